@@ -1,0 +1,110 @@
+#include "lib/datovy_priecinok.h"
+
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+std::optional<fs::path> premenna(const char* meno) {
+  const char* hodnota = std::getenv(meno);
+  if (hodnota == nullptr) return std::nullopt;
+  return fs::path(hodnota);
+}
+
+std::optional<fs::path> nacitaj_cestu_programu() {
+  std::error_code chyba;
+  fs::path cesta = fs::read_symlink("/proc/self/exe", chyba);
+  if (chyba) return std::nullopt;
+  return cesta;
+}
+
+}  // namespace
+
+const ProstredieDat& prostredie_procesu() {
+  static const ProstredieDat prostredie = [] {
+    ProstredieDat p;
+    p.cesta_programu = nacitaj_cestu_programu();
+    p.domov = premenna("HOME");
+    // XDG treats an empty value as unset.
+    if (auto xdg = premenna("XDG_DATA_HOME"); xdg && !xdg->empty())
+      p.aplikacne_data = xdg;
+    else if (p.domov)
+      p.aplikacne_data = *p.domov / ".local" / "share";
+    return p;
+  }();
+  return prostredie;
+}
+
+bool je_instalovana(const std::optional<fs::path>& cesta_programu) {
+  if (!cesta_programu || !cesta_programu->has_parent_path()) return false;
+  std::error_code chyba;
+  // exists() follows links, so a dangling link does not count.
+  return fs::exists(cesta_programu->parent_path() / "uninstall.exe", chyba) && !chyba;
+}
+
+bool je_instalovana() { return je_instalovana(prostredie_procesu().cesta_programu); }
+
+bool skus_zapis(const fs::path& priecinok) {
+  std::error_code chyba;
+  fs::create_directories(priecinok, chyba);
+  if (chyba) return false;
+  const fs::path subor = priecinok / ".skuska-zapisu";
+  bool zapisane = false;
+  {
+    std::ofstream von(subor, std::ios::binary | std::ios::trunc);
+    if (von) {
+      von.write("ok", 2);
+      von.close();
+      zapisane = !von.fail();
+    }
+  }
+  ::unlink(subor.c_str());  // a file only: a folder of that name stays
+  return zapisane;
+}
+
+fs::path urci_datovy_priecinok(const ProstredieDat& p) {
+  if (je_instalovana(p.cesta_programu) && p.aplikacne_data) {
+    fs::path kandidat = *p.aplikacne_data / "BELMIK" / "Tabrino";
+    if (skus_zapis(kandidat)) return kandidat;
+  }
+  if (p.cesta_programu && p.cesta_programu->has_parent_path()) {
+    fs::path kandidat = p.cesta_programu->parent_path() / "Tabrino-data";
+    if (skus_zapis(kandidat)) return kandidat;
+  }
+  fs::path zaloha = p.aplikacne_data ? *p.aplikacne_data / "Tabrino"
+                    : p.domov        ? *p.domov / ".tabrino"
+                                     : fs::path("Tabrino-data");
+  std::error_code chyba;
+  fs::create_directories(zaloha, chyba);
+  return zaloha;
+}
+
+fs::path datovy_priecinok() {
+  static std::once_flag raz;
+  static fs::path priecinok;
+  std::call_once(raz, [] { priecinok = urci_datovy_priecinok(prostredie_procesu()); });
+  return priecinok;
+}
+
+std::string cesta_na_text(const fs::path& cesta) {
+  const std::string& bajty = cesta.native();
+  std::string text;
+  text.reserve(bajty.size());
+  const auto* s = reinterpret_cast<const std::uint8_t*>(bajty.data());
+  const std::int32_t dlzka = static_cast<std::int32_t>(bajty.size());
+  for (std::int32_t i = 0; i < dlzka;) {
+    const std::int32_t zaciatok = i;
+    UChar32 znak;
+    U8_NEXT(s, i, dlzka, znak);
+    if (znak < 0)
+      text += "\xEF\xBF\xBD";
+    else
+      text.append(bajty, static_cast<std::size_t>(zaciatok), static_cast<std::size_t>(i - zaciatok));
+  }
+  return text;
+}

@@ -1,0 +1,3 @@
+#include "lib/kontext.h"
+
+Vysledok<KontextAplikacie> kontext_aplikacie() { return KontextAplikacie{}; }

@@ -1,0 +1,60 @@
+// Process entry: the command-line modes or the window.
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "lib/kontext.h"
+#include "lib/vlakno.h"
+#include "lib/volby.h"
+#include "lib/vypis.h"
+#include "platforma/okno.h"
+#include "platforma/tlaciarne.h"
+#include "tlac/prikazovy_riadok.h"
+
+namespace {
+
+constexpr int ZLYHANIE_SPUSTENIA = 101;
+
+[[noreturn]] void skonci(int kod) {
+  std::fflush(stdout);
+  std::_Exit(kod);
+}
+
+[[noreturn]] void rezim_okna() {
+  std::optional<Vysledok<KontextAplikacie>> kontext;
+  auto vlakno_kontextu = [&] { kontext = kontext_aplikacie(); };
+  if (!spusti_na_vlakne(ZASOBNIK_SPUSTENIA, "kontext-aplikacie", vlakno_kontextu)) {
+    std::fputs("unable to create thread with 8MiB stack\n", stderr);
+    skonci(ZLYHANIE_SPUSTENIA);
+  }
+  if (!kontext->has_value()) {
+    std::fprintf(stderr, "%s\n", kontext->error().c_str());
+    skonci(ZLYHANIE_SPUSTENIA);
+  }
+  Vysledok<int> kod = spusti_okno(**kontext);
+  if (!kod) {
+    std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
+    skonci(ZLYHANIE_SPUSTENIA);
+  }
+  skonci(*kod);
+}
+
+[[noreturn]] void spusti(int argc, char** argv) {
+  zabezpec_standardne_vystupy();
+  const Argumenty argumenty(argv, argv + argc);
+  std::optional<std::string> servis;
+  if (const char* h = std::getenv("TABRINO_SERVIS")) servis = h;
+
+  VolbaRezimu volba = zvol_rezim(argumenty, servis);
+  switch (volba.rezim) {
+    case Rezim::zoznam_tlaciarni: skonci(vypis_tlaciarni(*cups_tlaciarne()));
+    case Rezim::skuska_png: skonci(skuska_png(*cups_tlaciarne(), argumenty, volba.subor));
+    case Rezim::skuska_raw: skonci(skuska_raw(*cups_tlaciarne(), argumenty, volba.subor));
+    case Rezim::okno: rezim_okna();
+  }
+  std::abort();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { spusti(argc, argv); }

@@ -1,0 +1,5 @@
+#include "platforma/okno.h"
+
+Vysledok<int> spusti_okno(const KontextAplikacie&) {
+  return chyba("okno ešte nie je k dispozícii");
+}

@@ -1,0 +1,3 @@
+#include "platforma/tlaciarne.h"
+
+std::unique_ptr<Tlaciarne> cups_tlaciarne() { return std::make_unique<Tlaciarne>(); }

@@ -1,0 +1,12 @@
+#pragma once
+// The command-line modes: printer list, PNG test print, RAW test print. Each
+// writes its lines through vypis_riadok and returns the exit code.
+#include <string>
+
+#include "lib/volby.h"
+
+class Tlaciarne;
+
+int vypis_tlaciarni(Tlaciarne& tlaciarne);
+int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor);
+int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor);
