@@ -31,7 +31,7 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
     std::fprintf(stderr, "%s\n", kontext->error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
   }
-  Vysledok<int> kod = spusti_okno(**kontext);
+  Vysledok<int> kod = spusti_okno(**kontext, [](PoziadavkaStranky&) { return false; });
   if (!kod) {
     std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);

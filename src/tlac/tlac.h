@@ -1,0 +1,54 @@
+#pragma once
+// Printer queries, driver page printing and raw printing: the operations the
+// page's print commands and the command-line modes share.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "lib/vysledok.h"
+
+class Tlaciarne;
+
+struct ZoznamTlaciarni {
+  std::vector<std::string> zoznam;        // sorted by full Unicode lower-case form, stable
+  std::optional<std::string> predvolena;  // the default printer, as the spooler names it
+};
+
+struct InfoTlaciarne {
+  std::int32_t dpiX = 0;
+  std::int32_t dpiY = 0;
+  double sirkaMm = 0;
+  double vyskaMm = 0;
+};
+
+// One page of an image print request: a one-bit page bitmap in Base64.
+struct Strana {
+  std::uint32_t sirkaPx = 0;
+  std::uint32_t vyskaPx = 0;
+  std::string dataB64;
+  std::uint32_t pocet = 0;  // copies; 0 prints one
+};
+
+struct PoziadavkaObraz {
+  std::string tlaciaren;
+  std::string nazovUlohy;
+  double sirkaMm = 0;
+  double vyskaMm = 0;
+  double posunXMm = 0;
+  double posunYMm = 0;
+  bool nastavitPapier = false;
+  std::vector<Strana> strany;
+  std::optional<std::string> vystup;  // print into this file instead of the printer
+};
+
+ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
+Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);
+
+// Driver path: the number of physical pages printed.
+Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka);
+
+// Raw path: the number of bytes the printer accepted.
+Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& tlaciaren,
+                                      const std::string& nazovUlohy, std::span<const std::uint8_t> data);
