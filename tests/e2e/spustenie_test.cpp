@@ -1,0 +1,120 @@
+// The real executable: mode choice, the output line on standard output and in
+// the log, the data folder beside a copied executable.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "e2e/proces.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string precitaj(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+class Spustenie : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    koren = fs::temp_directory_path() / ("drumvesta-spustenie-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(koren);
+    fs::create_directories(koren / "program");
+    fs::create_directories(koren / "domov");
+    program = koren / "program" / "drumvesta";
+    fs::copy_file(DRUMVESTA_PROGRAM, program);
+    data = koren / "program" / "Tabrino-data";
+  }
+  void TearDown() override { fs::remove_all(koren); }
+
+  VysledokProcesu spusti(std::vector<std::string> argumenty, std::optional<std::string> servis = std::nullopt) {
+    argumenty.insert(argumenty.begin(), program.string());
+    return spusti_proces(argumenty, {{"HOME", (koren / "domov").string()},
+                                     {"XDG_DATA_HOME", std::nullopt},
+                                     {"DISPLAY", std::nullopt},
+                                     {"WAYLAND_DISPLAY", std::nullopt},
+                                     {"CUPS_SERVER", (koren / "ziadny-server.sock").string()},
+                                     {"TABRINO_SERVIS", servis}});
+  }
+
+  fs::path koren, program, data;
+};
+
+TEST_F(Spustenie, RiadokIdeNaVystupAjDoLoguAPripajaSa) {
+  const std::string chybajuci = (koren / "neexistuje.zpl").string();
+  auto prvy = spusti({"--raw", chybajuci, "--tlaciaren", "Q"});
+  EXPECT_EQ(prvy.kod, 1);
+  ASSERT_EQ(prvy.vystup.rfind("CHYBA: ", 0), 0u) << prvy.vystup;
+  EXPECT_EQ(std::count(prvy.vystup.begin(), prvy.vystup.end(), '\n'), 1);
+  EXPECT_EQ(prvy.vystup.back(), '\n');
+  EXPECT_EQ(precitaj(data / "tabrino-cli.log"), prvy.vystup) << "the log holds the same bytes";
+
+  auto druhy = spusti({"--raw", chybajuci});
+  EXPECT_EQ(druhy.kod, 1);
+  EXPECT_EQ(precitaj(data / "tabrino-cli.log"), prvy.vystup + druhy.vystup) << "appended, never truncated";
+}
+
+TEST_F(Spustenie, VolbaRezimuSkutocnymProgramom) {
+  const std::string subor = (koren / "neexistuje.png").string();
+  const struct {
+    const char* popis;
+    std::vector<std::string> argumenty;
+    std::optional<std::string> servis;
+    const char* zaciatok_vystupu;  // nullptr: nothing on standard output
+    bool okno;                     // window mode: fails here, there is no display
+  } pripady[] = {
+      {"png so servisom", {"--tlac-png", subor, "--raw", subor}, "1", "CHYBA: ", false},
+      {"png bez servisu, raw", {"--tlac-png", subor, "--raw", subor}, "true", "CHYBA: ", false},
+      {"png bez servisu", {"--tlac-png", subor}, std::nullopt, nullptr, true},
+      {"raw posledne", {"--raw"}, std::nullopt, nullptr, true},
+      {"rovna sa", {"--raw=" + subor}, std::nullopt, nullptr, true},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    auto v = spusti(p.argumenty, p.servis);
+    if (p.okno) {
+      EXPECT_NE(v.kod, 0);
+      EXPECT_NE(v.chyby.find("Drumvesta sa nepodarilo spustiť: "), std::string::npos) << v.chyby;
+      EXPECT_EQ(v.vystup, "");
+    } else {
+      EXPECT_EQ(v.kod, 1);
+      EXPECT_EQ(v.vystup.rfind(p.zaciatok_vystupu, 0), 0u) << v.vystup;
+    }
+  }
+}
+
+TEST_F(Spustenie, BezRiadkuBezDatovehoPriecinka) {
+  // No CUPS server answers: no printers, no default, so no line at all.
+  auto v = spusti({"--zoznam-tlaciarni"});
+  EXPECT_EQ(v.kod, 0);
+  EXPECT_EQ(v.vystup, "");
+  EXPECT_FALSE(fs::exists(data));
+  EXPECT_FALSE(fs::exists(koren / "domov" / ".tabrino"));
+}
+
+TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {
+  const std::string chybajuci = (koren / "neexistuje.zpl").string();
+  // Standard output closed: the log must not take descriptor 1 and get the line twice.
+  auto zatvoreny = spusti_proces({"/bin/bash", "-c", "\"$0\" --raw \"$1\" 1>&-; echo \"kod=$?\" >&2",
+                                  program.string(), chybajuci},
+                                 {{"CUPS_SERVER", (koren / "ziadny.sock").string()}});
+  EXPECT_NE(zatvoreny.chyby.find("kod=1"), std::string::npos) << zatvoreny.chyby;
+  std::string log = precitaj(data / "tabrino-cli.log");
+  EXPECT_EQ(log.rfind("CHYBA: ", 0), 0u);
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+
+  // A reader that went away: no SIGPIPE death, the line still reaches the log.
+  auto pretrhnuty = spusti_proces(
+      {"/bin/bash", "-c", "{ sleep 0.3; \"$0\" --raw \"$1\"; echo \"kod=$?\" >&2; } | true", program.string(), chybajuci},
+      {{"CUPS_SERVER", (koren / "ziadny.sock").string()}});
+  EXPECT_NE(pretrhnuty.chyby.find("kod=1"), std::string::npos) << pretrhnuty.chyby;
+  log = precitaj(data / "tabrino-cli.log");
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
+}
+
+}  // namespace
