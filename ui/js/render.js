@@ -1,0 +1,745 @@
+// Label renderer and page images. A template becomes one black-and-white
+// surface at the printer's resolution and the page bitmap holding the same
+// dots: that bitmap is the design preview, the driver page, the source of the
+// raw graphic and the exported PNG alike, so one threshold decides every dot.
+//
+// Page bitmap: 1 bit per dot, rows top to bottom, ceil(w / 8) bytes a row,
+// the most significant bit the leftmost dot, a set bit black, padding bits 0.
+//
+// The pure half (Base64, CRC, PNG chunk, rows of labels, the 180° turn, text,
+// variables and dates) touches no DOM and runs in Node as well.
+
+import { zakoduj } from './kody.js';
+
+// ---------------------------------------------------------------------------
+// Limits and constants
+
+export const MM_NA_PALEC = 25.4;
+const DPI_PREDVOLENE = 203;
+const MAX_STLPCOV = 10;
+const MAX_PAMAT_BW = 60; // a conversion cache above this is emptied before the next entry
+
+/** Font families the designer offers; the renderer accepts any family. */
+export const PISMA = Object.freeze([
+  'Arial', 'Arial Narrow', 'Segoe UI', 'Calibri', 'Verdana', 'Tahoma',
+  'Trebuchet MS', 'Georgia', 'Times New Roman', 'Courier New', 'Consolas', 'Impact',
+]);
+
+/** Date formats the designer offers. */
+export const FORMATY_DATUMU = Object.freeze([
+  'DD.MM.YYYY', 'D.M.YYYY', 'DD.MM.YY', 'DD.MM.', 'YYYY-MM-DD', 'DD/MM/YYYY', 'MM/DD/YYYY',
+]);
+
+// ---------------------------------------------------------------------------
+// Tables
+
+// CRC-32 of ISO 3309 as PNG uses it (reflected polynomial 0xEDB88320).
+const CRC_TABULKA = new Uint32Array(256);
+for (let n = 0; n < 256; n++) {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  CRC_TABULKA[n] = c >>> 0;
+}
+
+// RFC 4648 alphabet as ASCII codes.
+const B64 = new Uint8Array(64);
+for (let i = 0; i < 64; i++) {
+  B64[i] = 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/'.charCodeAt(i);
+}
+
+// Every byte with its bits in reverse order (for the 180° turn).
+const OBRAT_BITOV = new Uint8Array(256);
+for (let n = 0; n < 256; n++) {
+  let r = 0;
+  for (let k = 0; k < 8; k++) if (n & (1 << k)) r |= 0x80 >> k;
+  OBRAT_BITOV[n] = r;
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+/**
+ * The resolution to draw at: a positive finite dpi as given, anything else
+ * (missing, 0, a broken value) 203. Every place that turns millimetres into
+ * dots goes through this, so a profile without a resolution never gives
+ * zero-wide pages or infinite millimetres.
+ */
+export function platneDpi(dpi) {
+  const n = Number(dpi);
+  return Number.isFinite(n) && n > 0 ? n : DPI_PREDVOLENE;
+}
+
+/** Dots per millimetre at a resolution. */
+export function bodyNaMm(dpi) {
+  return platneDpi(dpi) / MM_NA_PALEC;
+}
+
+/** A length in millimetres as whole dots, halves up; anything not finite as 0. */
+function naBody(mm, k) {
+  const x = Math.round(Number(mm) * k);
+  return Number.isFinite(x) ? x : 0;
+}
+
+/** A number of the record, or its default when missing, zero, empty or not a number. */
+function cislo(v, predvolene) {
+  const n = Number(v);
+  return Number.isFinite(n) && n !== 0 ? n : predvolene;
+}
+
+/** Labels side by side: a whole number from 1 to 10 whatever the record holds. */
+export function pocetStlpcov(sablona) {
+  const n = Math.floor(Number(sablona?.stlpce));
+  if (!Number.isFinite(n) || n < 1) return 1;
+  return Math.min(n, MAX_STLPCOV);
+}
+
+// ---------------------------------------------------------------------------
+// Variables, dates and element text
+
+const ZASTUPCA = /\{[^{}]+\}/g;
+
+/** A text with every placeholder "{name}" replaced by its variable's value. */
+export function nahradPremenne(text, premenne) {
+  const t = text == null ? '' : String(text);
+  if (premenne == null) return t;
+  // Own keys only, in the record's order: a name such as "constructor" never
+  // reaches Object.prototype.
+  const kluce = Object.keys(premenne);
+  const male = kluce.map((k) => k.toLowerCase());
+  return t.replace(ZASTUPCA, (cele) => {
+    const meno = cele.slice(1, -1).trim().toLowerCase();
+    const i = male.indexOf(meno);
+    return i < 0 ? cele : String(premenne[kluce[i]]);
+  });
+}
+
+/** A calendar date: a Date as it is, a "YYYY-MM-DD" text at local midnight, else null. */
+function datumZ(d) {
+  if (d instanceof Date) return Number.isNaN(d.getTime()) ? null : d;
+  if (typeof d === 'string') {
+    const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
+    if (m) return new Date(+m[1], +m[2] - 1, +m[3]);
+  }
+  return null;
+}
+
+/** The date a number of calendar days after another, at local midnight. */
+export function pridajDni(zaklad, dni) {
+  const d = datumZ(zaklad) ?? new Date();
+  let n = Number(dni);
+  if (!Number.isFinite(n)) n = 0;
+  const vysledok = new Date(d.getFullYear(), d.getMonth(), Math.trunc(d.getDate() + n));
+  return Number.isNaN(vysledok.getTime())
+    ? new Date(d.getFullYear(), d.getMonth(), d.getDate())
+    : vysledok;
+}
+
+const dve = (n) => String(n).padStart(2, '0');
+const TOKENY_DATUMU = [
+  ['YYYY', (d) => String(d.getFullYear())],
+  ['YY', (d) => dve(((d.getFullYear() % 100) + 100) % 100)],
+  ['MM', (d) => dve(d.getMonth() + 1)],
+  ['M', (d) => String(d.getMonth() + 1)],
+  ['DD', (d) => dve(d.getDate())],
+  ['D', (d) => String(d.getDate())],
+];
+
+/** A date written in a format of the tokens YYYY, YY, MM, M, DD, D. */
+export function formatujDatum(d, format) {
+  const datum = datumZ(d) ?? new Date();
+  const f = String(format ?? '');
+  let out = '';
+  for (let i = 0; i < f.length;) {
+    const token = TOKENY_DATUMU.find(([t]) => f.startsWith(t, i));
+    if (token) {
+      out += token[1](datum);
+      i += token[0].length;
+    } else {
+      out += f[i++];
+    }
+  }
+  return out;
+}
+
+/** The final text of a text or date element. */
+export function textPrvku(p, kontext = {}) {
+  const premenne = kontext?.premenne;
+  if (p?.typ === 'datum') {
+    const den = pridajDni(kontext?.datum ?? new Date(), p.dni);
+    return nahradPremenne(p.predpona, premenne)
+      + formatujDatum(den, p.format || 'DD.MM.YYYY')
+      + nahradPremenne(p.pripona, premenne);
+  }
+  return nahradPremenne(p?.text, premenne);
+}
+
+// ---------------------------------------------------------------------------
+// Base64 and PNG
+
+/** RFC 4648 Base64 of a byte array, with "=" padding and no line breaks. */
+export function bajtyNaB64(b) {
+  const n = b.length;
+  const out = new Uint8Array(4 * Math.ceil(n / 3));
+  let j = 0;
+  let i = 0;
+  for (const koniec = n - (n % 3); i < koniec; i += 3) {
+    const x = (b[i] << 16) | (b[i + 1] << 8) | b[i + 2];
+    out[j++] = B64[x >>> 18];
+    out[j++] = B64[(x >>> 12) & 63];
+    out[j++] = B64[(x >>> 6) & 63];
+    out[j++] = B64[x & 63];
+  }
+  if (n - i === 1) {
+    const x = b[i] << 16;
+    out[j++] = B64[x >>> 18];
+    out[j++] = B64[(x >>> 12) & 63];
+    out[j++] = 61;
+    out[j++] = 61;
+  } else if (n - i === 2) {
+    const x = (b[i] << 16) | (b[i + 1] << 8);
+    out[j++] = B64[x >>> 18];
+    out[j++] = B64[(x >>> 12) & 63];
+    out[j++] = B64[(x >>> 6) & 63];
+    out[j++] = 61;
+  }
+  return ascii(out);
+}
+
+// ASCII bytes as a string, in slices so that no argument list grows too long.
+function ascii(bajty) {
+  const KUS = 0x8000;
+  if (bajty.length <= KUS) return String.fromCharCode.apply(null, bajty);
+  const kusy = [];
+  for (let i = 0; i < bajty.length; i += KUS) {
+    kusy.push(String.fromCharCode.apply(null, bajty.subarray(i, i + KUS)));
+  }
+  return kusy.join('');
+}
+
+/** CRC-32 of a byte array, as PNG chunks carry it. */
+export function crc32(b) {
+  let c = 0xffffffff;
+  for (let i = 0; i < b.length; i++) c = CRC_TABULKA[(c ^ b[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+/** The PNG with a pHYs chunk carrying the resolution, right after IHDR. */
+export function vlozPhys(png, dpi) {
+  const ppm = Math.round(platneDpi(dpi) / 0.0254);
+  const chunk = new Uint8Array(21);
+  const v = new DataView(chunk.buffer);
+  v.setUint32(0, 9);
+  chunk.set([0x70, 0x48, 0x59, 0x73], 4); // "pHYs"
+  v.setUint32(8, ppm);
+  v.setUint32(12, ppm);
+  chunk[16] = 1; // unit: the metre
+  v.setUint32(17, crc32(chunk.subarray(4, 17)));
+  const out = new Uint8Array(png.length + 21);
+  out.set(png.subarray(0, 33), 0); // signature and IHDR
+  out.set(chunk, 33);
+  out.set(png.subarray(33), 54);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Rows of labels and the 180° turn
+
+/**
+ * Lays render results side by side into one page: one slot per column of the
+ * template, an empty slot (null) staying white, like the gaps.
+ */
+export function zlozRad(vstupy, sablona, dpi) {
+  const k = bodyNaMm(dpi);
+  const n = pocetStlpcov(sablona);
+  const g = Math.max(0, naBody(sablona?.medzeraX ?? 0, k));
+  const w1 = Math.max(1, naBody(sablona?.sirka, k));
+  const h1 = Math.max(1, naBody(sablona?.vyska, k));
+  const W = n * w1 + (n - 1) * g;
+  const s = (W + 7) >> 3;
+  const bity = new Uint8Array(s * h1);
+
+  for (let slot = 0; slot < n; slot++) {
+    const r = vstupy?.[slot];
+    if (!r || !r.bity) continue;
+    const sw = r.sirkaPx >>> 0;
+    const ss = (sw + 7) >> 3;
+    const cw = Math.min(w1, sw); // dots copied from each row
+    const ch = Math.min(h1, r.vyskaPx >>> 0);
+    const cb = (cw + 7) >> 3;
+    const maska = cw & 7 ? (0xff << (8 - (cw & 7))) & 0xff : 0xff;
+    const o = slot * (w1 + g);
+    const ob = o >> 3;
+    const sh = o & 7;
+    for (let y = 0; y < ch; y++) {
+      const z = y * ss;
+      const c = y * s + ob;
+      for (let j = 0; j < cb; j++) {
+        let b = r.bity[z + j] | 0;
+        if (j === cb - 1) b &= maska;
+        if (!b) continue;
+        if (sh === 0) {
+          bity[c + j] |= b;
+        } else {
+          bity[c + j] |= b >> sh;
+          const dalsi = (b << (8 - sh)) & 0xff;
+          if (dalsi) bity[c + j + 1] |= dalsi;
+        }
+      }
+    }
+  }
+  return { bity, sirkaPx: W, vyskaPx: h1, sirkaMm: W / k, vyskaMm: h1 / k };
+}
+
+/** A new page bitmap of the same length, turned by 180°. */
+export function otoc180(bity, w, h) {
+  const out = new Uint8Array(bity.length);
+  const s = (w + 7) >> 3;
+  const pad = (8 - (w & 7)) & 7; // padding bits at the end of each row
+  const maska = w & 7 ? (0xff << pad) & 0xff : 0xff;
+  const rad = new Uint8Array(s + 1);
+  for (let y = 0; y < h; y++) {
+    const z = y * s;
+    if (z + s > bity.length) break;
+    const c = (h - 1 - y) * s;
+    // The row backwards, byte by byte: its real dots then start after `pad`
+    // former padding bits, so the row is shifted left by that much.
+    for (let j = 0; j < s; j++) {
+      let b = bity[z + s - 1 - j];
+      if (j === 0) b &= maska;
+      rad[j] = OBRAT_BITOV[b];
+    }
+    if (pad === 0) {
+      out.set(rad.subarray(0, s), c);
+    } else {
+      for (let j = 0; j < s; j++) out[c + j] = ((rad[j] << pad) | (rad[j + 1] >> (8 - pad))) & 0xff;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing surfaces (the page only)
+
+function novaPlocha(w, h) {
+  if (typeof document !== 'undefined') {
+    const c = document.createElement('canvas');
+    c.width = w;
+    c.height = h;
+    return c;
+  }
+  return new OffscreenCanvas(w, h);
+}
+
+function kontext2d(plocha) {
+  return plocha.getContext('2d', { willReadFrequently: true });
+}
+
+/** A CSS font text; the family quoted so that any name stays one valid family. */
+function pismo(velkost, rodina, tucne, kurziva) {
+  const meno = String(rodina ?? '').replace(/[\\"]/g, '\\$&').replace(/[\u0000-\u001f\u007f]/g, ' ');
+  return `${kurziva ? 'italic ' : ''}${tucne ? 'bold ' : ''}${velkost}px "${meno}", Arial, sans-serif`;
+}
+
+const naStotiny = (x) => Math.round(x * 100) / 100;
+
+// ---------------------------------------------------------------------------
+// Images
+
+const pamatObrazkov = new Map(); // src → pending or finished load
+const pamatBw = new Map(); // conversion key → black-and-white surface
+const idObrazkov = new WeakMap(); // decoded image → its number
+let dalsieIdObrazka = 1;
+
+/** Decodes an image source once per page life; a failed source stays failed. */
+export function nacitajObrazok(src) {
+  if (typeof src !== 'string' || src === '') return Promise.resolve(null);
+  let nacitanie = pamatObrazkov.get(src);
+  if (!nacitanie) {
+    nacitanie = dekoduj(src);
+    pamatObrazkov.set(src, nacitanie);
+  }
+  return nacitanie;
+}
+
+function dekoduj(src) {
+  return new Promise((hotovo) => {
+    const img = new Image();
+    img.onload = () => hotovo(img);
+    img.onerror = () => hotovo(null);
+    img.src = src;
+  });
+}
+
+/** The image map (src → decoded image or null) of every image element of the templates. */
+export async function pripravObrazky(sablony) {
+  const mapa = new Map();
+  for (const s of sablony ?? []) {
+    for (const p of Array.isArray(s?.prvky) ? s.prvky : []) {
+      if (p?.typ !== 'obrazok' || typeof p.src !== 'string' || p.src === '' || mapa.has(p.src)) continue;
+      mapa.set(p.src, await nacitajObrazok(p.src));
+    }
+  }
+  return mapa;
+}
+
+// A decoded image stands for its whole source: every source is decoded once
+// and kept, so two sources never share a number, however alike their texts.
+function cisloObrazka(img) {
+  let id = idObrazkov.get(img);
+  if (id === undefined) {
+    id = dalsieIdObrazka++;
+    idObrazkov.set(img, id);
+  }
+  return id;
+}
+
+const textKluca = (v) => (v === undefined || v === null ? '' : String(v));
+
+/** The image of an element as an opaque black-and-white surface of wPx × hPx dots. */
+function obrazokBw(img, wPx, hPx, p) {
+  const kluc = [cisloObrazka(img), wPx, hPx, p.rezim, p.prah, p.inverz, p.zachovatPomer]
+    .map(textKluca).join('|');
+  const hotova = pamatBw.get(kluc);
+  if (hotova) return hotova;
+
+  const plocha = novaPlocha(wPx, hPx);
+  const ctx = kontext2d(plocha);
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, wPx, hPx);
+  ctx.imageSmoothingEnabled = true;
+  ctx.imageSmoothingQuality = 'high';
+  const nw = img.naturalWidth ?? img.width;
+  const nh = img.naturalHeight ?? img.height;
+  if (p.zachovatPomer !== false && nw > 0 && nh > 0) {
+    const f = Math.min(wPx / nw, hPx / nh);
+    const dw = nw * f;
+    const dh = nh * f;
+    ctx.drawImage(img, (wPx - dw) / 2, (hPx - dh) / 2, dw, dh);
+  } else {
+    ctx.drawImage(img, 0, 0, wPx, hPx);
+  }
+
+  const data = ctx.getImageData(0, 0, wPx, hPx);
+  const cierne = naCiernuBielu(data.data, wPx, hPx, p);
+  const px = new Uint32Array(data.data.buffer);
+  const CIERNA = ciernaPx();
+  for (let i = 0; i < cierne.length; i++) px[i] = cierne[i] ? CIERNA : 0xffffffff;
+  ctx.putImageData(data, 0, 0);
+
+  if (pamatBw.size > MAX_PAMAT_BW) pamatBw.clear();
+  pamatBw.set(kluc, plocha);
+  return plocha;
+}
+
+/**
+ * Which pixels of an RGBA picture are black: a plain threshold (rezim "prah")
+ * or Floyd–Steinberg dithering, grey kept in 32-bit floats. Pure, so the
+ * arithmetic can be checked outside the page.
+ */
+export function naCiernuBielu(rgba, w, h, p = {}) {
+  const n = w * h;
+  const g = new Float32Array(n);
+  for (let i = 0, j = 0; i < n; i++, j += 4) g[i] = 0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2];
+  const prah = typeof p.prah === 'number' && Number.isFinite(p.prah) ? p.prah : 128;
+  const cierne = new Uint8Array(n);
+
+  if (p.rezim === 'prah') {
+    for (let i = 0; i < n; i++) cierne[i] = g[i] < prah ? 1 : 0;
+  } else {
+    const posun = prah - 128;
+    for (let i = 0; i < n; i++) g[i] = Math.min(255, Math.max(0, g[i] - posun));
+    for (let y = 0; y < h; y++) {
+      const dalsi = y + 1 < h;
+      for (let x = 0; x < w; x++) {
+        const i = y * w + x;
+        const stara = g[i];
+        const nova = stara < 128 ? 0 : 255;
+        cierne[i] = nova === 0 ? 1 : 0;
+        const e = stara - nova;
+        if (x + 1 < w) g[i + 1] += (e * 7) / 16;
+        if (dalsi) {
+          if (x > 0) g[i + w - 1] += (e * 3) / 16;
+          g[i + w] += (e * 5) / 16;
+          if (x + 1 < w) g[i + w + 1] += (e * 1) / 16;
+        }
+      }
+    }
+  }
+  if (p.inverz === true) for (let i = 0; i < n; i++) cierne[i] ^= 1;
+  return cierne;
+}
+
+// Opaque black as one 32-bit RGBA pixel in the machine's byte order.
+let CIERNA_PX = null;
+function ciernaPx() {
+  if (CIERNA_PX === null) {
+    const b = new Uint8Array([0, 0, 0, 255]);
+    CIERNA_PX = new Uint32Array(b.buffer)[0];
+  }
+  return CIERNA_PX;
+}
+
+// ---------------------------------------------------------------------------
+// Threshold
+
+/**
+ * Turns a drawn RGBA picture into the page bitmap and rewrites every pixel as
+ * opaque pure black or white. A dot is black when 0.299 R + 0.587 G + 0.114 B,
+ * in 64-bit floats from left to right, is below 128 (grey 128 is black).
+ */
+export function prahuj(rgba, w, h) {
+  const s = (w + 7) >> 3;
+  const bity = new Uint8Array(s * h);
+  const px = new Uint32Array(rgba.buffer, rgba.byteOffset, w * h);
+  const BIELA = 0xffffffff;
+  const CIERNA = ciernaPx();
+  for (let y = 0; y < h; y++) {
+    let i = y * w;
+    let z = y * s;
+    for (let x = 0; x < w; x += 8, z++) {
+      const koniec = Math.min(8, w - x);
+      let bajt = 0;
+      for (let b = 0; b < koniec; b++, i++) {
+        const v = px[i];
+        if (v === BIELA) continue;
+        const j = i << 2;
+        if (v === CIERNA || 0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2] < 128) {
+          bajt |= 0x80 >> b;
+          px[i] = CIERNA;
+        } else {
+          px[i] = BIELA;
+        }
+      }
+      bity[z] = bajt;
+    }
+  }
+  return bity;
+}
+
+// ---------------------------------------------------------------------------
+// Renderer
+
+/**
+ * Renders a template at a resolution: { canvas, sirkaPx, vyskaPx, bity, boxy,
+ * chyby, dpi }. kontext: dpi, premenne, datum, obrazky (src → image).
+ */
+export function vykresli(sablona, kontext = {}) {
+  const dpi = platneDpi(kontext?.dpi);
+  const k = dpi / MM_NA_PALEC;
+  const W = Math.max(1, naBody(sablona?.sirka, k));
+  const H = Math.max(1, naBody(sablona?.vyska, k));
+  const canvas = novaPlocha(W, H);
+  const ctx = kontext2d(canvas);
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, W, H);
+  ctx.fillStyle = '#000';
+  ctx.strokeStyle = '#000';
+
+  const boxy = {};
+  const chyby = [];
+  const prostredie = { ctx, k, dpi, kontext: kontext ?? {}, boxy, chyby };
+  for (const p of Array.isArray(sablona?.prvky) ? sablona.prvky : []) {
+    if (!p || p.skryty === true) continue;
+    const kresli = KRESLENIE[p.typ];
+    if (!kresli || !Object.hasOwn(KRESLENIE, p.typ)) continue;
+    ctx.save();
+    kresli(p, prostredie, naBody(p.x, k), naBody(p.y, k));
+    ctx.restore();
+  }
+
+  const data = ctx.getImageData(0, 0, W, H);
+  const bity = prahuj(data.data, W, H);
+  ctx.putImageData(data, 0, 0);
+  return { canvas, sirkaPx: W, vyskaPx: H, bity, boxy, chyby, dpi };
+}
+
+const KRESLENIE = {
+  text: kresliText,
+  datum: kresliText,
+  kod: kresliKod,
+  obrazok: kresliObrazok,
+  tvar: kresliTvar,
+};
+
+function kresliText(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
+  const text = textPrvku(p, kontext);
+  const riadky = text.split('\n').map((r) => r.replace(/[\t\r]/g, ' '));
+  let velkost = (cislo(p.velkost, 10) * dpi) / 72;
+  const b = Math.max(1, cislo(p.w, 30) * k);
+  const rodina = p.pismo || 'Arial';
+  const nastav = () => {
+    ctx.font = pismo(Math.max(1, naStotiny(velkost)), rodina, p.tucne === true, p.kurziva === true);
+  };
+  nastav();
+  if (p.zmestit === true) {
+    let najsirsi = 0;
+    for (const r of riadky) najsirsi = Math.max(najsirsi, ctx.measureText(r).width);
+    if (najsirsi > b) {
+      velkost = (velkost * b) / najsirsi;
+      nastav();
+    }
+  }
+  const vyskaRiadku = velkost * cislo(p.riadkovanie, 1.15);
+  const a = ctx.measureText('ÁÉgjy').fontBoundingBoxAscent;
+  const vystup = Number.isFinite(a) ? a : 0.8 * velkost;
+
+  let x = px;
+  ctx.textAlign = 'left';
+  if (p.zarovnanie === 'stred') {
+    x = px + b / 2;
+    ctx.textAlign = 'center';
+  } else if (p.zarovnanie === 'vpravo') {
+    x = px + b;
+    ctx.textAlign = 'right';
+  }
+  ctx.textBaseline = 'alphabetic';
+  riadky.forEach((r, i) => ctx.fillText(r, x, py + vystup + i * vyskaRiadku));
+
+  boxy[p.id] = { x: p.x, y: p.y, w: b / k, h: (riadky.length * vyskaRiadku) / k };
+  if (kontext.premenne != null) {
+    const zvysny = text.match(/\{[^{}]+\}/);
+    if (zvysny) chyby.push({ id: p.id, kluc: 'chyba.premenna', text: zvysny[0] });
+  }
+}
+
+function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
+  const typ = p.kod || 'ean13';
+  const hodnota = nahradPremenne(p.hodnota, kontext.premenne);
+  const r = zakoduj(typ, hodnota);
+  const hPx = Math.max(4, naBody(cislo(p.h, 15), k));
+  const wMm = cislo(p.w, 35);
+
+  if (!r.moduly) {
+    chyby.push({ id: p.id, kluc: r.chyba, ...r });
+    const wPx = Math.max(1, naBody(wMm, k));
+    ctx.lineWidth = Math.max(1, Math.round(0.3 * k));
+    ctx.strokeRect(px + 0.5, py + 0.5, wPx, hPx);
+    ctx.beginPath();
+    ctx.moveTo(px, py);
+    ctx.lineTo(px + wPx, py + hPx);
+    ctx.moveTo(px + wPx, py);
+    ctx.lineTo(px, py + hPx);
+    ctx.stroke();
+    boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
+    return;
+  }
+
+  const moduly = r.moduly;
+  const n = moduly.length;
+  const ean = typ === 'ean13' || typ === 'ean8';
+  const textPod = p.textPod !== false;
+  const celkom = typ === 'ean13' && textPod ? n + 7 : n;
+  const m = Math.max(1, Math.floor((wMm * k) / celkom));
+  const L = typ === 'ean13' && textPod ? 7 * m : 0;
+  const t = textPod ? (cislo(p.velkostTextu, 8) * dpi) / 72 : 0;
+  const hb = Math.max(2, Math.round(hPx - 1.05 * t));
+  const dlhe = Math.round(hb + 0.5 * t);
+  const stred = (n - 5) / 2;
+  const jeStraz = (i) => i < 3 || i >= n - 3 || (i >= stred && i < stred + 5);
+
+  for (let i = 0; i < n;) {
+    if (moduly[i] !== '1') {
+      i++;
+      continue;
+    }
+    // A run of bar modules of one height is one rectangle.
+    const dlha = ean && textPod && jeStraz(i);
+    let j = i + 1;
+    while (j < n && moduly[j] === '1' && (ean && textPod && jeStraz(j)) === dlha) j++;
+    ctx.fillRect(px + L + i * m, py, (j - i) * m, dlha ? dlhe : hb);
+    i = j;
+  }
+
+  if (textPod) {
+    const velkost = ean ? Math.min(t, (7 * m) / 0.62) : t;
+    ctx.font = pismo(Math.max(0, naStotiny(velkost)), p.pismoKodu || 'Arial', false, false);
+    ctx.textBaseline = 'alphabetic';
+    const zaklad = py + hb + 0.92 * t;
+    const text = String(r.text);
+    const stredom = (znak, modul) => {
+      ctx.textAlign = 'center';
+      ctx.fillText(znak, px + L + modul * m, zaklad);
+    };
+    if (typ === 'ean13') {
+      ctx.textAlign = 'right';
+      ctx.fillText(text[0], px + L - m, zaklad);
+      for (let j = 0; j < 6; j++) stredom(text[1 + j], 6.5 + 7 * j);
+      for (let j = 0; j < 6; j++) stredom(text[7 + j], 53.5 + 7 * j);
+    } else if (typ === 'ean8') {
+      for (let j = 0; j < 4; j++) stredom(text[j], 6.5 + 7 * j);
+      for (let j = 0; j < 4; j++) stredom(text[4 + j], 39.5 + 7 * j);
+    } else {
+      stredom(text, n / 2);
+    }
+  }
+
+  const box = { x: p.x, y: p.y, w: (L + n * m) / k, h: hPx / k, modulMm: m / k, modulBody: m, hodnota: r.hodnota };
+  if (ean) box.dopocitana = r.dopocitana;
+  boxy[p.id] = box;
+}
+
+function kresliObrazok(p, { ctx, k, kontext, boxy }, px, py) {
+  const wPx = Math.max(1, naBody(cislo(p.w, 20), k));
+  const hPx = Math.max(1, naBody(cislo(p.h, 20), k));
+  const img = obrazokZMapy(kontext.obrazky, p.src);
+  if (img) {
+    ctx.drawImage(obrazokBw(img, wPx, hPx, p), px, py);
+  } else {
+    ctx.lineWidth = 1;
+    ctx.setLineDash([4, 4]);
+    ctx.strokeRect(px + 0.5, py + 0.5, wPx - 1, hPx - 1);
+  }
+  boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
+}
+
+// The map of pripravObrazky, or a plain record of the same pairs.
+function obrazokZMapy(obrazky, src) {
+  if (typeof src !== 'string' || src === '' || obrazky == null) return null;
+  if (typeof obrazky.get === 'function') return obrazky.get(src) ?? null;
+  return Object.hasOwn(obrazky, src) ? obrazky[src] ?? null : null;
+}
+
+function kresliTvar(p, { ctx, k, boxy }, px, py) {
+  const wPx = Math.max(1, naBody(cislo(p.w, 20), k));
+  const hPx = Math.max(1, naBody(cislo(p.h, 0.4), k));
+  const d = Math.max(1, naBody(cislo(p.hrubka, 0.4), k));
+  if (p.tvar === 'ciara') {
+    ctx.fillRect(px, py, wPx, d);
+    boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: d / k };
+    return;
+  }
+  if (p.vypln === true) {
+    ctx.fillRect(px, py, wPx, hPx);
+  } else {
+    ctx.fillRect(px, py, wPx, d);
+    ctx.fillRect(px, py + hPx - d, wPx, d);
+    ctx.fillRect(px, py, d, hPx);
+    ctx.fillRect(px + wPx - d, py, d, hPx);
+  }
+  boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
+}
+
+// ---------------------------------------------------------------------------
+// The page PNG
+
+/** Base64 of an opaque black-and-white PNG of the page, carrying its resolution. */
+export async function bityNaPng(bity, w, h, dpi) {
+  const plocha = novaPlocha(w, h);
+  const ctx = kontext2d(plocha);
+  const data = ctx.createImageData(w, h);
+  const px = new Uint32Array(data.data.buffer);
+  const CIERNA = ciernaPx();
+  const s = (w + 7) >> 3;
+  for (let y = 0, i = 0; y < h; y++) {
+    for (let x = 0; x < w; x++, i++) {
+      px[i] = bity[y * s + (x >> 3)] & (0x80 >> (x & 7)) ? CIERNA : 0xffffffff;
+    }
+  }
+  ctx.putImageData(data, 0, 0);
+  const blob = typeof plocha.convertToBlob === 'function'
+    ? await plocha.convertToBlob({ type: 'image/png' })
+    : await new Promise((hotovo, chyba) => plocha.toBlob(
+      (b) => (b ? hotovo(b) : chyba(new Error('PNG'))), 'image/png'));
+  const png = new Uint8Array(await blob.arrayBuffer());
+  return bajtyNaB64(vlozPhys(png, dpi));
+}
