@@ -215,9 +215,10 @@ test('label home in dots at the profile resolution; missing or 0 dpi counts as 2
     [{ dpi: 203, posunX: 1, posunY: 0 }, '^LH8,0'],
     [{ dpi: 203, posunX: -0.0625, posunY: 0 }, '^LH0,0'],
     [{ dpi: 203 }, '^LH0,0'],
-    [{ dpi: 0, posunX: 1, posunY: 2 }, '^LH8,16'],
-    [{ posunX: 1, posunY: 2 }, '^LH8,16'],
-    [{ dpi: null, posunX: 1, posunY: 2 }, '^LH8,16'],
+    [{ dpi: 203, posunX: 10, posunY: 25 }, '^LH80,200'],
+    [{ dpi: 0, posunX: 10, posunY: 25 }, '^LH80,200'],
+    [{ posunX: 10, posunY: 25 }, '^LH80,200'],
+    [{ dpi: null, posunX: 10, posunY: 25 }, '^LH80,200'],
     [{ dpi: 300, posunX: 1, posunY: 2 }, '^LH12,24'],
     [{ dpi: 600, posunX: 0.5, posunY: 10 }, '^LH12,236'],
     [{ dpi: 152, posunX: 2.5, posunY: 0.1 }, '^LH15,1'],
@@ -246,6 +247,14 @@ test('stride, padding and print quantity of a page', () => {
     [99999999, '^PQ99999999,0,1,Y'],
   ])
     assert.equal(pq(pocet), riadok, `pocet ${pocet}`);
+});
+
+test('a page moved left keeps its rows\' padding white even when the page had it set', () => {
+  // 10 dots wide with the 6 padding bits of each row set; moved 3 dots left the
+  // rows are 7 dots, and nothing may print at dots 7..9 of the label.
+  const bity = new Uint8Array([0xff, 0xff, 0x00, 0x7f]);
+  const r = zpl([{ bity, sirkaPx: 10, vyskaPx: 2, pocet: 1 }], { dpi: 254, posunX: -0.3 }).split('\n');
+  assert.deepEqual(r.slice(4, 6), ['^LH0,0', '^FO0,0^GFA,2,2,1,FE02^FS']);
 });
 
 test('a print quantity above 99,999,999 is refused, never written', () => {

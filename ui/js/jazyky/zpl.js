@@ -14,10 +14,10 @@ export const CHYBA_KOPIE = 'chyba.prilisVelaKopii';
 const HEX = new Uint8Array(16);
 for (let i = 0; i < 16; i++) HEX[i] = '0123456789ABCDEF'.charCodeAt(i);
 
-/** Millimetres → whole dots, halves towards positive infinity. */
+/** Millimetres → whole dots, halves towards positive infinity (Math.round). */
 function naBody(mm, d) {
   const x = Number(mm ?? 0) * d;
-  return Number.isFinite(x) ? Math.floor(x + 0.5) : 0;
+  return Number.isFinite(x) ? Math.round(x) : 0;
 }
 
 /** "~SDnn" when the darkness reads as a finite number, else null. */
@@ -25,7 +25,7 @@ export function riadokTmavosti(tmavost) {
   if (tmavost !== null && typeof tmavost !== 'number' && typeof tmavost !== 'string') return null;
   const x = Number(tmavost); // null and "" read as 0
   if (!Number.isFinite(x)) return null;
-  const n = Math.min(30, Math.max(0, Math.floor(x + 0.5)));
+  const n = Math.min(30, Math.max(0, Math.round(x)));
   return '~SD' + (n < 10 ? '0' : '') + n;
 }
 
@@ -57,12 +57,10 @@ function orez(bity, w, h, sx, sy) {
   const maska = w2 & 7 ? (0xff << (8 - (w2 & 7))) & 0xff : 0xff;
   for (let y = 0; y < h2; y++) {
     const z = (y + sy) * s + q;
-    const k = z - q + s; // end of the source row
     const o = y * s2;
+    // Bits pulled in from past the row's end land beyond w2 and are masked off.
     for (let j = 0; j < s2; j++) {
-      const a = z + j < k ? bity[z + j] | 0 : 0;
-      const b = r && z + j + 1 < k ? bity[z + j + 1] | 0 : 0;
-      out[o + j] = ((a << r) | (b >> (8 - r))) & 0xff;
+      out[o + j] = (((bity[z + j] | 0) << r) | ((bity[z + j + 1] | 0) >> (8 - r))) & 0xff;
     }
     out[o + s2 - 1] &= maska;
   }
