@@ -1,0 +1,130 @@
+#include "lib/argumenty_prikazu.h"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <charconv>
+#include <cstdint>
+
+namespace {
+
+using nlohmann::json;
+
+void pridaj_unicode_unik(std::string& text, UChar32 znak) {
+  char hex[8];
+  auto [koniec, _] = std::to_chars(hex, hex + sizeof hex, static_cast<std::uint32_t>(znak), 16);
+  text += "\\u{";
+  text.append(hex, koniec);
+  text += '}';
+}
+
+// A character the reader writes as \u{..} inside a quoted text: controls,
+// formats, separators other than the space, unassigned and private ones, and
+// marks that extend the previous character.
+bool je_neviditelny(UChar32 znak) {
+  if (znak == ' ') return false;
+  switch (u_charType(znak)) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR:
+      return true;
+    default:
+      return u_hasBinaryProperty(znak, UCHAR_GRAPHEME_EXTEND);
+  }
+}
+
+// The text in double quotes with the reader's escapes.
+std::string v_uvodzovkach(const std::string& text) {
+  std::string vysledok = "\"";
+  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto dlzka = static_cast<std::int32_t>(text.size());
+  for (std::int32_t i = 0; i < dlzka;) {
+    const std::int32_t zaciatok = i;
+    UChar32 znak;
+    U8_NEXT(s, i, dlzka, znak);
+    switch (znak) {
+      case '\0': vysledok += "\\0"; continue;
+      case '\t': vysledok += "\\t"; continue;
+      case '\r': vysledok += "\\r"; continue;
+      case '\n': vysledok += "\\n"; continue;
+      case '\\': vysledok += "\\\\"; continue;
+      case '"': vysledok += "\\\""; continue;
+      default: break;
+    }
+    if (znak < 0)
+      vysledok += "\xEF\xBF\xBD";
+    else if (je_neviditelny(znak))
+      pridaj_unicode_unik(vysledok, znak);
+    else
+      vysledok.append(text, static_cast<std::size_t>(zaciatok), static_cast<std::size_t>(i - zaciatok));
+  }
+  return vysledok + '"';
+}
+
+// Shortest digits that read back as the same number, never in exponent form;
+// a whole value keeps ".0".
+std::string desatinne(double cislo) {
+  char buf[400];
+  auto [koniec, _] = std::to_chars(buf, buf + sizeof buf, cislo, std::chars_format::fixed);
+  std::string text(buf, koniec);
+  if (text.find('.') == std::string::npos) text += ".0";
+  return text;
+}
+
+}  // namespace
+
+std::string popis_hodnoty(const json& hodnota) {
+  switch (hodnota.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return hodnota.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case json::value_t::number_unsigned: return "integer `" + std::to_string(hodnota.get<std::uint64_t>()) + "`";
+    case json::value_t::number_integer: return "integer `" + std::to_string(hodnota.get<std::int64_t>()) + "`";
+    case json::value_t::number_float: return "floating point `" + desatinne(hodnota.get<double>()) + "`";
+    case json::value_t::string: return "string " + v_uvodzovkach(hodnota.get_ref<const std::string&>());
+    case json::value_t::array: return "sequence";
+    case json::value_t::object: return "map";
+    case json::value_t::binary: return "byte array";
+    case json::value_t::discarded: break;
+  }
+  return "unit value";
+}
+
+std::string nespravny_typ(const json& hodnota, std::string_view ocakavane) {
+  std::string text = "invalid type: " + popis_hodnoty(hodnota) + ", expected ";
+  text += ocakavane;
+  return text;
+}
+
+std::string chyba_argumentu(std::string_view kluc, std::string_view prikaz, std::string_view dovod) {
+  std::string text = "invalid args `";
+  text += kluc;
+  text += "` for command `";
+  text += prikaz;
+  text += "`: ";
+  text += dovod;
+  return text;
+}
+
+Vysledok<const json*> najdi_argument(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
+  if (argumenty.is_object()) {
+    auto it = argumenty.find(kluc);
+    if (it != argumenty.end()) return &*it;
+  }
+  std::string dovod = "command ";
+  dovod += prikaz;
+  dovod += " missing required key ";
+  dovod += kluc;
+  return chyba(chyba_argumentu(kluc, prikaz, dovod));
+}
+
+Vysledok<std::string> citaj_text(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
+  auto hodnota = najdi_argument(argumenty, kluc, prikaz);
+  if (!hodnota) return chyba(std::move(hodnota.error()));
+  if (!(*hodnota)->is_string()) return chyba(chyba_argumentu(kluc, prikaz, nespravny_typ(**hodnota, "a string")));
+  return (*hodnota)->get<std::string>();
+}

@@ -1,0 +1,151 @@
+#include "lib/obsluha_prikazov.h"
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "lib/argumenty_prikazu.h"
+#include "lib/ulozisko.h"
+
+namespace {
+
+using nlohmann::json;
+using Odpoved = Vysledok<nlohmann::ordered_json>;
+
+// A synchronous command: reads its arguments in order, runs, gives the reply.
+using Prikaz = Odpoved (*)(const json& argumenty, SluzbyHostitela& sluzby);
+// A task command: takes the whole call over.
+using Uloha = void (*)(PoziadavkaStranky&& poziadavka, SluzbyHostitela& sluzby);
+
+// Reads the named text arguments in order; the first missing or ill-typed one
+// is the answer.
+template <std::size_t N>
+Vysledok<std::array<std::string, N>> texty(const json& argumenty, std::string_view prikaz,
+                                           const std::array<std::string_view, N>& kluce) {
+  std::array<std::string, N> hodnoty;
+  for (std::size_t i = 0; i < N; ++i) {
+    auto h = citaj_text(argumenty, kluce[i], prikaz);
+    if (!h) return chyba(std::move(h.error()));
+    hodnoty[i] = std::move(*h);
+  }
+  return hodnoty;
+}
+
+Odpoved nic(Vysledok<void> v) {
+  if (!v) return chyba(std::move(v.error()));
+  return nlohmann::ordered_json(nullptr);
+}
+
+Odpoved prikaz_uloz(const json& a, SluzbyHostitela& s) {
+  auto t = texty<3>(a, "uloz", {"druh", "meno", "obsah"});
+  if (!t) return chyba(std::move(t.error()));
+  auto& [druh, meno, obsah] = *t;
+  return nic(uloz(s.datovy_priecinok(), druh, meno, obsah));
+}
+
+Odpoved prikaz_nacitaj(const json& a, SluzbyHostitela& s) {
+  auto t = texty<2>(a, "nacitaj", {"druh", "meno"});
+  if (!t) return chyba(std::move(t.error()));
+  auto obsah = nacitaj(s.datovy_priecinok(), (*t)[0], (*t)[1]);
+  if (!obsah) return chyba(std::move(obsah.error()));
+  if (!*obsah) return nlohmann::ordered_json(nullptr);
+  return nlohmann::ordered_json(std::move(**obsah));
+}
+
+Odpoved prikaz_zoznam(const json& a, SluzbyHostitela& s) {
+  auto t = texty<1>(a, "zoznam", {"druh"});
+  if (!t) return chyba(std::move(t.error()));
+  auto mena = zoznam(s.datovy_priecinok(), (*t)[0]);
+  if (!mena) return chyba(std::move(mena.error()));
+  return nlohmann::ordered_json(std::move(*mena));
+}
+
+Odpoved prikaz_zmaz(const json& a, SluzbyHostitela& s) {
+  auto t = texty<2>(a, "zmaz", {"druh", "meno"});
+  if (!t) return chyba(std::move(t.error()));
+  return nic(zmaz(s.datovy_priecinok(), (*t)[0], (*t)[1]));
+}
+
+Odpoved prikaz_uloz_export(const json& a, SluzbyHostitela& s) {
+  auto t = texty<2>(a, "uloz_export", {"meno", "dataB64"});
+  if (!t) return chyba(std::move(t.error()));
+  auto cesta = uloz_export(s.datovy_priecinok(), (*t)[0], (*t)[1]);
+  if (!cesta) return chyba(std::move(cesta.error()));
+  return nlohmann::ordered_json(std::move(*cesta));
+}
+
+Odpoved prikaz_otvor_priecinok(const json& a, SluzbyHostitela& s) {
+  auto t = texty<1>(a, "otvor_priecinok", {"druh"});
+  if (!t) return chyba(std::move(t.error()));
+  return nic(otvor_priecinok(s.datovy_priecinok(), (*t)[0], s.spravca_suborov));
+}
+
+Odpoved prikaz_data_cesta(const json&, SluzbyHostitela& s) { return data_cesta(s.datovy_priecinok()); }
+
+Odpoved prikaz_tlaciarne(const json&, SluzbyHostitela& s) { return na_json(s.tlac.zoznam()); }
+
+Odpoved prikaz_tlaciaren_info(const json& a, SluzbyHostitela& s) {
+  auto t = texty<1>(a, "tlaciaren_info", {"meno"});
+  if (!t) return chyba(std::move(t.error()));
+  auto info = s.tlac.info((*t)[0]);
+  if (!info) return chyba(std::move(info.error()));
+  return na_json(*info);
+}
+
+void uloha_tlac_obrazy(PoziadavkaStranky&& p, SluzbyHostitela& s) {
+  naplanuj_tlac_obrazy(std::move(p), s.beh, s.tlac, s.datovy_priecinok);
+}
+
+void uloha_tlac_surovo(PoziadavkaStranky&& p, SluzbyHostitela& s) {
+  naplanuj_tlac_surovo(std::move(p), s.beh, s.tlac);
+}
+
+struct ZaznamPrikazu {
+  std::string_view meno;
+  Prikaz prikaz = nullptr;
+  Uloha uloha = nullptr;
+};
+
+// The host's commands. Names match exactly, byte for byte.
+constexpr ZaznamPrikazu PRIKAZY[] = {
+    {.meno = "uloz", .prikaz = prikaz_uloz},
+    {.meno = "nacitaj", .prikaz = prikaz_nacitaj},
+    {.meno = "zoznam", .prikaz = prikaz_zoznam},
+    {.meno = "zmaz", .prikaz = prikaz_zmaz},
+    {.meno = "uloz_export", .prikaz = prikaz_uloz_export},
+    {.meno = "otvor_priecinok", .prikaz = prikaz_otvor_priecinok},
+    {.meno = "data_cesta", .prikaz = prikaz_data_cesta},
+    {.meno = "tlaciarne", .prikaz = prikaz_tlaciarne},
+    {.meno = "tlaciaren_info", .prikaz = prikaz_tlaciaren_info},
+    {.meno = "tlac_obrazy", .uloha = uloha_tlac_obrazy},
+    {.meno = "tlac_surovo", .uloha = uloha_tlac_surovo},
+};
+
+const ZaznamPrikazu* najdi_prikaz(std::string_view meno) {
+  for (const auto& z : PRIKAZY)
+    if (z.meno == meno) return &z;
+  return nullptr;
+}
+
+}  // namespace
+
+bool obsluha_prikazov(PoziadavkaStranky& poziadavka, SluzbyHostitela& sluzby) {
+  const ZaznamPrikazu* zaznam = najdi_prikaz(poziadavka.prikaz);
+  if (!zaznam) return false;
+  if (zaznam->uloha) {
+    zaznam->uloha(std::move(poziadavka), sluzby);
+    return true;
+  }
+  auto kanal = std::move(poziadavka.kanal);
+  Odpoved odpoved = zaznam->prikaz(poziadavka.argumenty, sluzby);
+  poziadavka.argumenty = nullptr;
+  if (odpoved)
+    kanal->odpovedz(std::move(*odpoved));
+  else
+    kanal->odmietni(std::move(odpoved.error()));
+  return true;
+}
+
+bool obsluha_prikazov_obal(PoziadavkaStranky& poziadavka, SluzbyHostitela& sluzby) {
+  return obsluha_prikazov(poziadavka, sluzby);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The handler of the page's commands: matches the name, reads the arguments
+// by key, runs the synchronous commands at once and hands the print commands
+// to the asynchronous runtime. Every service it uses is injected.
+#include <filesystem>
+#include <functional>
+
+#include "lib/beh_uloh.h"
+#include "lib/poziadavka_stranky.h"
+#include "platforma/spustac.h"
+#include "tlac/prikazy_tlace.h"
+
+struct SluzbyHostitela {
+  std::function<std::filesystem::path()> datovy_priecinok;  // production: ::datovy_priecinok
+  OperacieTlace tlac;
+  SpravcaSuborov& spravca_suborov;
+  BehUloh& beh;
+};
+
+// True: the name is one of the host's commands and the request was taken over
+// (its channel answered now, or by a task later). False: unknown name, the
+// request is left untouched for the shell to refuse.
+bool obsluha_prikazov(PoziadavkaStranky& poziadavka, SluzbyHostitela& sluzby);
+
+// The entry the shell calls: passes the request on unchanged.
+bool obsluha_prikazov_obal(PoziadavkaStranky& poziadavka, SluzbyHostitela& sluzby);

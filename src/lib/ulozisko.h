@@ -1,0 +1,50 @@
+#pragma once
+// The storage commands of the page: saving, reading, listing and deleting the
+// settings and templates, exports, opening a folder, and the folder kinds and
+// file-name rule they share. Every function takes the data folder, so tests
+// work in a folder of their own.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/vysledok.h"
+
+class SpravcaSuborov;
+
+inline constexpr std::string_view NEZNAMY_PRIECINOK = "Neznámy priečinok";
+inline constexpr std::string_view NEPLATNE_MENO = "Neplatné meno súboru";
+inline constexpr std::string_view LEN_SABLONY = "Mazať sa dajú len šablóny";
+inline constexpr std::size_t NAJDLHSIE_MENO = 120;  // bytes of UTF-8
+
+enum class DruhPriecinka { koren, export_, sablony };
+
+// "" / "export" / "sablony", exactly; else "Neznámy priečinok".
+Vysledok<DruhPriecinka> druh_priecinka(std::string_view druh);
+
+// The system's message of an error number: "No such file or directory (os error 2)".
+std::string text_chyby_os(int cislo);
+
+// Creates the folder with its missing parents (an existing folder is fine).
+Vysledok<void> vytvor_priecinky(const std::filesystem::path& priecinok);
+
+// The kind's folder in the data folder, created.
+Vysledok<std::filesystem::path> priecinok_druhu(const std::filesystem::path& datovy, DruhPriecinka druh);
+
+// The file-name rule: every character that is not alphanumeric (Unicode) or
+// one of " -_.()" becomes "_"; spaces at both ends and full stops at both
+// ends go; 1 to 120 bytes remain, else "Neplatné meno súboru".
+Vysledok<std::string> ciste_meno_suboru(std::string_view meno);
+
+Vysledok<void> uloz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno,
+                    std::string_view obsah);
+Vysledok<std::optional<std::string>> nacitaj(const std::filesystem::path& datovy, std::string_view druh,
+                                             std::string_view meno);
+Vysledok<std::vector<std::string>> zoznam(const std::filesystem::path& datovy, std::string_view druh);
+Vysledok<void> zmaz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno);
+Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::string_view meno,
+                                  std::string_view dataB64);
+Vysledok<void> otvor_priecinok(const std::filesystem::path& datovy, std::string_view druh,
+                               SpravcaSuborov& spravca);
+std::string data_cesta(const std::filesystem::path& datovy);

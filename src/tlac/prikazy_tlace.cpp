@@ -1,0 +1,277 @@
+#include "tlac/prikazy_tlace.h"
+
+#include <array>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "lib/argumenty_prikazu.h"
+#include "lib/base64.h"
+#include "lib/ulozisko.h"
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view POPIS_POZIADAVKY = "struct PoziadavkaObraz";
+constexpr std::string_view POPIS_STRANY = "struct Strana";
+
+// PoziadavkaObraz: keys by position; the array form follows this order.
+constexpr std::array<std::string_view, 9> POLE_POZIADAVKY = {
+    "tlaciaren", "nazovUlohy", "sirkaMm", "vyskaMm", "posunXMm", "posunYMm", "nastavitPapier", "strany", "vystup"};
+constexpr std::size_t PRVE_NEPOVINNE = 4;   // posunXMm, posunYMm, nastavitPapier take defaults
+constexpr std::size_t POLE_STRANY_POZ = 7;  // strany: required again
+constexpr std::size_t POLE_VYSTUP = 8;
+
+constexpr std::array<std::string_view, 4> POLE_STRANY = {"sirkaPx", "vyskaPx", "dataB64", "pocet"};
+
+std::optional<std::size_t> pozicia(std::span<const std::string_view> polia, std::string_view kluc) {
+  for (std::size_t i = 0; i < polia.size(); ++i)
+    if (polia[i] == kluc) return i;
+  return std::nullopt;
+}
+
+std::string chybajuce_pole(std::string_view kluc) {
+  std::string text = "missing field `";
+  text += kluc;
+  return text + "`";
+}
+
+std::string nespravna_dlzka(std::size_t n, std::string_view ocakavane) {
+  std::string text = "invalid length " + std::to_string(n) + ", expected ";
+  text += ocakavane;
+  return text;
+}
+
+Vysledok<std::string> citaj_retazec(const json& h) {
+  if (!h.is_string()) return chyba(nespravny_typ(h, "a string"));
+  return h.get<std::string>();
+}
+
+Vysledok<double> citaj_f64(const json& h) {
+  if (!h.is_number()) return chyba(nespravny_typ(h, "f64"));
+  return h.get<double>();
+}
+
+Vysledok<std::uint32_t> citaj_u32(const json& h) {
+  constexpr std::uint64_t NAJVIAC = std::numeric_limits<std::uint32_t>::max();
+  if (h.is_number_unsigned()) {
+    const auto v = h.get<std::uint64_t>();
+    if (v > NAJVIAC) return chyba("invalid value: " + popis_hodnoty(h) + ", expected u32");
+    return static_cast<std::uint32_t>(v);
+  }
+  if (h.is_number_integer()) {
+    const auto v = h.get<std::int64_t>();
+    if (v < 0 || static_cast<std::uint64_t>(v) > NAJVIAC)
+      return chyba("invalid value: " + popis_hodnoty(h) + ", expected u32");
+    return static_cast<std::uint32_t>(v);
+  }
+  return chyba(nespravny_typ(h, "u32"));
+}
+
+Vysledok<bool> citaj_bool(const json& h) {
+  if (!h.is_boolean()) return chyba(nespravny_typ(h, "a boolean"));
+  return h.get<bool>();
+}
+
+Vysledok<std::optional<std::string>> citaj_volitelny_retazec(const json& h) {
+  if (h.is_null()) return std::optional<std::string>();
+  auto text = citaj_retazec(h);
+  if (!text) return chyba(std::move(text.error()));
+  return std::optional<std::string>(std::move(*text));
+}
+
+// Reads one value into its field; the reason of the first failure ends the record.
+template <class T, class Citac>
+Vysledok<void> do_pola(T& pole, const json& h, Citac citac) {
+  auto v = citac(h);
+  if (!v) return chyba(std::move(v.error()));
+  pole = std::move(*v);
+  return {};
+}
+
+Vysledok<void> pole_strany(Strana& s, std::size_t i, const json& h) {
+  switch (i) {
+    case 0: return do_pola(s.sirkaPx, h, citaj_u32);
+    case 1: return do_pola(s.vyskaPx, h, citaj_u32);
+    case 2: return do_pola(s.dataB64, h, citaj_retazec);
+    default: return do_pola(s.pocet, h, citaj_u32);
+  }
+}
+
+Vysledok<void> pole_poziadavky(PoziadavkaObraz& p, std::size_t i, const json& h) {
+  switch (i) {
+    case 0: return do_pola(p.tlaciaren, h, citaj_retazec);
+    case 1: return do_pola(p.nazovUlohy, h, citaj_retazec);
+    case 2: return do_pola(p.sirkaMm, h, citaj_f64);
+    case 3: return do_pola(p.vyskaMm, h, citaj_f64);
+    case 4: return do_pola(p.posunXMm, h, citaj_f64);
+    case 5: return do_pola(p.posunYMm, h, citaj_f64);
+    case 6: return do_pola(p.nastavitPapier, h, citaj_bool);
+    case 7: return do_pola(p.strany, h, citaj_strany);
+    default: return do_pola(p.vystup, h, citaj_volitelny_retazec);
+  }
+}
+
+// Members in the object's key order (byte order); unknown keys skipped; then
+// the first required field not given, in declared order.
+template <class Zaznam, std::size_t N, class Pole>
+Vysledok<Zaznam> z_objektu(const json& objekt, const std::array<std::string_view, N>& polia,
+                           std::array<bool, N> povinne, Pole pole) {
+  Zaznam zaznam;
+  std::array<bool, N> dane{};
+  for (const auto& [kluc, hodnota] : objekt.items()) {
+    auto i = pozicia(polia, kluc);
+    if (!i) continue;
+    if (auto v = pole(zaznam, *i, hodnota); !v) return chyba(std::move(v.error()));
+    dane[*i] = true;
+  }
+  for (std::size_t i = 0; i < N; ++i)
+    if (povinne[i] && !dane[i]) return chyba(chybajuce_pole(polia[i]));
+  return zaznam;
+}
+
+constexpr std::array<bool, 9> POVINNE_POZIADAVKY = {true, true, true, true, false, false, false, true, false};
+constexpr std::array<bool, 4> POVINNE_STRANY = {true, true, true, true};
+
+Vysledok<PoziadavkaObraz> poziadavka_z_pola(const json& pole) {
+  const std::size_t n = pole.size();
+  const std::string ocakavane = std::string(POPIS_POZIADAVKY) + " with 9 elements";
+  PoziadavkaObraz p;
+  for (std::size_t i = 0; i < POLE_POZIADAVKY.size(); ++i) {
+    if (i >= n) {
+      // Past the end: the defaulted positions are skipped, the next required
+      // one is named by its position.
+      if (i < PRVE_NEPOVINNE) return chyba(nespravna_dlzka(i, ocakavane));
+      if (i < POLE_STRANY_POZ) continue;
+      if (i == POLE_STRANY_POZ) return chyba(nespravna_dlzka(i, ocakavane));
+      break;  // no vystup
+    }
+    if (auto v = pole_poziadavky(p, i, pole[i]); !v) return chyba(std::move(v.error()));
+  }
+  static_assert(POLE_VYSTUP + 1 == POLE_POZIADAVKY.size());
+  if (n > POLE_POZIADAVKY.size()) return chyba(nespravna_dlzka(n, "fewer elements in array"));
+  return p;
+}
+
+Vysledok<Strana> strana_z_pola(const json& pole) {
+  const std::size_t n = pole.size();
+  Strana s;
+  for (std::size_t i = 0; i < POLE_STRANY.size(); ++i) {
+    if (i >= n) return chyba(nespravna_dlzka(i, std::string(POPIS_STRANY) + " with 4 elements"));
+    if (auto v = pole_strany(s, i, pole[i]); !v) return chyba(std::move(v.error()));
+  }
+  if (n > POLE_STRANY.size()) return chyba(nespravna_dlzka(n, "fewer elements in array"));
+  return s;
+}
+
+}  // namespace
+
+Vysledok<Strana> citaj_stranu(const json& hodnota) {
+  if (hodnota.is_object()) return z_objektu<Strana>(hodnota, POLE_STRANY, POVINNE_STRANY, pole_strany);
+  if (hodnota.is_array()) return strana_z_pola(hodnota);
+  return chyba(nespravny_typ(hodnota, POPIS_STRANY));
+}
+
+Vysledok<std::vector<Strana>> citaj_strany(const json& hodnota) {
+  if (!hodnota.is_array()) return chyba(nespravny_typ(hodnota, "a sequence"));
+  std::vector<Strana> strany;
+  strany.reserve(hodnota.size());
+  for (const auto& prvok : hodnota) {
+    auto s = citaj_stranu(prvok);
+    if (!s) return chyba(std::move(s.error()));
+    strany.push_back(std::move(*s));
+  }
+  return strany;
+}
+
+Vysledok<PoziadavkaObraz> citaj_poziadavku(const json& hodnota) {
+  if (hodnota.is_object())
+    return z_objektu<PoziadavkaObraz>(hodnota, POLE_POZIADAVKY, POVINNE_POZIADAVKY, pole_poziadavky);
+  if (hodnota.is_array()) return poziadavka_z_pola(hodnota);
+  return chyba(nespravny_typ(hodnota, POPIS_POZIADAVKY));
+}
+
+Vysledok<void> umiestni_vystup(PoziadavkaObraz& poziadavka, const std::filesystem::path& datovy) {
+  if (!poziadavka.vystup) return {};
+  auto priecinok = priecinok_druhu(datovy, DruhPriecinka::export_);
+  if (!priecinok) return chyba(std::move(priecinok.error()));
+  auto meno = ciste_meno_suboru(*poziadavka.vystup);
+  if (!meno) return chyba(std::move(meno.error()));
+  poziadavka.vystup = (*priecinok / *meno).native();
+  return {};
+}
+
+nlohmann::ordered_json na_json(const ZoznamTlaciarni& zoznam) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["zoznam"] = zoznam.zoznam;
+  j["predvolena"] = zoznam.predvolena ? nlohmann::ordered_json(*zoznam.predvolena) : nullptr;
+  return j;
+}
+
+nlohmann::ordered_json na_json(const InfoTlaciarne& info) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["dpiX"] = info.dpiX;
+  j["dpiY"] = info.dpiY;
+  j["sirkaMm"] = info.sirkaMm;
+  j["vyskaMm"] = info.vyskaMm;
+  return j;
+}
+
+namespace {
+
+using Pocet = Vysledok<std::uint32_t>;
+
+// The task's end: the count as a number, or the error text unchanged.
+void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
+  if (pocet)
+    kanal.odpovedz(*pocet);
+  else
+    kanal.odmietni(std::move(pocet.error()));
+}
+
+// The call's channel as the task's own; a call reaches here with its channel.
+std::shared_ptr<KanalOdpovede> prevezmi_kanal(PoziadavkaStranky& poziadavka) {
+  return std::shared_ptr<KanalOdpovede>(std::move(poziadavka.kanal));
+}
+
+}  // namespace
+
+void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac,
+                          std::function<std::filesystem::path()> datovy_priecinok) {
+  auto kanal = prevezmi_kanal(poziadavka);
+  beh.spusti([&beh, kanal, argumenty = std::move(poziadavka.argumenty), tlac = std::move(tlac),
+              datovy_priecinok = std::move(datovy_priecinok)]() mutable {
+    constexpr std::string_view PRIKAZ = "tlac_obrazy", KLUC = "poziadavka";
+    auto hodnota = najdi_argument(argumenty, KLUC, PRIKAZ);
+    if (!hodnota) return kanal->odmietni(std::move(hodnota.error()));
+    auto citana = citaj_poziadavku(**hodnota);
+    if (!citana) return kanal->odmietni(chyba_argumentu(KLUC, PRIKAZ, citana.error()));
+    argumenty = nullptr;
+    if (auto v = umiestni_vystup(*citana, datovy_priecinok()); !v) return kanal->odmietni(std::move(v.error()));
+    beh.blokujuco<Pocet>(
+        [tlac = std::move(tlac), p = std::move(*citana)] { return tlac.obrazy(p); },
+        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+  });
+}
+
+void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac) {
+  auto kanal = prevezmi_kanal(poziadavka);
+  beh.spusti([&beh, kanal, argumenty = std::move(poziadavka.argumenty), tlac = std::move(tlac)]() mutable {
+    constexpr std::string_view PRIKAZ = "tlac_surovo";
+    auto tlaciaren = citaj_text(argumenty, "tlaciaren", PRIKAZ);
+    if (!tlaciaren) return kanal->odmietni(std::move(tlaciaren.error()));
+    auto nazov = citaj_text(argumenty, "nazovUlohy", PRIKAZ);
+    if (!nazov) return kanal->odmietni(std::move(nazov.error()));
+    auto dataB64 = citaj_text(argumenty, "dataB64", PRIKAZ);
+    if (!dataB64) return kanal->odmietni(std::move(dataB64.error()));
+    argumenty = nullptr;
+    auto data = base64_dekoduj(*dataB64);
+    if (!data) return kanal->odmietni(std::move(data.error()));
+    beh.blokujuco<Pocet>(
+        [tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov), d = std::move(*data)] {
+          return tlac.surovo(t, n, d);
+        },
+        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+  });
+}
