@@ -1,0 +1,191 @@
+// Batch sending and variable names, against a fake host placed where the
+// window shell places its command object.
+import { test, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+
+const volania = [];
+let odpovedaj = async () => 0;
+globalThis.__DRUMVESTA__ = {
+  invoke(prikaz, args) {
+    volania.push({ prikaz, args, cas: volania.length });
+    return odpovedaj(prikaz, args, volania.length);
+  },
+};
+const { premenneSablony, odosli, rawSubor, MAX_ETIKIET } = await import('../../ui/js/tlac.js');
+const { vHostiteli } = await import('../../ui/js/most.js');
+
+beforeEach(() => {
+  volania.length = 0;
+  odpovedaj = async (prikaz, args) => (prikaz === 'tlac_obrazy'
+    ? args.poziadavka.strany.reduce((a, s) => a + s.pocet, 0)
+    : args.dataB64.length);
+});
+
+const strana = (bajty, sirkaPx, vyskaPx, pocet) => ({ bity: Uint8Array.from(bajty), sirkaPx, vyskaPx, pocet });
+const uloha = (nazov, strany, etikiet) => ({ sablona: { id: 's-' + nazov, nazov }, strany, sirkaMm: 1.5, vyskaMm: 0.25, etikiet });
+const priprava = () => ({
+  ulohy: [
+    uloha('Tlačenka', [strana([0xf0, 0x00, 0x00, 0x10], 12, 2, 2), strana([0xf0, 0, 0, 0], 12, 2, 1)], 5),
+    uloha('Štítok', [strana([0xff, 0x80], 9, 1, 12)], 12),
+    uloha('Tretí', [strana([0x01], 8, 1, 1)], 1),
+  ],
+  etikiet: 18,
+  stran: 16,
+  chyby: [],
+});
+const PROFIL = { tlaciaren: 'ZDesigner GK420d', dpi: 203, jazyk: 'ovladac', posunX: 1.5, posunY: '-0,5', nastavitPapier: undefined };
+
+test('the fake host is in use', () => assert.equal(vHostiteli, true));
+
+test('premenneSablony lists each name once in order of first appearance', () => {
+  const tabulka = [
+    { s: undefined, mena: [] },
+    { s: { prvky: [] }, mena: [] },
+    {
+      s: {
+        prvky: [
+          { typ: 'text', text: 'Hmotnosť: {hmotnost} {Hmotnost}' },
+          { typ: 'datum', predpona: '{ sarza }:', pripona: '{hmotnost}' },
+          { typ: 'kod', hodnota: '{{kod}}' },
+          { typ: 'text', text: '{} { } {a{b}c}' },
+          { typ: 'text', text: 42 },
+          null,
+        ],
+      },
+      mena: ['hmotnost', 'Hmotnost', 'sarza', 'kod', '', 'b'],
+    },
+  ];
+  for (const { s, mena } of tabulka) assert.deepEqual(premenneSablony(s), mena);
+});
+
+test('driver path: one request per job in order, fields in order, sum of the replies', async () => {
+  const n = await odosli(priprava(), PROFIL);
+  assert.equal(n, 3 + 12 + 1);
+  assert.deepEqual(volania.map((v) => v.prikaz), ['tlac_obrazy', 'tlac_obrazy', 'tlac_obrazy']);
+  const p = volania[0].args.poziadavka;
+  assert.deepEqual(Object.keys(volania[0].args), ['poziadavka']);
+  assert.deepEqual(Object.keys(p), ['tlaciaren', 'nazovUlohy', 'sirkaMm', 'vyskaMm', 'posunXMm', 'posunYMm', 'nastavitPapier', 'strany']);
+  assert.deepEqual(p, {
+    tlaciaren: 'ZDesigner GK420d',
+    nazovUlohy: 'Drumvesta – Tlačenka',
+    sirkaMm: 1.5,
+    vyskaMm: 0.25,
+    posunXMm: 1.5,
+    posunYMm: 0, // "-0,5" is no number
+    nastavitPapier: true,
+    strany: [
+      { sirkaPx: 12, vyskaPx: 2, dataB64: '8AAAEA==', pocet: 2 },
+      { sirkaPx: 12, vyskaPx: 2, dataB64: '8AAAAA==', pocet: 1 },
+    ],
+  });
+  assert.equal(volania[1].args.poziadavka.nazovUlohy, 'Drumvesta – Štítok');
+  assert.ok(!('vystup' in p));
+});
+
+test('driver path options: nastavitPapier only false turns it off; jazyk "" or missing is the driver', async () => {
+  const tabulka = [
+    { zmena: { nastavitPapier: false }, papier: false },
+    { zmena: { nastavitPapier: 0 }, papier: true },
+    { zmena: { jazyk: '' }, papier: true },
+    { zmena: { jazyk: undefined, posunX: undefined }, papier: true },
+  ];
+  for (const { zmena, papier } of tabulka) {
+    volania.length = 0;
+    await odosli(priprava(), { ...PROFIL, ...zmena });
+    assert.equal(volania.length, 3);
+    assert.equal(volania[0].prikaz, 'tlac_obrazy');
+    assert.equal(volania[0].args.poziadavka.nastavitPapier, papier);
+  }
+});
+
+test('driver path: each job awaited; the second rejected stops the third, the text passed on', async () => {
+  const otvorene = [];
+  odpovedaj = (prikaz, args, poradie) => {
+    otvorene.push(poradie);
+    return new Promise((ok, zle) => setTimeout(() => {
+      otvorene.splice(otvorene.indexOf(poradie), 1);
+      if (poradie === 2) zle('Tlačiareň neodpovedá (chyba 1722)');
+      else ok(7);
+    }, 20));
+  };
+  const sledovanie = setInterval(() => assert.ok(otvorene.length <= 1, 'at most one request with the host'), 1);
+  try {
+    await assert.rejects(odosli(priprava(), PROFIL), (e) => e === 'Tlačiareň neodpovedá (chyba 1722)');
+  } finally {
+    clearInterval(sledovanie);
+  }
+  assert.equal(volania.length, 2);
+});
+
+test('raw path: the whole batch as one tlac_surovo named by the product', async () => {
+  const profil = { ...PROFIL, jazyk: 'zpl', tmavost: 7.5, posunX: -0.5, posunY: 1.2 };
+  const n = await odosli(priprava(), profil);
+  assert.equal(volania.length, 1);
+  const { prikaz, args } = volania[0];
+  assert.equal(prikaz, 'tlac_surovo');
+  assert.deepEqual(Object.keys(args), ['tlaciaren', 'nazovUlohy', 'dataB64']);
+  assert.equal(args.tlaciaren, 'ZDesigner GK420d');
+  assert.equal(args.nazovUlohy, 'Drumvesta');
+  assert.equal(n, args.dataB64.length);
+  const text = Buffer.from(args.dataB64, 'base64').toString('latin1');
+  assert.deepEqual(text, Buffer.from(rawSubor(priprava(), profil)).toString('latin1'));
+  assert.equal(text.match(/\^XA/g).length, 4, 'one label format per page');
+  assert.equal(text.match(/~SD08/g).length, 3, 'one darkness line per job');
+  assert.match(text, /\^PQ12,0,1,Y/);
+});
+
+test('one dpi rule: a profile without a resolution converts at 203 in the language module', () => {
+  const profil = { ...PROFIL, jazyk: 'zpl', posunX: 1, posunY: 2 };
+  const pri203 = Buffer.from(rawSubor(priprava(), { ...profil, dpi: 203 })).toString('latin1');
+  for (const dpi of [0, undefined, null, 'x']) {
+    assert.equal(Buffer.from(rawSubor(priprava(), { ...profil, dpi })).toString('latin1'), pri203, String(dpi));
+  }
+  assert.match(pri203, /\^LH8,16/);
+});
+
+test('refusals come before anything is sent', async () => {
+  const tabulka = [
+    { profil: { ...PROFIL, tlaciaren: '' }, kluc: 'chyba.bezTlaciarne' },
+    { profil: { ...PROFIL, tlaciaren: undefined, jazyk: 'zpl' }, kluc: 'chyba.bezTlaciarne' },
+    { profil: { ...PROFIL, jazyk: 'dpl' }, kluc: 'chyba.jazykNehotovy' },
+    { profil: { ...PROFIL, jazyk: 'neznamy' }, kluc: 'chyba.jazykNehotovy' },
+  ];
+  for (const { profil, kluc } of tabulka) {
+    volania.length = 0;
+    await assert.rejects(odosli(priprava(), profil), (e) => e.message === kluc);
+    assert.equal(volania.length, 0);
+  }
+});
+
+test('counts above 99,999,999 are refused with a clear error before anything is sent', async () => {
+  assert.equal(MAX_ETIKIET, 99_999_999);
+  const tabulka = [
+    { etikiet: 100_000_000, pocet: 50_000_000, odmietnute: true }, // the row's count, two across
+    { etikiet: Infinity, pocet: Infinity, odmietnute: true },
+    { etikiet: 99_999_999, pocet: 99_999_999, odmietnute: false },
+    { etikiet: undefined, pocet: 100_000_000, odmietnute: true }, // a page's copies alone
+  ];
+  for (const { etikiet, pocet, odmietnute } of tabulka) {
+    for (const jazyk of ['ovladac', 'zpl']) {
+      volania.length = 0;
+      const p = priprava();
+      p.ulohy[2] = uloha('Veľa', [strana([0x80], 1, 1, pocet)], etikiet);
+      const profil = { ...PROFIL, jazyk };
+      if (odmietnute) {
+        await assert.rejects(odosli(p, profil), (e) => e.message === 'chyba.prilisVelaKopii');
+        assert.equal(volania.length, 0, 'not even the first job is sent');
+        assert.throws(() => rawSubor(p, { ...PROFIL, jazyk: 'zpl' }), /chyba\.prilisVelaKopii/);
+      } else {
+        await odosli(p, profil);
+        assert.ok(volania.length > 0);
+      }
+    }
+  }
+});
+
+test('rawSubor: null without a ready module, an empty buffer without jobs', () => {
+  for (const jazyk of ['ovladac', '', 'dpl', 'tspl', undefined]) assert.equal(rawSubor(priprava(), { ...PROFIL, jazyk }), null);
+  const prazdny = rawSubor({ ulohy: [], etikiet: 0, stran: 0, chyby: [] }, { jazyk: 'zpl' });
+  assert.ok(prazdny instanceof Uint8Array);
+  assert.equal(prazdny.length, 0);
+});
