@@ -2,17 +2,21 @@
 // (format A, hexadecimal), so the printer gets exactly the dots of the preview.
 // Pure module: no DOM, usable in the page and in Node.
 
+import { bodyNaMm } from '../render.js';
+
 // Limits of the printer language.
 const MAX_BAJTOV_GF = 99999; // bytes one ^GF can carry
 const MAX_KOPII = 99999999; // largest ^PQ quantity
-const DPI_PREDVOLENE = 203;
 
 /** Error key of a page whose copies do not fit into ^PQ. */
 export const CHYBA_KOPIE = 'chyba.prilisVelaKopii';
 
-// "0".."9", "A".."F" as ASCII codes: two table reads per bitmap byte.
-const HEX = new Uint8Array(16);
-for (let i = 0; i < 16; i++) HEX[i] = '0123456789ABCDEF'.charCodeAt(i);
+// Byte b → its two upper-case hex digits as ASCII at HEX[2b], HEX[2b + 1].
+const HEX = new Uint8Array(512);
+for (let b = 0; b < 256; b++) {
+  HEX[2 * b] = '0123456789ABCDEF'.charCodeAt(b >> 4);
+  HEX[2 * b + 1] = '0123456789ABCDEF'.charCodeAt(b & 15);
+}
 
 /** Millimetres → whole dots, halves towards positive infinity (Math.round). */
 function naBody(mm, d) {
@@ -35,7 +39,6 @@ function kopie(pocet) {
   if (n > MAX_KOPII) {
     const e = new Error(CHYBA_KOPIE);
     e.kluc = CHYBA_KOPIE;
-    e.max = MAX_KOPII;
     throw e;
   }
   return n >= 1 ? n : 1;
@@ -115,10 +118,9 @@ function pisText(out, pos, text) {
 
 function pisHex(out, pos, data, od, po) {
   for (let i = od; i < po; i++) {
-    const b = data[i];
-    out[pos] = HEX[b >> 4];
-    out[pos + 1] = HEX[b & 15];
-    pos += 2;
+    const b = data[i] << 1;
+    out[pos++] = HEX[b];
+    out[pos++] = HEX[b + 1];
   }
   return pos;
 }
@@ -126,8 +128,7 @@ function pisHex(out, pos, data, od, po) {
 /** The bytes of one job: its pages (`strany`) for the profile (`profil`). */
 export function vytvorZpl({ strany, profil }) {
   const p = profil ?? {};
-  const dpi = Number(p.dpi) > 0 ? Number(p.dpi) : DPI_PREDVOLENE;
-  const d = dpi / 25.4;
+  const d = bodyNaMm(p.dpi); // a missing or 0 dpi counts as 203
   const ox = naBody(p.posunX, d);
   const oy = naBody(p.posunY, d);
 
