@@ -1,0 +1,113 @@
+// Browser harness: a static server on loopback serving the page files (ui/)
+// and the test pages (tests/prehliadac/strany/ under /__testy/), and Debian's
+// headless Chromium driven through playwright-core, in the bridge's
+// demonstration mode, with a fixed locale and time zone. Used by the browser
+// tests and by the benchmarks; every start has a matching stop.
+import http from 'node:http';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import os from 'node:os';
+import { execFile } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const TU = path.dirname(fileURLToPath(import.meta.url));
+export const KOREN = path.resolve(TU, '../..');
+const KORENE = [
+  { predpona: '/__testy/', priecinok: path.join(TU, 'strany') },
+  { predpona: '/', priecinok: path.join(KOREN, 'ui') },
+];
+
+const TYPY = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.mjs': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+export const CHROMIUM_VOLBY = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+
+/** Serves the page files on 127.0.0.1 at a free port; answers { url, zastav }. */
+export async function spustiServer() {
+  const server = http.createServer(async (poz, odp) => {
+    try {
+      const cesta = decodeURIComponent(new URL(poz.url, 'http://x').pathname);
+      const koren = KORENE.find((k) => cesta.startsWith(k.predpona));
+      const subor = path.resolve(koren.priecinok, '.' + cesta.slice(koren.predpona.length - 1));
+      if (!subor.startsWith(koren.priecinok + path.sep)) throw new Error('outside');
+      const obsah = await fs.readFile(subor.endsWith(path.sep) ? path.join(subor, 'index.html') : subor);
+      odp.writeHead(200, { 'content-type': TYPY[path.extname(subor)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+      odp.end(obsah);
+    } catch {
+      odp.writeHead(404, { 'content-type': 'text/plain' });
+      odp.end('nie je');
+    }
+  });
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}`,
+    zastav: () => new Promise((ok) => {
+      server.closeAllConnections?.();
+      server.close(() => ok());
+    }),
+  };
+}
+
+/**
+ * Starts the server and the browser and opens the empty test page.
+ * Answers { page, prehliadac, url, chyby (page errors seen), zatvor }.
+ */
+export async function otvor({ stranka = '/__testy/prazdna.html' } = {}) {
+  const server = await spustiServer();
+  let prehliadac;
+  try {
+    prehliadac = await chromium.launch({
+      executablePath: '/usr/bin/chromium',
+      headless: true,
+      args: CHROMIUM_VOLBY,
+      timeout: 30_000,
+    });
+    const kontext = await prehliadac.newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava' });
+    const page = await kontext.newPage();
+    page.setDefaultTimeout(30_000);
+    const chyby = [];
+    page.on('pageerror', (e) => chyby.push(String(e)));
+    await page.goto(server.url + stranka);
+    return {
+      page,
+      prehliadac,
+      url: server.url,
+      chyby,
+      zatvor: async () => {
+        await prehliadac.close().catch(() => {});
+        await server.zastav();
+      },
+    };
+  } catch (e) {
+    await prehliadac?.close().catch(() => {});
+    await server.zastav();
+    throw e;
+  }
+}
+
+/** Runs a program with a time limit; answers { kod, von, chyba }. */
+export function spusti(program, argumenty, limitMs = 20_000) {
+  return new Promise((ok) => {
+    execFile(program, argumenty, { timeout: limitMs, encoding: 'utf8' }, (e, von, chyba) => {
+      ok({ kod: e ? (e.code ?? -1) : 0, von, chyba });
+    });
+  });
+}
+
+/** A temporary folder, removed by the returned function. */
+export async function docasnyPriecinok() {
+  const p = await fs.mkdtemp(path.join(os.tmpdir(), 'drumvesta-prehliadac-'));
+  return { cesta: p, zmaz: () => fs.rm(p, { recursive: true, force: true }) };
+}
