@@ -115,6 +115,7 @@ const SK = Object.freeze({
   "chyba.premenna": "Nevyplnená premenná {text}",
   "chyba.bezTlaciarne": "V profile nie je vybraná tlačiareň (Nastavenia).",
   "chyba.jazykNehotovy": "Tento jazyk tlačiarne ešte nie je hotový – použite tlač cez ovládač.",
+  "chyba.prilisVelaKopii": "Počet etikiet v riadku je príliš veľký (najviac 99 999 999).",
 
   "obrazok.ziadny": "Bez obrázka",
   "obrazok.vybrat": "Vybrať obrázok…",
@@ -332,6 +333,7 @@ const EN = Object.freeze({
   "chyba.premenna": "Unfilled variable {text}",
   "chyba.bezTlaciarne": "No printer selected in the profile (Settings).",
   "chyba.jazykNehotovy": "This printer language is not ready yet – print via the driver.",
+  "chyba.prilisVelaKopii": "Too many labels in one row (at most 99,999,999).",
 
   "obrazok.ziadny": "No image",
   "obrazok.vybrat": "Choose image…",
