@@ -685,11 +685,23 @@ function kresliObrazok(p, { ctx, k, kontext, boxy }, px, py) {
   if (img) {
     ctx.drawImage(obrazokBw(img, wPx, hPx, p), px, py);
   } else {
-    ctx.lineWidth = 1;
-    ctx.setLineDash([4, 4]);
-    ctx.strokeRect(px + 0.5, py + 0.5, wPx - 1, hPx - 1);
+    kresliCiarkovanyRam(ctx, px, py, wPx, hPx);
   }
   boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
+}
+
+// The frame of a missing image on the outermost dots of its rectangle, dot by
+// dot clockwise from the top-left corner: 4 dots of ink, 4 dots of gap. Whole
+// dots, because a stroke through dot centres would threshold into 5-dot dashes.
+function kresliCiarkovanyRam(ctx, px, py, w, h) {
+  const body = [];
+  for (let x = 0; x < w; x++) body.push([x, 0]);
+  for (let y = 1; y < h; y++) body.push([w - 1, y]);
+  if (h > 1) for (let x = w - 2; x >= 0; x--) body.push([x, h - 1]);
+  if (w > 1) for (let y = h - 2; y >= 1; y--) body.push([0, y]);
+  body.forEach(([x, y], i) => {
+    if (i % 8 < 4) ctx.fillRect(px + x, py + y, 1, 1);
+  });
 }
 
 // The map of pripravObrazky, or a plain record of the same pairs.
