@@ -1,11 +1,102 @@
 #pragma once
-// The print spooler as the core sees it. Implemented on CUPS in
+// The print spooler as the core sees it: queues, what a queue's driver reports,
+// raw jobs and driver page jobs. Every step that can fail answers the
+// spooler's own code (its status, or errno for files), read right after the
+// failing call; the core turns codes into texts. Implemented on CUPS in
 // tlaciarne_cups.cpp; tests use fakes.
+#include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+// A failure code of the spooler, written as an unsigned decimal.
+struct KodSpoolera {
+  std::uint32_t kod = 0;
+};
+
+template <class T>
+using OdpovedSpoolera = std::expected<T, KodSpoolera>;
+
+struct FrontyTlaciarni {
+  std::vector<std::string> mena;          // in the spooler's order
+  std::optional<std::string> predvolena;  // the user's default queue
+};
+
+// What the queue's driver reports, unchecked: its resolution, its physical
+// page in device dots (the custom paper when one was taken) and where the
+// drawable area starts on that page.
+struct Zariadenie {
+  std::int32_t dpiX = 0;
+  std::int32_t dpiY = 0;
+  std::int64_t sirkaBodov = 0;
+  std::int64_t vyskaBodov = 0;
+  std::int32_t posunXBodov = 0;
+  std::int32_t posunYBodov = 0;
+};
+
+// Paper in tenths of a millimetre.
+struct Papier {
+  std::uint32_t sirka = 0;
+  std::uint32_t vyska = 0;
+};
+
+// A raw job that has been started. A job dropped before dokonci is cancelled.
+class SurovaUloha {
+ public:
+  virtual ~SurovaUloha() = default;
+  struct Zapis {
+    std::uint64_t zapisane = 0;  // bytes the spooler took
+    std::uint32_t kod = 0;       // code read right after the write, also on success
+  };
+  virtual Zapis zapis(std::span<const std::uint8_t> data) = 0;
+  // Closes the document; the spooler accepts or refuses the job only here.
+  virtual OdpovedSpoolera<void> dokonci() = 0;
+};
+
+// Draws row y (0 at the top) of a physical page of the device into `riadok`:
+// (sirkaBodov + 7) / 8 bytes, most significant bit leftmost, a set bit black.
+using KresliRiadok = std::function<void(std::int64_t y, std::span<std::uint8_t> riadok)>;
+
+// A driver page job that has been started. Each page is a whole physical page
+// of sirkaBodov × vyskaBodov dots, asked for row by row from the top. A job
+// dropped before dokonci is cancelled.
+class StrankovaUloha {
+ public:
+  virtual ~StrankovaUloha() = default;
+  virtual OdpovedSpoolera<void> zacni_stranu() = 0;
+  virtual OdpovedSpoolera<void> posli_stranu(const KresliRiadok& kresli) = 0;
+  virtual OdpovedSpoolera<void> dokonci() = 0;
+};
+
+// An open queue.
+class OtvorenaTlaciaren {
+ public:
+  virtual ~OtvorenaTlaciaren() = default;
+  virtual Zariadenie zariadenie() const = 0;
+  // A driver page job; with `vystup` the job goes into that file instead.
+  virtual OdpovedSpoolera<std::unique_ptr<StrankovaUloha>> zacni(
+      const std::string& nazovUlohy, const std::optional<std::string>& vystup) = 0;
+  // A raw job: the bytes reach the printer unchanged.
+  virtual OdpovedSpoolera<std::unique_ptr<SurovaUloha>> zacni_surovu(const std::string& nazovUlohy) = 0;
+};
 
 class Tlaciarne {
  public:
   virtual ~Tlaciarne() = default;
+
+  // Local and remote queues and the default; a failed query gives what it has.
+  virtual FrontyTlaciarni fronty() = 0;
+
+  // Opens a queue by its exact name (the empty name is no queue). With
+  // `papier` the queue's own media is replaced by that custom size when the
+  // queue takes it; a queue that does not is opened with its own, silently.
+  virtual OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(
+      const std::string& meno, const std::optional<Papier>& papier) = 0;
 };
 
+// The spooler of this machine; CUPS_SERVER chooses the server as usual.
 std::unique_ptr<Tlaciarne> cups_tlaciarne();

@@ -1,3 +1,329 @@
+// The spooler on CUPS: destinations, the driver's resolution and media,
+// raw jobs (application/vnd.cups-raw) and page jobs as a one-bit CUPS raster
+// that the queue's own driver turns into its printer language.
+#include <cups/cups.h>
+#include <cups/raster.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
 #include "platforma/tlaciarne.h"
 
-std::unique_ptr<Tlaciarne> cups_tlaciarne() { return std::make_unique<Tlaciarne>(); }
+namespace {
+
+constexpr std::uint32_t NENAJDENA = IPP_STATUS_ERROR_NOT_FOUND;
+
+KodSpoolera posledna_chyba() { return {static_cast<std::uint32_t>(cupsLastError())}; }
+
+// IPP statuses below 0x0100 are successes (some with a note).
+bool uspech(ipp_status_t stav) { return stav < IPP_STATUS_REDIRECTION_OTHER_SITE; }
+
+// Hundredths of a millimetre at `dpi`, rounded half away from zero.
+std::int64_t na_body(std::int64_t stotiny_mm, std::int32_t dpi) {
+  if (dpi <= 0 || stotiny_mm <= 0) return 0;
+  return std::llround(static_cast<double>(stotiny_mm) * dpi / 2540.0);
+}
+
+struct Rozmer {
+  std::int64_t sirka = 0;  // hundredths of a millimetre
+  std::int64_t vyska = 0;
+};
+
+void precitaj_rozlisenie(ipp_attribute_t* a, std::int32_t& dpiX, std::int32_t& dpiY) {
+  if (!a || ippGetValueTag(a) != IPP_TAG_RESOLUTION || ippGetCount(a) < 1) return;
+  int y = 0;
+  ipp_res_t jednotky = IPP_RES_PER_INCH;
+  int x = ippGetResolution(a, 0, &y, &jednotky);
+  if (jednotky == IPP_RES_PER_CM) {
+    x = static_cast<int>(std::lround(x * 2.54));
+    y = static_cast<int>(std::lround(y * 2.54));
+  }
+  dpiX = x;
+  dpiY = y;
+}
+
+// media-col-default, else the media-default keyword.
+Rozmer predvolene_medium(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
+  if (ipp_attribute_t* col = cupsFindDestDefault(http, dest, info, "media-col");
+      col && ippGetValueTag(col) == IPP_TAG_BEGIN_COLLECTION) {
+    if (ipp_attribute_t* velkost = ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION)) {
+      ipp_t* v = ippGetCollection(velkost, 0);
+      ipp_attribute_t* x = ippFindAttribute(v, "x-dimension", IPP_TAG_INTEGER);
+      ipp_attribute_t* y = ippFindAttribute(v, "y-dimension", IPP_TAG_INTEGER);
+      if (x && y) return {ippGetInteger(x, 0), ippGetInteger(y, 0)};
+    }
+  }
+  if (ipp_attribute_t* m = cupsFindDestDefault(http, dest, info, "media")) {
+    if (const char* kluc = ippGetString(m, 0, nullptr)) {
+      pwg_media_t* pwg = pwgMediaForPWG(kluc);
+      if (!pwg) pwg = pwgMediaForLegacy(kluc);
+      if (!pwg) pwg = pwgMediaForPPD(kluc);
+      if (pwg) return {pwg->width, pwg->length};
+    }
+  }
+  return {};
+}
+
+bool v_rozsahu(ipp_attribute_t* a, std::int64_t hodnota) {
+  if (!a) return false;
+  if (ippGetValueTag(a) == IPP_TAG_INTEGER) return ippGetInteger(a, 0) == hodnota;
+  if (ippGetValueTag(a) == IPP_TAG_RANGE) {
+    int horna = 0;
+    const int dolna = ippGetRange(a, 0, &horna);
+    return dolna <= hodnota && hodnota <= horna;
+  }
+  return false;
+}
+
+// Whether media-size-supported holds the size, exactly or within a range.
+bool berie_papier(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, Rozmer papier) {
+  ipp_attribute_t* velkosti = cupsFindDestSupported(http, dest, info, "media-size");
+  if (!velkosti || ippGetValueTag(velkosti) != IPP_TAG_BEGIN_COLLECTION) return false;
+  for (int i = 0; i < ippGetCount(velkosti); ++i) {
+    ipp_t* v = ippGetCollection(velkosti, i);
+    if (v_rozsahu(ippFindAttribute(v, "x-dimension", IPP_TAG_ZERO), papier.sirka) &&
+        v_rozsahu(ippFindAttribute(v, "y-dimension", IPP_TAG_ZERO), papier.vyska))
+      return true;
+  }
+  return false;
+}
+
+// The queue: its destination and the attributes of its driver.
+struct Front {
+  cups_dest_t* dest = nullptr;
+  cups_dinfo_t* info = nullptr;
+  ~Front() {
+    cupsFreeDestInfo(info);
+    cupsFreeDests(dest ? 1 : 0, dest);
+  }
+};
+
+// Raster pages go either into a CUPS document or into a file.
+class StrankovaUlohaCups final : public StrankovaUloha {
+ public:
+  StrankovaUlohaCups(std::shared_ptr<Front> front, int idUlohy, int subor, const Zariadenie& z, Rozmer papier)
+      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor) {
+    std::memset(&hlavicka_, 0, sizeof hlavicka_);
+    hlavicka_.HWResolution[0] = static_cast<unsigned>(std::max(z.dpiX, 0));
+    hlavicka_.HWResolution[1] = static_cast<unsigned>(std::max(z.dpiY, 0));
+    hlavicka_.cupsWidth = static_cast<unsigned>(z.sirkaBodov);
+    hlavicka_.cupsHeight = static_cast<unsigned>(z.vyskaBodov);
+    hlavicka_.cupsBitsPerColor = 1;
+    hlavicka_.cupsBitsPerPixel = 1;
+    hlavicka_.cupsBytesPerLine = (hlavicka_.cupsWidth + 7) / 8;
+    hlavicka_.cupsColorOrder = CUPS_ORDER_CHUNKED;
+    hlavicka_.cupsColorSpace = CUPS_CSPACE_K;  // 1 is black, as in the page bitmap
+    hlavicka_.cupsNumColors = 1;
+    hlavicka_.NumCopies = 1;
+    const double body_x = static_cast<double>(papier.sirka) * 72.0 / 2540.0;
+    const double body_y = static_cast<double>(papier.vyska) * 72.0 / 2540.0;
+    hlavicka_.PageSize[0] = static_cast<unsigned>(std::lround(body_x));
+    hlavicka_.PageSize[1] = static_cast<unsigned>(std::lround(body_y));
+    hlavicka_.cupsPageSize[0] = static_cast<float>(body_x);
+    hlavicka_.cupsPageSize[1] = static_cast<float>(body_y);
+    hlavicka_.ImagingBoundingBox[2] = hlavicka_.PageSize[0];
+    hlavicka_.ImagingBoundingBox[3] = hlavicka_.PageSize[1];
+    raster_ = cupsRasterOpenIO(&StrankovaUlohaCups::zapis, this, CUPS_RASTER_WRITE);
+  }
+
+  ~StrankovaUlohaCups() override {
+    if (raster_) cupsRasterClose(raster_);
+    if (subor_ >= 0) close(subor_);
+    if (!dokoncena_ && idUlohy_ > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
+  }
+
+  OdpovedSpoolera<void> zacni_stranu() override {
+    kod_ = 0;
+    if (!raster_ || !cupsRasterWriteHeader2(raster_, &hlavicka_)) return std::unexpected(chyba_zapisu());
+    return {};
+  }
+
+  OdpovedSpoolera<void> posli_stranu(const KresliRiadok& kresli) override {
+    std::vector<std::uint8_t> riadok(hlavicka_.cupsBytesPerLine);
+    for (unsigned y = 0; y < hlavicka_.cupsHeight; ++y) {
+      kresli(y, riadok);
+      kod_ = 0;
+      if (cupsRasterWritePixels(raster_, riadok.data(), hlavicka_.cupsBytesPerLine) == 0)
+        return std::unexpected(chyba_zapisu());
+    }
+    return {};
+  }
+
+  OdpovedSpoolera<void> dokonci() override {
+    dokoncena_ = true;
+    cupsRasterClose(raster_);
+    raster_ = nullptr;
+    if (subor_ >= 0) {
+      const int s = subor_;
+      subor_ = -1;
+      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_});
+      if (close(s) != 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
+      return {};
+    }
+    const ipp_status_t stav = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info);
+    if (!uspech(stav)) return std::unexpected(posledna_chyba());
+    return {};
+  }
+
+ private:
+  // The raster writer's output: the file, or the open CUPS document.
+  static ssize_t zapis(void* ctx, unsigned char* data, size_t dlzka) {
+    auto* u = static_cast<StrankovaUlohaCups*>(ctx);
+    if (u->subor_ >= 0) {
+      size_t hotovo = 0;
+      while (hotovo < dlzka) {
+        const ssize_t n = ::write(u->subor_, data + hotovo, dlzka - hotovo);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          u->kod_ = static_cast<std::uint32_t>(n < 0 ? errno : EIO);
+          return -1;
+        }
+        hotovo += static_cast<size_t>(n);
+      }
+      return static_cast<ssize_t>(dlzka);
+    }
+    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), dlzka) != HTTP_STATUS_CONTINUE) {
+      u->kod_ = static_cast<std::uint32_t>(cupsLastError());
+      return -1;
+    }
+    return static_cast<ssize_t>(dlzka);
+  }
+
+  KodSpoolera chyba_zapisu() const {
+    if (kod_ != 0) return {kod_};
+    return {static_cast<std::uint32_t>(subor_ >= 0 ? (errno ? errno : EIO) : cupsLastError())};
+  }
+
+  std::shared_ptr<Front> front_;
+  int idUlohy_ = 0;
+  int subor_ = -1;
+  cups_raster_t* raster_ = nullptr;
+  cups_page_header2_t hlavicka_;
+  std::uint32_t kod_ = 0;
+  bool dokoncena_ = false;
+};
+
+class SurovaUlohaCups final : public SurovaUloha {
+ public:
+  SurovaUlohaCups(std::shared_ptr<Front> front, int idUlohy) : front_(std::move(front)), idUlohy_(idUlohy) {}
+  ~SurovaUlohaCups() override {
+    if (!dokoncena_) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
+  }
+
+  Zapis zapis(std::span<const std::uint8_t> data) override {
+    const http_status_t stav =
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data.data()), data.size());
+    const auto kod = static_cast<std::uint32_t>(cupsLastError());
+    return {stav == HTTP_STATUS_CONTINUE ? data.size() : 0, kod};
+  }
+
+  OdpovedSpoolera<void> dokonci() override {
+    dokoncena_ = true;
+    const ipp_status_t stav = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info);
+    if (!uspech(stav)) return std::unexpected(posledna_chyba());
+    return {};
+  }
+
+ private:
+  std::shared_ptr<Front> front_;
+  int idUlohy_;
+  bool dokoncena_ = false;
+};
+
+class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
+ public:
+  OtvorenaTlaciarenCups(std::shared_ptr<Front> front, Zariadenie z, Rozmer papier)
+      : front_(std::move(front)), zariadenie_(z), papier_(papier) {}
+
+  Zariadenie zariadenie() const override { return zariadenie_; }
+
+  OdpovedSpoolera<std::unique_ptr<StrankovaUloha>> zacni(const std::string& nazovUlohy,
+                                                        const std::optional<std::string>& vystup) override {
+    if (vystup) {
+      const int subor = ::open(vystup->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
+      return std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
+    }
+    const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");
+    if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
+    return std::make_unique<StrankovaUlohaCups>(front_, id, -1, zariadenie_, papier_);
+  }
+
+  OdpovedSpoolera<std::unique_ptr<SurovaUloha>> zacni_surovu(const std::string& nazovUlohy) override {
+    const int id = zacni_dokument(nazovUlohy, CUPS_FORMAT_RAW);
+    if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
+    return std::make_unique<SurovaUlohaCups>(front_, id);
+  }
+
+ private:
+  // The new job's id, or the negated status of the failing call. A job whose
+  // document cannot be started is cancelled at once.
+  int zacni_dokument(const std::string& nazov, const char* format) {
+    int id = 0;
+    const ipp_status_t stav =
+        cupsCreateDestJob(CUPS_HTTP_DEFAULT, front_->dest, front_->info, &id, nazov.c_str(), 0, nullptr);
+    if (!uspech(stav) || id <= 0) return -static_cast<int>(cupsLastError());
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info, id, nazov.c_str(), format, 0, nullptr,
+                              1) != HTTP_STATUS_CONTINUE) {
+      const int kod = static_cast<int>(cupsLastError());
+      cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, id);
+      return -kod;
+    }
+    return id;
+  }
+
+  std::shared_ptr<Front> front_;
+  Zariadenie zariadenie_;
+  Rozmer papier_;
+};
+
+class TlaciarneCups final : public Tlaciarne {
+ public:
+  FrontyTlaciarni fronty() override {
+    FrontyTlaciarni f;
+    cups_dest_t* dests = nullptr;
+    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    for (int i = 0; i < n; ++i) {
+      // lpoptions instances are option sets of a queue, not queues.
+      if (dests[i].is_default && !f.predvolena) f.predvolena = dests[i].name;
+      if (dests[i].instance) continue;
+      f.mena.emplace_back(dests[i].name);
+    }
+    cupsFreeDests(n, dests);
+    return f;
+  }
+
+  OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(const std::string& meno,
+                                                           const std::optional<Papier>& papier) override {
+    // An empty name would give CUPS's default queue.
+    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(KodSpoolera{NENAJDENA});
+    auto front = std::make_shared<Front>();
+    front->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
+    if (!front->dest) return std::unexpected(posledna_chyba());
+    front->info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, front->dest);
+    if (!front->info) return std::unexpected(posledna_chyba());
+
+    Zariadenie z;
+    precitaj_rozlisenie(cupsFindDestDefault(CUPS_HTTP_DEFAULT, front->dest, front->info, "printer-resolution"),
+                        z.dpiX, z.dpiY);
+    if (z.dpiX == 0 && z.dpiY == 0)
+      precitaj_rozlisenie(cupsFindDestSupported(CUPS_HTTP_DEFAULT, front->dest, front->info, "printer-resolution"),
+                          z.dpiX, z.dpiY);
+    Rozmer medium = predvolene_medium(CUPS_HTTP_DEFAULT, front->dest, front->info);
+    if (papier) {
+      const Rozmer vlastny{static_cast<std::int64_t>(papier->sirka) * 10, static_cast<std::int64_t>(papier->vyska) * 10};
+      if (berie_papier(CUPS_HTTP_DEFAULT, front->dest, front->info, vlastny)) medium = vlastny;
+    }
+    z.sirkaBodov = na_body(medium.sirka, z.dpiX);
+    z.vyskaBodov = na_body(medium.vyska, z.dpiY);
+    return std::make_unique<OtvorenaTlaciarenCups>(std::move(front), z, medium);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<Tlaciarne> cups_tlaciarne() { return std::make_unique<TlaciarneCups>(); }

@@ -1,16 +1,109 @@
+// The command-line modes: printer list, PNG test print, RAW test print.
 #include "tlac/prikazovy_riadok.h"
 
+#include <cerrno>
+#include <cstdio>
+
+#include "lib/base64.h"
 #include "lib/vypis.h"
+#include "tlac/chyby_tlace.h"
+#include "tlac/cislo_mm.h"
+#include "tlac/png_na_bity.h"
+#include "tlac/tlac.h"
 
-// Printing is not wired yet: every mode says so and fails.
-int vypis_tlaciarni(Tlaciarne&) { return 0; }
+namespace {
 
-int skuska_png(Tlaciarne&, const Argumenty&, const std::string&) {
-  vypis_riadok("CHYBA: tlač z príkazového riadka ešte nie je dostupná");
+int zlyhanie(const std::string& text) {
+  vypis_riadok("CHYBA: " + text);
   return 1;
 }
 
-int skuska_raw(Tlaciarne&, const Argumenty&, const std::string&) {
-  vypis_riadok("CHYBA: tlač z príkazového riadka ešte nie je dostupná");
-  return 1;
+Vysledok<std::vector<std::uint8_t>> precitaj_subor(const std::string& cesta) {
+  std::FILE* f = std::fopen(cesta.c_str(), "rb");
+  if (!f) return chyba(text_systemu(errno));
+  std::vector<std::uint8_t> data;
+  std::uint8_t blok[1 << 16];
+  for (;;) {
+    const std::size_t n = std::fread(blok, 1, sizeof blok, f);
+    data.insert(data.end(), blok, blok + n);
+    if (n < sizeof blok) break;
+  }
+  const int chyba_citania = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  if (chyba_citania) return chyba(text_systemu(chyba_citania));
+  return data;
+}
+
+}  // namespace
+
+std::string popis_tlaciarne(const InfoTlaciarne& info) {
+  // printf rounds the stored value exactly, a tie going to the even tenth.
+  char mm[128];
+  std::snprintf(mm, sizeof mm, "%.1f×%.1f mm", info.sirkaMm, info.vyskaMm);
+  return std::to_string(info.dpiX) + "×" + std::to_string(info.dpiY) + " dpi, " + mm;
+}
+
+int vypis_tlaciarni(Tlaciarne& tlaciarne) {
+  const ZoznamTlaciarni zoznam = zoznam_tlaciarni(tlaciarne);
+  for (const std::string& meno : zoznam.zoznam) {
+    const auto info = info_tlaciarne(tlaciarne, meno);
+    const std::string popis = info ? popis_tlaciarne(*info) : info.error();
+    const char* znacka = zoznam.predvolena == meno ? "* " : "  ";
+    vypis_riadok(znacka + meno + " — " + popis);
+  }
+  return 0;
+}
+
+int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
+  std::vector<std::uint8_t> bity;
+  std::uint32_t sirkaPx, vyskaPx;
+  {
+    auto obrazok = dekoduj_png(subor);
+    if (!obrazok) return zlyhanie(obrazok.error());
+    bity = png_na_bity(*obrazok);
+    sirkaPx = obrazok->sirka;
+    vyskaPx = obrazok->vyska;
+  }  // the decoded samples are released before the options are read
+
+  PoziadavkaObraz poziadavka;
+  auto tlaciaren = hodnota_volby(argumenty, "--tlaciaren");
+  if (!tlaciaren) return zlyhanie("chýba --tlaciaren");
+  poziadavka.tlaciaren = std::move(*tlaciaren);
+  poziadavka.nazovUlohy = "Tabrino – skúška " + subor;
+
+  auto sirka = hodnota_volby(argumenty, "--sirka-mm");
+  if (!sirka) return zlyhanie("chýba --sirka-mm");
+  auto sirkaMm = cislo_mm(*sirka);
+  if (!sirkaMm) return zlyhanie("zlé --sirka-mm");
+  auto vyska = hodnota_volby(argumenty, "--vyska-mm");
+  if (!vyska) return zlyhanie("chýba --vyska-mm");
+  auto vyskaMm = cislo_mm(*vyska);
+  if (!vyskaMm) return zlyhanie("zlé --vyska-mm");
+  poziadavka.sirkaMm = *sirkaMm;
+  poziadavka.vyskaMm = *vyskaMm;
+  poziadavka.nastavitPapier = ma_volbu(argumenty);
+
+  Strana strana;
+  strana.sirkaPx = sirkaPx;
+  strana.vyskaPx = vyskaPx;
+  strana.dataB64 = base64_koduj(bity.data(), bity.size());
+  std::vector<std::uint8_t>().swap(bity);
+  strana.pocet = pocet_kopii(hodnota_volby(argumenty, "--kopie")).value_or(1);
+  poziadavka.strany.push_back(std::move(strana));
+  poziadavka.vystup = hodnota_volby(argumenty, "--vystup");
+
+  auto vysledok = vytlac_obrazy(tlaciarne, poziadavka);
+  if (!vysledok) return zlyhanie(vysledok.error());
+  vypis_riadok("OK: vytlačené strany " + std::to_string(*vysledok) + " (" + subor + ")");
+  return 0;
+}
+
+int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
+  auto data = precitaj_subor(subor);
+  if (!data) return zlyhanie(data.error());
+  const std::string tlaciaren = hodnota_volby(argumenty, "--tlaciaren").value_or("");
+  auto vysledok = vytlac_surovo(tlaciarne, tlaciaren, "Tabrino – RAW skúška", *data);
+  if (!vysledok) return zlyhanie(vysledok.error());
+  vypis_riadok("OK: RAW " + std::to_string(*vysledok) + " bajtov");
+  return 0;
 }

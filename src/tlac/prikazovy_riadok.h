@@ -6,6 +6,10 @@
 #include "lib/volby.h"
 
 class Tlaciarne;
+struct InfoTlaciarne;
+
+// "{dpiX}×{dpiY} dpi, {sirkaMm}×{vyskaMm} mm", millimetres with one decimal.
+std::string popis_tlaciarne(const InfoTlaciarne& info);
 
 int vypis_tlaciarni(Tlaciarne& tlaciarne);
 int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor);

@@ -44,11 +44,14 @@ struct PoziadavkaObraz {
 };
 
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
+// Stable, by each name's full Unicode lower-case form compared by code point.
+void zorad_mena_tlaciarni(std::vector<std::string>& mena);
 Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);
 
-// Driver path: the number of physical pages printed.
+// Driver path: the number of physical pages printed. Every page is checked
+// before the printer is opened; a request without pages opens nothing.
 Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka);
 
-// Raw path: the number of bytes the printer accepted.
+// Raw path: the number of bytes the printer accepted (one job, one write).
 Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& tlaciaren,
                                       const std::string& nazovUlohy, std::span<const std::uint8_t> data);

@@ -1,0 +1,88 @@
+// Driver page printing: every page checked first, then one job whose pages
+// are stretched onto the request's rectangle at the device's resolution.
+
+#include "lib/base64.h"
+#include "platforma/tlaciarne.h"
+#include "tlac/chyby_tlace.h"
+#include "tlac/natiahnutie.h"
+#include "tlac/rozmery.h"
+#include "tlac/tlac.h"
+
+namespace {
+
+struct DekodovanaStrana {
+  BitovaStrana bitmapa;
+  std::uint32_t kopie = 1;
+};
+
+Vysledok<std::vector<DekodovanaStrana>> dekoduj_strany(const std::vector<Strana>& strany) {
+  std::vector<DekodovanaStrana> vysledok;
+  vysledok.reserve(strany.size());
+  for (const Strana& s : strany) {
+    auto bity = base64_dekoduj(s.dataB64);
+    if (!bity) return chyba(bity.error());
+    const std::uint64_t potrebne = static_cast<std::uint64_t>(s.vyskaPx) * ((static_cast<std::uint64_t>(s.sirkaPx) + 7) / 8);
+    if (s.sirkaPx == 0 || s.vyskaPx == 0 || bity->size() < potrebne) return chyba("Poškodený obrázok strany");
+    bity->resize(potrebne);  // bytes after the last row are ignored
+    vysledok.push_back({{s.sirkaPx, s.vyskaPx, std::move(*bity)}, s.pocet == 0 ? 1u : s.pocet});
+  }
+  return vysledok;
+}
+
+// A resolution below 2 counts as 1 dot per inch.
+std::int32_t aspon_jeden(std::int32_t dpi) { return dpi < 2 ? 1 : dpi; }
+
+}  // namespace
+
+Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka) {
+  auto strany = dekoduj_strany(poziadavka.strany);
+  if (!strany) return chyba(strany.error());
+  if (strany->empty()) return 0u;
+
+  std::optional<Papier> papier;
+  if (poziadavka.nastavitPapier)
+    papier = Papier{desatiny_mm_papiera(poziadavka.sirkaMm), desatiny_mm_papiera(poziadavka.vyskaMm)};
+
+  auto tlaciaren = tlaciarne.otvor(poziadavka.tlaciaren, papier);
+  if (!tlaciaren) return chyba(text_neotvorenej(poziadavka.tlaciaren, tlaciaren.error()));
+  const Zariadenie z = (*tlaciaren)->zariadenie();
+  const std::int32_t dpiX = aspon_jeden(z.dpiX);
+  const std::int32_t dpiY = aspon_jeden(z.dpiY);
+
+  auto uloha = (*tlaciaren)->zacni(poziadavka.nazovUlohy, poziadavka.vystup);
+  if (!uloha) return chyba("Tlač sa nedala začať (chyba " + std::to_string(uloha.error().kod) + ")");
+
+  // The page origin is the physical corner; the offsets count from it.
+  const Obdlznik ciel{
+      .x = static_cast<std::int64_t>(mm_na_body(poziadavka.posunXMm, dpiX)) - z.posunXBodov,
+      .y = static_cast<std::int64_t>(mm_na_body(poziadavka.posunYMm, dpiY)) - z.posunYBodov,
+      .sirka = mm_na_body(poziadavka.sirkaMm, dpiX),
+      .vyska = mm_na_body(poziadavka.vyskaMm, dpiY),
+  };
+
+  std::uint32_t vytlacene = 0;
+  std::optional<std::string> zlyhanie;
+  for (const DekodovanaStrana& s : *strany) {
+    // Stretched once per page, drawn for every copy.
+    NatiahnutaStrana natiahnuta(s.bitmapa, ciel, z.sirkaBodov);
+    const auto kresli = [&](std::int64_t y, std::span<std::uint8_t> riadok) { natiahnuta.riadok(y, riadok); };
+    for (std::uint32_t k = 0; k < s.kopie && !zlyhanie; ++k) {
+      if (auto r = (*uloha)->zacni_stranu(); !r) {
+        zlyhanie = "Strana sa nedala začať (chyba " + std::to_string(r.error().kod) + ")";
+        break;
+      }
+      if (auto r = (*uloha)->posli_stranu(kresli); !r) {
+        zlyhanie = "Obrázok sa nedal poslať tlačiarni (chyba " + std::to_string(r.error().kod) + ")";
+        break;
+      }
+      ++vytlacene;
+    }
+    if (zlyhanie) break;
+  }
+
+  // Pages already sent stay in the job: it is finished, never cancelled.
+  auto dokoncena = (*uloha)->dokonci();
+  if (zlyhanie) return chyba(*zlyhanie);
+  if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
+  return vytlacene;
+}
