@@ -5,6 +5,10 @@
 #include "lib/vysledok.h"
 
 // Builds the shell with `obsluha` as the handler of the page's commands and
-// runs its event loop; the shell's exit code, or the description of why it
-// could not be built.
+// runs its event loop; the shell's exit code (0 when the window is closed),
+// or the description of why it could not be built.
 Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha);
+
+// Ends this process and starts the same executable again with the same
+// arguments, in its place; returns only when that cannot be done.
+Vysledok<void> restartuj();

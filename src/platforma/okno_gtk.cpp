@@ -1,5 +1,194 @@
+// The window shell on GTK 3 + WebKitGTK 4.1: the window, the stored page
+// files under drumvesta://app/, and the page's command object with its
+// replies carried back on the main loop.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "lib/most_hostitela.h"
+#include "lib/subory_stranky.h"
 #include "platforma/okno.h"
 
-Vysledok<int> spusti_okno(const KontextAplikacie&, ObsluhaPrikazov) {
-  return chyba("okno ešte nie je k dispozícii");
+namespace {
+
+// The sizes of the window icon, drawn from ikona.svg.
+constexpr int ROZMERY_IKONY[] = {16, 24, 32, 48, 64, 256};
+
+struct Shell {
+  const KontextAplikacie& kontext;
+  ObsluhaPrikazov obsluha;
+  std::string znacka = nova_znacka();
+  WebKitWebView* pohlad = nullptr;
+};
+
+// ---- Replies -------------------------------------------------------------------------------
+
+struct Dorucenie {
+  WebKitScriptMessageReply* odpoved;
+  JSCContext* kontext;
+  std::string obalka;
+};
+
+// On the main loop: resolves the page's promise with the envelope and lets go
+// of the reply.
+gboolean doruc(gpointer data) {
+  std::unique_ptr<Dorucenie> d(static_cast<Dorucenie*>(data));
+  JSCValue* hodnota = jsc_value_new_string(d->kontext, d->obalka.c_str());
+  webkit_script_message_reply_return_value(d->odpoved, hodnota);
+  g_object_unref(hodnota);
+  webkit_script_message_reply_unref(d->odpoved);
+  g_object_unref(d->kontext);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMessageReply* odpoved,
+                    gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  webkit_script_message_reply_ref(odpoved);
+  auto* kontext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(hodnota)));
+  // Called exactly once, from whichever thread answers; WebKit is touched
+  // only on the main loop.
+  KanalJedenkrat::Dorucenie dorucit = [odpoved, kontext](std::string obalka) {
+    g_idle_add(doruc, new Dorucenie{odpoved, kontext, std::move(obalka)});
+  };
+
+  std::optional<std::string> text;
+  if (jsc_value_is_string(hodnota)) {
+    char* t = jsc_value_to_string(hodnota);
+    text = t;
+    g_free(t);
+  }
+  const char* adresa = webkit_web_view_get_uri(shell->pohlad);
+  prijmi_spravu(text, adresa ? adresa : "", shell->znacka, std::move(dorucit), shell->obsluha);
+  return TRUE;
+}
+
+// ---- Stored page files ---------------------------------------------------------------------
+
+void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  const std::string adresa = webkit_uri_scheme_request_get_uri(poziadavka);
+  auto cesta = cesta_v_adrese(adresa);
+  Vysledok<SuborStranky> subor = chyba("Adresa " + adresa + " nepatrí stránke programu");
+  if (cesta) subor = nacitaj_subor_stranky(shell->kontext.subory, *cesta);
+  if (!subor) {
+    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, subor.error().c_str());
+    webkit_uri_scheme_request_finish_error(poziadavka, e);
+    g_error_free(e);
+    return;
+  }
+  auto* obsah = new std::string(std::move(subor->obsah));
+  GBytes* bajty = g_bytes_new_with_free_func(obsah->data(), obsah->size(),
+                                             [](gpointer o) { delete static_cast<std::string*>(o); }, obsah);
+  GInputStream* prud = g_memory_input_stream_new_from_bytes(bajty);
+  WebKitURISchemeResponse* odpoved =
+      webkit_uri_scheme_response_new(prud, static_cast<gint64>(g_bytes_get_size(bajty)));
+  const std::string typ(subor->typ);
+  webkit_uri_scheme_response_set_content_type(odpoved, typ.c_str());
+  webkit_uri_scheme_request_finish_with_response(poziadavka, odpoved);
+  g_object_unref(odpoved);
+  g_object_unref(prud);
+  g_bytes_unref(bajty);
+}
+
+// ---- Navigation ----------------------------------------------------------------------------
+
+// The page stays the program's own: no navigation elsewhere, no new windows.
+gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
+                        WebKitPolicyDecisionType typ, gpointer) {
+  if (typ == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(rozhodnutie);
+    return TRUE;
+  }
+  if (typ == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* akcia = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(rozhodnutie));
+    const char* adresa = webkit_uri_request_get_uri(webkit_navigation_action_get_request(akcia));
+    if (!povolena_navigacia(adresa ? adresa : "")) {
+      webkit_policy_decision_ignore(rozhodnutie);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+// ---- Window --------------------------------------------------------------------------------
+
+// The icon at every size the desktop may ask for; without a loader for SVG
+// the window simply keeps the desktop's default icon.
+void nastav_ikonu(GtkWindow* okno, const KontextAplikacie& kontext) {
+  auto svg = nacitaj_subor_stranky(kontext.subory, "ikona.svg");
+  if (!svg) return;
+  GList* ikony = nullptr;
+  for (int rozmer : ROZMERY_IKONY) {
+    GdkPixbufLoader* citac = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+    if (citac == nullptr) break;
+    gdk_pixbuf_loader_set_size(citac, rozmer, rozmer);
+    const bool zapisane = gdk_pixbuf_loader_write(
+        citac, reinterpret_cast<const guchar*>(svg->obsah.data()), svg->obsah.size(), nullptr);
+    const bool zatvorene = gdk_pixbuf_loader_close(citac, nullptr);
+    if (GdkPixbuf* obraz = gdk_pixbuf_loader_get_pixbuf(citac); zapisane && zatvorene && obraz)
+      ikony = g_list_append(ikony, g_object_ref(obraz));
+    g_object_unref(citac);
+  }
+  if (ikony != nullptr) gtk_window_set_icon_list(okno, ikony);
+  g_list_free_full(ikony, g_object_unref);
+}
+
+WebKitWebView* vytvor_pohlad(Shell& shell) {
+  WebKitWebContext* kontext = webkit_web_context_new_ephemeral();
+  webkit_web_context_register_uri_scheme(kontext, std::string(SCHEMA_STRANKY).c_str(),
+                                         pri_poziadavke_suboru, &shell, nullptr);
+  // A secure context, as an https page would be.
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(kontext),
+                                                        std::string(SCHEMA_STRANKY).c_str());
+
+  WebKitUserContentManager* obsah = webkit_user_content_manager_new();
+  webkit_user_content_manager_register_script_message_handler_with_reply(obsah, "drumvesta", nullptr);
+  g_signal_connect(obsah, "script-message-with-reply-received::drumvesta", G_CALLBACK(pri_sprave), &shell);
+  const std::string zdroj = skript_mostu(shell.znacka);
+  WebKitUserScript* skript =
+      webkit_user_script_new(zdroj.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(obsah, skript);
+  webkit_user_script_unref(skript);
+
+  auto* pohlad = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext,
+                                              "user-content-manager", obsah, nullptr));
+  g_object_unref(obsah);
+  g_object_unref(kontext);
+  g_signal_connect(pohlad, "decide-policy", G_CALLBACK(pri_rozhodnuti), nullptr);
+  return pohlad;
+}
+
+}  // namespace
+
+Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha) {
+  // The identifier names the window's class, by which the desktop finds the program.
+  g_set_prgname(kontext.identita.identifikator.c_str());
+  g_set_application_name(kontext.identita.produkt.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
+
+  Shell shell{kontext, std::move(obsluha)};
+  const NastaveniaOkna& nastavenia = kontext.okno;
+
+  GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(okno, nastavenia.titul.c_str());
+  gtk_window_set_default_size(okno, nastavenia.sirka, nastavenia.vyska);
+  if (nastavenia.centrovat) gtk_window_set_position(okno, GTK_WIN_POS_CENTER);
+  nastav_ikonu(okno, kontext);
+  g_signal_connect(okno, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  shell.pohlad = vytvor_pohlad(shell);
+  // The minimum is the page's: the web view never gets less than this.
+  gtk_widget_set_size_request(GTK_WIDGET(shell.pohlad), nastavenia.min_sirka, nastavenia.min_vyska);
+  gtk_container_add(GTK_CONTAINER(okno), GTK_WIDGET(shell.pohlad));
+  webkit_web_view_load_uri(shell.pohlad, adresa_stranky(nastavenia.stranka).c_str());
+
+  gtk_widget_show_all(GTK_WIDGET(okno));
+  gtk_window_present(okno);
+  gtk_main();
+  return 0;
 }

@@ -1,0 +1,78 @@
+#pragma once
+// The host's end of the page bridge, free of any toolkit: the program's own
+// page origin, the messages the page's command object sends, the envelopes it
+// gets back, and a reply channel that answers exactly once.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "lib/poziadavka_stranky.h"
+#include "lib/vysledok.h"
+
+// The page is served under this scheme and host; nothing else may call.
+inline constexpr std::string_view SCHEMA_STRANKY = "drumvesta";
+inline constexpr std::string_view POVOD_STRANKY = "drumvesta://app";
+
+std::string adresa_stranky(std::string_view cesta);  // "index.html" -> "drumvesta://app/index.html"
+bool je_vlastna_adresa(std::string_view adresa);
+// The stored-file path of one of the program's own addresses, without query
+// and fragment; none for any other address.
+std::optional<std::string> cesta_v_adrese(std::string_view adresa);
+// Navigation stays on the program's own pages; blank frames are harmless.
+bool povolena_navigacia(std::string_view adresa);
+
+// A fresh secret for one run; only the command object placed into the top
+// frame knows it, so a message without it did not come from there.
+std::string nova_znacka();
+
+// The command object's source with the secret filled in.
+std::string skript_mostu(std::string_view znacka);
+std::string_view skript_mostu_sablona();  // compiled in (generated)
+
+struct SpravaStranky {
+  std::string prikaz;
+  nlohmann::json argumenty;
+};
+
+// One message of the command object: JSON text {"znacka", "prikaz", "argumenty"}.
+Vysledok<SpravaStranky> citaj_spravu(std::string_view text, std::string_view znacka);
+
+// What the command object receives: {"hodnota": ...} or {"chyba": "..."};
+// it resolves or rejects the page's promise accordingly.
+std::string obalka_hodnoty(const nlohmann::ordered_json& hodnota);
+std::string obalka_chyby(std::string_view text);
+
+// A reply channel for one call. The first answer, from whichever thread,
+// is delivered as an envelope through `dorucit`; later ones are dropped.
+// Destroyed unanswered, it rejects the call, so the page never waits forever.
+class KanalJedenkrat final : public KanalOdpovede {
+ public:
+  using Dorucenie = std::function<void(std::string obalka)>;
+  KanalJedenkrat(std::string prikaz, Dorucenie dorucit);
+  ~KanalJedenkrat() override;
+  KanalJedenkrat(const KanalJedenkrat&) = delete;
+  KanalJedenkrat& operator=(const KanalJedenkrat&) = delete;
+
+  void odpovedz(nlohmann::ordered_json hodnota) override;
+  void odmietni(std::string text) override;
+
+ private:
+  bool prvy();
+  std::string prikaz_;
+  Dorucenie dorucit_;
+  std::atomic<bool> vybavene_{false};
+};
+
+// Takes one message from the page and hands it to the handler. `text` is the
+// message when it is a text; `adresa` the address of the top frame's page.
+// Every path answers exactly once through `dorucit`: a message from a foreign
+// page, a bad message and an unknown command are rejected here; a request the
+// handler kept answers through its channel, or is rejected as the channel goes.
+void prijmi_spravu(std::optional<std::string_view> text, std::string_view adresa,
+                   std::string_view znacka, KanalJedenkrat::Dorucenie dorucit,
+                   const ObsluhaPrikazov& obsluha);

@@ -1,0 +1,49 @@
+// Placed by the window shell into the program's page, top frame only, before
+// any page script runs: the host's command object `__DRUMVESTA__`. Its
+// `invoke(prikaz, argumenty)` returns a promise of the command's JSON reply,
+// rejected with the host's error text as a plain string.
+(() => {
+  "use strict";
+  const ZNACKA = "@ZNACKA@";
+  const spravy = globalThis.webkit?.messageHandlers?.drumvesta;
+  if (!spravy) return;
+  // Taken now, so nothing a page script changes later reaches the secret.
+  const posli = spravy.postMessage.bind(spravy);
+  const { stringify, parse } = JSON;
+  const Slub = Promise;
+  const NEPLATNA = "Hostiteľ poslal neplatnú odpoveď";
+  const text = (e) => (e instanceof Error ? e.message : String(e));
+
+  function invoke(prikaz, argumenty) {
+    let sprava;
+    try {
+      sprava = stringify({ znacka: ZNACKA, prikaz: String(prikaz), argumenty: argumenty ?? {} });
+    } catch (e) {
+      return Slub.reject(text(e));
+    }
+    return new Slub((vyries, zamietni) => {
+      posli(sprava).then(
+        (odpoved) => {
+          let obalka;
+          try {
+            obalka = parse(odpoved);
+          } catch {
+            return zamietni(NEPLATNA);
+          }
+          if (obalka === null || typeof obalka !== "object") return zamietni(NEPLATNA);
+          if ("chyba" in obalka) return zamietni(String(obalka.chyba));
+          if ("hodnota" in obalka) return vyries(obalka.hodnota);
+          zamietni(NEPLATNA);
+        },
+        (e) => zamietni(text(e)),
+      );
+    });
+  }
+
+  Object.defineProperty(globalThis, "__DRUMVESTA__", {
+    value: Object.freeze({ invoke }),
+    enumerable: false,
+    configurable: false,
+    writable: false,
+  });
+})();

@@ -1,0 +1,55 @@
+#include <linux/close_range.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platforma/okno.h"
+
+namespace {
+
+std::string text_chyby(int kod) {
+  return std::system_category().message(kod) + " (os error " + std::to_string(kod) + ")";
+}
+
+}  // namespace
+
+Vysledok<void> restartuj() {
+  // The file now at the executable's path, so an update that replaced it
+  // starts the new program.
+  std::error_code ec;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return chyba(text_chyby(ec.value()));
+  if (constexpr std::string_view ZMAZANY = " (deleted)"; program.ends_with(ZMAZANY))
+    program.resize(program.size() - ZMAZANY.size());
+
+  std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
+  const std::string obsah{std::istreambuf_iterator<char>(riadok), {}};
+  if (!riadok.eof() && riadok.fail()) return chyba(text_chyby(EIO));
+  std::vector<char*> argumenty;
+  std::vector<std::string> texty;
+  for (std::size_t od = 0; od < obsah.size();) {
+    std::size_t koniec = obsah.find('\0', od);
+    if (koniec == std::string::npos) koniec = obsah.size();
+    texty.push_back(obsah.substr(od, koniec - od));
+    od = koniec + 1;
+  }
+  if (texty.empty()) texty.push_back(program);
+  for (auto& t : texty) argumenty.push_back(t.data());
+  argumenty.push_back(nullptr);
+
+  // Nothing but the standard streams passes to the new program: the display
+  // connection and the web processes' sockets close, so those end with us.
+  syscall(SYS_close_range, 3U, UINT_MAX, CLOSE_RANGE_CLOEXEC);
+  std::fflush(nullptr);
+  execv(program.c_str(), argumenty.data());
+  return chyba(text_chyby(errno));
+}
