@@ -66,13 +66,30 @@ std::string v_uvodzovkach(const std::string& text) {
   return vysledok + '"';
 }
 
-// Shortest digits that read back as the same number, never in exponent form;
-// a whole value keeps ".0".
+// Shortest digits that read back as the same number, written out without an
+// exponent (zeros fill up to the point); a whole value keeps ".0".
 std::string desatinne(double cislo) {
-  char buf[400];
-  auto [koniec, _] = std::to_chars(buf, buf + sizeof buf, cislo, std::chars_format::fixed);
-  std::string text(buf, koniec);
-  if (text.find('.') == std::string::npos) text += ".0";
+  char buf[64];
+  auto [koniec, _] = std::to_chars(buf, buf + sizeof buf, cislo, std::chars_format::scientific);
+  std::string_view vedecky(buf, static_cast<std::size_t>(koniec - buf));
+  const auto e = vedecky.find('e');
+  int exponent = 0;
+  std::from_chars(vedecky.data() + e + 1 + (vedecky[e + 1] == '+'), vedecky.data() + vedecky.size(), exponent);
+  std::string text, cifry;
+  for (char c : vedecky.substr(0, e)) {
+    if (c == '-') text += c;
+    else if (c != '.') cifry += c;
+  }
+  // cifry = d1 d2 ... dn, the value d1.d2...dn × 10^exponent
+  const long bodka = static_cast<long>(exponent) + 1;  // digits before the point
+  const long n = static_cast<long>(cifry.size());
+  if (bodka <= 0) {
+    text += "0." + std::string(static_cast<std::size_t>(-bodka), '0') + cifry;
+  } else if (bodka >= n) {
+    text += cifry + std::string(static_cast<std::size_t>(bodka - n), '0') + ".0";
+  } else {
+    text += cifry.substr(0, static_cast<std::size_t>(bodka)) + "." + cifry.substr(static_cast<std::size_t>(bodka));
+  }
   return text;
 }
 

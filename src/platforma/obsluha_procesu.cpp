@@ -1,0 +1,20 @@
+#include "platforma/obsluha_procesu.h"
+
+#include "lib/datovy_priecinok.h"
+#include "lib/obsluha_prikazov.h"
+#include "platforma/spustac.h"
+#include "platforma/tlaciarne.h"
+
+ObsluhaPrikazov obsluha_procesu() {
+  // Built once and kept for the life of the process, like the runtime: tasks
+  // still printing when the window closes keep using them.
+  static Tlaciarne* tlaciarne = cups_tlaciarne().release();
+  static SpravcaSuborov* spravca = spravca_suborov_desktopu().release();
+  static SluzbyHostitela* sluzby = new SluzbyHostitela{
+      .datovy_priecinok = [] { return datovy_priecinok(); },
+      .tlac = operacie_tlace(*tlaciarne),
+      .spravca_suborov = *spravca,
+      .beh = beh_procesu(),
+  };
+  return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
+}
