@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "lib/base64.h"
+#include "tlac/falosne_tlaciarne.h"
+#include "tlac/tlac.h"
+
+namespace {
+
+std::string b64(const std::vector<std::uint8_t>& v) { return base64_koduj(v.data(), v.size()); }
+
+Strana strana(std::uint32_t sirka, std::uint32_t vyska, std::size_t bajtov, std::uint32_t pocet = 1) {
+  return {sirka, vyska, b64(std::vector<std::uint8_t>(bajtov, 0xFF)), pocet};
+}
+
+PoziadavkaObraz poziadavka(std::vector<Strana> strany) {
+  PoziadavkaObraz p;
+  p.tlaciaren = "Zebra";
+  p.nazovUlohy = "Drumvesta – Etiketa";
+  p.sirkaMm = 104;
+  p.vyskaMm = 60;
+  p.strany = std::move(strany);
+  return p;
+}
+
+const double INF = std::numeric_limits<double>::infinity();
+const double NAN_ = std::numeric_limits<double>::quiet_NaN();
+
+TEST(VytlacObrazy, StranySaKontrolujuPoradomAPredOtvorenim) {
+  struct Pripad {
+    const char* popis;
+    std::vector<Strana> strany;
+    std::string chyba;
+  };
+  const Pripad pripady[] = {
+      {"prva kratka pred chybou Base64 druhej", {strana(10, 2, 3), {10, 2, "@@@@", 1}}, "Poškodený obrázok strany"},
+      {"Base64 prvej pred kratkou druhou", {{10, 2, "A===", 1}, strana(10, 2, 3)}, base64_dekoduj("A===").error()},
+      {"10x2 potrebuje 4 bajty", {strana(10, 2, 3)}, "Poškodený obrázok strany"},
+      {"nulova sirka", {strana(0, 2, 4)}, "Poškodený obrázok strany"},
+      {"nulova vyska", {strana(10, 0, 4)}, "Poškodený obrázok strany"},
+      {"nekanonicky posledny znak", {{8, 1, "/x==", 1}}, "Invalid last symbol 120, offset 1."},
+      {"velke rozmery bez pretecenia", {strana(0xFFFFFFFF, 0xFFFFFFFF, 4)}, "Poškodený obrázok strany"},
+  };
+  for (const auto& p : pripady) {
+    FalosneTlaciarne t;
+    auto r = vytlac_obrazy(t, poziadavka(p.strany));
+    ASSERT_FALSE(r) << p.popis;
+    EXPECT_EQ(r.error(), p.chyba) << p.popis;
+    EXPECT_TRUE(t.zaznam.empty()) << p.popis << ": nothing may be opened";
+  }
+}
+
+TEST(VytlacObrazy, PrebytocneBajtySaIgnoruju) {
+  FalosneTlaciarne t;
+  auto r = vytlac_obrazy(t, poziadavka({strana(10, 2, 5)}));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(*r, 1u);
+}
+
+TEST(VytlacObrazy, BezStranNeotvaraNic) {
+  FalosneTlaciarne t;
+  auto r = vytlac_obrazy(t, poziadavka({}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 0u);
+  EXPECT_TRUE(t.zaznam.empty());
+}
+
+TEST(VytlacObrazy, KopieSuFyzickeStrany) {
+  FalosneTlaciarne t;
+  auto r = vytlac_obrazy(t, poziadavka({strana(8, 1, 1, 0), strana(8, 1, 1, 2), strana(8, 1, 1, 3)}));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, 6u);  // 0 copies print once
+  EXPECT_EQ(t.strany.size(), 6u);
+  const std::vector<std::string> ocakavane = {
+      "otvor Zebra", "zacni Drumvesta – Etiketa",
+      "zacni_stranu", "posli_stranu",  // page 1
+      "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",  // page 2
+      "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
+      "dokonci"};
+  EXPECT_EQ(t.zaznam, ocakavane);
+}
+
+TEST(VytlacObrazy, KazdyKrokMozeZlyhatSoSvojimTextom) {
+  struct Pripad {
+    const char* krok;
+    int poradie;
+    std::string chyba;
+    std::vector<std::string> zaznam;
+  };
+  const Pripad pripady[] = {
+      {"otvor", 1, "Tlačiareň „Zebra“ sa nedá otvoriť (chyba 1030)", {"otvor"}},
+      {"zacni", 1, "Tlač sa nedala začať (chyba 1286)", {"otvor Zebra", "zacni"}},
+      {"zacni_stranu", 2, "Strana sa nedala začať (chyba 5)",
+       {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "dokonci"}},
+      {"posli_stranu", 3, "Obrázok sa nedal poslať tlačiarni (chyba 1280)",
+       {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
+        "zacni_stranu", "posli_stranu", "dokonci"}},
+      // The server refuses the job only when its document is finished.
+      {"dokonci", 1, "Tlačiareň úlohu odmietla (chyba 1024)",
+       {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
+        "zacni_stranu", "posli_stranu", "dokonci"}},
+  };
+  const std::uint32_t kody[] = {1030, 1286, 5, 1280, 1024};
+  for (std::size_t i = 0; i < std::size(pripady); ++i) {
+    const auto& p = pripady[i];
+    FalosneTlaciarne t;
+    t.zlyhania[p.krok] = {p.poradie, kody[i]};
+    auto r = vytlac_obrazy(t, poziadavka({strana(8, 1, 1, 3)}));
+    ASSERT_FALSE(r) << p.krok;
+    EXPECT_EQ(r.error(), p.chyba) << p.krok;
+    EXPECT_EQ(t.zaznam, p.zaznam) << p.krok;
+  }
+}
+
+TEST(VytlacObrazy, PapierVDesatinachMilimetra) {
+  struct Pripad {
+    double sirka;
+    std::uint32_t desatiny;
+  };
+  const Pripad pripady[] = {{104.04, 1040}, {104.05, 1041}, {0.5, 10}, {5000, 32000},
+                            {INF, 32000},   {-3, 10},        {NAN_, 0}, {0.94, 10}};
+  for (const auto& p : pripady) {
+    FalosneTlaciarne t;
+    auto poz = poziadavka({strana(8, 1, 1)});
+    poz.sirkaMm = p.sirka;
+    poz.nastavitPapier = true;
+    ASSERT_TRUE(vytlac_obrazy(t, poz));
+    ASSERT_EQ(t.papiere.size(), 1u);
+    ASSERT_TRUE(t.papiere[0]);
+    EXPECT_EQ(t.papiere[0]->sirka, p.desatiny) << p.sirka;
+    EXPECT_EQ(t.papiere[0]->vyska, 600u);
+  }
+  FalosneTlaciarne bez;
+  ASSERT_TRUE(vytlac_obrazy(bez, poziadavka({strana(8, 1, 1)})));
+  EXPECT_FALSE(bez.papiere.at(0));
+}
+
+// A page of the fake's device as rows of '#' and '.'.
+std::vector<std::string> kresba(const FalosneTlaciarne& t, std::size_t strana) {
+  const auto& z = t.zariadenieNaVypis;
+  const std::size_t riadok = static_cast<std::size_t>((z.sirkaBodov + 7) / 8);
+  std::vector<std::string> r;
+  for (std::int64_t y = 0; y < z.vyskaBodov; ++y) {
+    std::string s;
+    for (std::int64_t x = 0; x < z.sirkaBodov; ++x)
+      s += (t.strany[strana][static_cast<std::size_t>(y) * riadok + static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8)))
+               ? '#'
+               : '.';
+    r.push_back(s);
+  }
+  return r;
+}
+
+TEST(VytlacObrazy, NatiahnutieNaRozlisenieZariadenia) {
+  // 25.4 dpi: one dot per millimetre, so the rectangle is easy to read.
+  FalosneTlaciarne t;
+  t.zariadenieNaVypis = {.dpiX = 25, .dpiY = 25, .sirkaBodov = 10, .vyskaBodov = 6, .posunXBodov = 1, .posunYBodov = 0};
+  // 2x2 page: black top-left and bottom-right.
+  auto poz = poziadavka({{2, 2, b64({0x80, 0x40}), 1}});
+  poz.sirkaMm = 4 * 25.4 / 25;  // 4 dots
+  poz.vyskaMm = 4 * 25.4 / 25;
+  poz.posunXMm = 3 * 25.4 / 25;  // 3 dots, minus the physical offset 1
+  poz.posunYMm = 1 * 25.4 / 25;
+  ASSERT_TRUE(vytlac_obrazy(t, poz));
+  const std::vector<std::string> ocakavane = {
+      "..........",
+      "..##......",
+      "..##......",
+      "....##....",
+      "....##....",
+      "..........",
+  };
+  EXPECT_EQ(kresba(t, 0), ocakavane);
+
+  // A negative width mirrors; a rectangle past the page is cut off.
+  FalosneTlaciarne m;
+  m.zariadenieNaVypis = t.zariadenieNaVypis;
+  m.zariadenieNaVypis.posunXBodov = 0;
+  poz.sirkaMm = -4 * 25.4 / 25;
+  poz.posunXMm = 12 * 25.4 / 25;
+  poz.posunYMm = 2 * 25.4 / 25;
+  ASSERT_TRUE(vytlac_obrazy(m, poz));
+  const std::vector<std::string> ocakavane_zrkadlo = {
+      "..........", "..........", "..........", "..........", "........##", "........##",
+  };
+  EXPECT_EQ(kresba(m, 0), ocakavane_zrkadlo);
+}
+
+TEST(VytlacObrazy, RozlisenieNulaPlatiAkoJedenBodNaPalec) {
+  FalosneTlaciarne t;
+  t.zariadenieNaVypis = {.dpiX = 0, .dpiY = -5, .sirkaBodov = 8, .vyskaBodov = 2};
+  auto poz = poziadavka({{1, 1, b64({0x80}), 1}});
+  poz.sirkaMm = 25.4 * 3;  // 3 dots at 1 dpi
+  poz.vyskaMm = 25.4;
+  ASSERT_TRUE(vytlac_obrazy(t, poz));
+  EXPECT_EQ(kresba(t, 0), (std::vector<std::string>{"###.....", "........"}));
+}
+
+}  // namespace
