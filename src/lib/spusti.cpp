@@ -7,6 +7,7 @@
 #include "lib/vlakno.h"
 #include "lib/volby.h"
 #include "lib/vypis.h"
+#include "platforma/obsluha_procesu.h"
 #include "platforma/okno.h"
 #include "platforma/tlaciarne.h"
 #include "tlac/prikazovy_riadok.h"
@@ -31,7 +32,7 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
     std::fprintf(stderr, "%s\n", kontext->error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
   }
-  Vysledok<int> kod = spusti_okno(**kontext, [](PoziadavkaStranky&) { return false; });
+  Vysledok<int> kod = spusti_okno(**kontext, obsluha_procesu());
   if (!kod) {
     std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);

@@ -1,0 +1,260 @@
+// The real window under a private Xvfb: the page served from the stored
+// files calls the host through the bridge and shows the reply; the window as
+// configured; closing it ends the program with 0; without a display window
+// mode fails.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <dlfcn.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "e2e/proces.h"
+
+#include <X11/Xlib.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string precitaj(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Polls `podmienka` until it holds or the limit passes.
+bool pockaj(std::chrono::milliseconds limit, const std::function<bool()>& podmienka) {
+  const auto koniec = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < koniec) {
+    if (podmienka()) return true;
+    std::this_thread::sleep_for(100ms);
+  }
+  return podmienka();
+}
+
+// A program running in the background; killed when the object goes.
+class Proces {
+ public:
+  // `fd3`: a descriptor the program receives as its descriptor 3, or -1.
+  Proces(std::vector<std::string> argumenty, const std::vector<std::string>& prostredie,
+         const fs::path& vystup, int fd3 = -1) {
+    std::vector<char*> argv, envp;
+    for (auto& a : argumenty) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = prostredie;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t akcie;
+    posix_spawn_file_actions_init(&akcie);
+    posix_spawn_file_actions_addopen(&akcie, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&akcie, 1, (vystup.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&akcie, 2, (vystup.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&akcie, fd3, 3);
+    if (posix_spawn(&pid_, argv[0], &akcie, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&akcie);
+  }
+  ~Proces() {
+    if (bezi()) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool spusteny() const { return pid_ > 0; }
+  bool bezi() {
+    if (pid_ <= 0 || stav_) return false;
+    int s = 0;
+    if (::waitpid(pid_, &s, WNOHANG) == pid_) stav_ = s;
+    return !stav_;
+  }
+  // The exit code once it ended by itself within the limit; -1 otherwise.
+  int pockaj_na_koniec(std::chrono::milliseconds limit) {
+    pockaj(limit, [&] { return !bezi(); });
+    return stav_ && WIFEXITED(*stav_) ? WEXITSTATUS(*stav_) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> stav_;
+};
+
+std::vector<std::string> prostredie(const std::map<std::string, std::optional<std::string>>& zmeny) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (auto rovna = s.find('='); rovna != std::string::npos) env[s.substr(0, rovna)] = s.substr(rovna + 1);
+  }
+  for (const auto& [k, v] : zmeny) {
+    if (v) env[k] = *v;
+    else env.erase(k);
+  }
+  std::vector<std::string> von;
+  for (const auto& [k, v] : env) von.push_back(k + "=" + v);
+  return von;
+}
+
+// The tools the test looks at the window with.
+VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& displej) {
+  return spusti_proces(argumenty, {{"DISPLAY", displej}}, 10s);
+}
+
+// Asks the window to close as a window manager's close button does.
+bool zatvor_okno(const std::string& displej, unsigned long okno) {
+  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (!x11) return false;
+  auto otvor = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+  auto atom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(::dlsym(x11, "XInternAtom"));
+  auto posli = reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(::dlsym(x11, "XSendEvent"));
+  auto vyprazdni = reinterpret_cast<int (*)(Display*, int)>(::dlsym(x11, "XSync"));
+  auto zavri = reinterpret_cast<int (*)(Display*)>(::dlsym(x11, "XCloseDisplay"));
+  if (!otvor || !atom || !posli || !vyprazdni || !zavri) return false;
+  Display* d = otvor(displej.c_str());
+  if (!d) return false;
+  XEvent udalost{};
+  udalost.xclient.type = ClientMessage;
+  udalost.xclient.window = okno;
+  udalost.xclient.message_type = atom(d, "WM_PROTOCOLS", 0);
+  udalost.xclient.format = 32;
+  udalost.xclient.data.l[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW", 0));
+  udalost.xclient.data.l[1] = CurrentTime;
+  const bool poslane = posli(d, okno, 0, NoEventMask, &udalost) != 0;
+  vyprazdni(d, 0);
+  zavri(d);
+  return poslane;
+}
+
+class Okno : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    koren = fs::temp_directory_path() / ("drumvesta-okno-" + std::to_string(::getpid()));
+    fs::remove_all(koren);
+    for (const char* p : {"program", "domov", "beh"}) fs::create_directories(koren / p);
+    fs::permissions(koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
+    // A copy of its own, so the data folder beside it is new.
+    program = koren / "program" / "drumvesta";
+    fs::copy_file(DRUMVESTA_PROGRAM, program);
+    data = koren / "program" / "Tabrino-data";
+  }
+  void TearDown() override {
+    xvfb.reset();
+    fs::remove_all(koren);
+  }
+
+  // A private X server on a display number it picks itself.
+  std::string spusti_xvfb() {
+    int rura[2];
+    if (::pipe2(rura, O_CLOEXEC) != 0) return "";
+    xvfb = std::make_unique<Proces>(
+        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
+                                 "-nolisten", "tcp", "-nolisten", "unix-abstract"},
+        prostredie({}), koren / "xvfb", rura[1]);
+    ::close(rura[1]);
+    std::string cislo;
+    pollfd p{rura[0], POLLIN, 0};
+    const auto koniec = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < koniec && cislo.find('\n') == std::string::npos) {
+      if (::poll(&p, 1, 200) <= 0) continue;
+      char buf[16];
+      ssize_t n = ::read(rura[0], buf, sizeof buf);
+      if (n <= 0) break;
+      cislo.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(rura[0]);
+    if (cislo.find('\n') == std::string::npos) return "";
+    return ":" + cislo.substr(0, cislo.find('\n'));
+  }
+
+  std::vector<std::string> prostredie_programu(std::optional<std::string> displej) {
+    return prostredie({{"DISPLAY", displej},
+                       {"WAYLAND_DISPLAY", std::nullopt},
+                       {"HOME", (koren / "domov").string()},
+                       {"XDG_DATA_HOME", (koren / "domov" / "data").string()},
+                       {"XDG_CONFIG_HOME", (koren / "domov" / "nastavenia").string()},
+                       {"XDG_CACHE_HOME", (koren / "domov" / "cache").string()},
+                       {"XDG_RUNTIME_DIR", (koren / "beh").string()},
+                       {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                       {"NO_AT_BRIDGE", "1"},
+                       {"CUPS_SERVER", (koren / "ziadny-cups.sock").string()},
+                       {"TABRINO_SERVIS", std::nullopt}});
+  }
+
+  fs::path koren, program, data;
+  std::unique_ptr<Proces> xvfb;
+};
+
+TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+
+  Proces drumvesta({program.string()}, prostredie_programu(displej), koren / "drumvesta");
+  ASSERT_TRUE(drumvesta.spusteny());
+  auto chyby = [&] { return precitaj(koren / "drumvesta.err"); };
+
+  // The page's start asks for the data folder: only that call chooses and
+  // creates it in window mode.
+  ASSERT_TRUE(pockaj(60s, [&] { return fs::is_directory(data) || !drumvesta.bezi(); }));
+  ASSERT_TRUE(drumvesta.bezi()) << chyby();
+  ASSERT_TRUE(fs::is_directory(data));
+
+  std::string okno;
+  ASSERT_TRUE(pockaj(20s, [&] {
+    auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej);
+    okno = v.vystup.substr(0, v.vystup.find('\n'));
+    return v.kod == 0 && !okno.empty();
+  })) << chyby();
+
+  // The window as configured: inner size, centred on the 1600 × 1000 screen,
+  // its minimum, its class and an icon drawn from ikona.svg.
+  auto info = nastroj({"/usr/bin/xwininfo", "-id", okno}, displej).vystup;
+  EXPECT_NE(info.find("Width: 1380\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Height: 880\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Absolute upper-left X:  110\n"), std::string::npos) << info;
+  EXPECT_NE(info.find("Absolute upper-left Y:  60\n"), std::string::npos) << info;
+  auto vlastnosti =
+      nastroj({"/usr/bin/xprop", "-len", "1000000", "-id", okno, "WM_NORMAL_HINTS", "WM_CLASS", "_NET_WM_ICON"}, displej).vystup;
+  EXPECT_NE(vlastnosti.find("program specified minimum size: 1100 by 680"), std::string::npos) << vlastnosti;
+  EXPECT_NE(vlastnosti.find("\"sk.belmik.tabrino\""), std::string::npos) << vlastnosti;
+  EXPECT_NE(vlastnosti.find("Icon (16 x 16)"), std::string::npos);
+  EXPECT_NE(vlastnosti.find("Icon (256 x 256)"), std::string::npos);
+
+  // The reply came back: the page shows the path the host answered. Its text
+  // is read the way a user would copy it.
+  const std::string ocakavany = "Drumvesta\n" + data.string();
+  std::string text;
+  pockaj(30s, [&] {
+    nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "ctrl+a", "key", "ctrl+c"}, displej);
+    text = nastroj({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, displej).vystup;
+    return text == ocakavany;
+  });
+  EXPECT_EQ(text, ocakavany);
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+  EXPECT_EQ(drumvesta.pockaj_na_koniec(30s), 0) << chyby();
+}
+
+TEST_F(Okno, BezDisplejaSkonciSChybou) {
+  Proces drumvesta({program.string()}, prostredie_programu(std::nullopt), koren / "drumvesta");
+  ASSERT_TRUE(drumvesta.spusteny());
+  const int kod = drumvesta.pockaj_na_koniec(60s);
+  EXPECT_NE(kod, 0);
+  EXPECT_NE(kod, -1) << "ended by itself";
+  EXPECT_EQ(precitaj(koren / "drumvesta.err"),
+            "Drumvesta sa nepodarilo spustiť: nepodarilo sa pripojiť k displeju\n");
+  EXPECT_EQ(precitaj(koren / "drumvesta.out"), "");
+  EXPECT_FALSE(fs::exists(data));
+}
+
+}  // namespace
