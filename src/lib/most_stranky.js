@@ -12,7 +12,8 @@
   const { stringify, parse } = JSON;
   const Slub = Promise;
   const NEPLATNA = "Hostiteľ poslal neplatnú odpoveď";
-  const text = (e) => (e instanceof Error ? e.message : String(e));
+  // An error object of any realm gives its message; anything else its text.
+  const text = (e) => (typeof e?.message === "string" ? e.message : String(e));
 
   function invoke(prikaz, argumenty) {
     let sprava;
