@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -48,7 +50,13 @@ Vysledok<void> restartuj() {
 
   // Nothing but the standard streams passes to the new program: the display
   // connection and the web processes' sockets close, so those end with us.
-  syscall(SYS_close_range, 3U, UINT_MAX, CLOSE_RANGE_CLOEXEC);
+  if (syscall(SYS_close_range, 3U, UINT_MAX, CLOSE_RANGE_CLOEXEC) != 0) {
+    // Kernels before 5.11: one descriptor at a time.
+    for (const auto& polozka : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      const int fd = std::atoi(polozka.path().filename().c_str());
+      if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+  }
   std::fflush(nullptr);
   execv(program.c_str(), argumenty.data());
   return chyba(text_chyby(errno));

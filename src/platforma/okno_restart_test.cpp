@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "platforma/okno.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ZAZNAM = "DRUMVESTA_SKUSKA_RESTARTU";
+constexpr const char* DESKRIPTOR = "DRUMVESTA_SKUSKA_RESTARTU_FD";
+
+// This test binary started again by restartuj: it records what it was started
+// with and ends before any test runs.
+const bool restartovany = [] {
+  const char* zaznam = std::getenv(ZAZNAM);
+  if (zaznam == nullptr) return false;
+  // Before anything opens a file that could take the same number.
+  const bool otvoreny = ::fcntl(std::atoi(std::getenv(DESKRIPTOR)), F_GETFD) != -1;
+  std::ofstream von(zaznam);
+  von << ::getpid() << '\n';
+  std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
+  von << std::string(std::istreambuf_iterator<char>(riadok), {}) << '\n';
+  von << (otvoreny ? "otvoreny" : "zatvoreny") << '\n';
+  von.close();
+  std::_Exit(0);
+}();
+
+TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
+  const fs::path zaznam = fs::temp_directory_path() / ("drumvesta-restart-" + std::to_string(::getpid()));
+  fs::remove(zaznam);
+  std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
+  const std::string argumenty(std::istreambuf_iterator<char>(riadok), {});
+
+  const pid_t dieta = ::fork();
+  ASSERT_NE(dieta, -1);
+  if (dieta == 0) {
+    int rura[2];
+    if (::pipe(rura) != 0) std::_Exit(2);  // inheritable, as a careless library leaves them
+    ::setenv(ZAZNAM, zaznam.c_str(), 1);
+    ::setenv(DESKRIPTOR, std::to_string(rura[0]).c_str(), 1);
+    auto v = restartuj();
+    std::fprintf(stderr, "%s\n", v ? "returned" : v.error().c_str());
+    std::_Exit(3);
+  }
+  int stav = 0;
+  const auto koniec = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(dieta, &stav, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > koniec) {
+      ::kill(dieta, SIGKILL);
+      ::waitpid(dieta, &stav, 0);
+      FAIL() << "the restarted program did not end";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(stav));
+  ASSERT_EQ(WEXITSTATUS(stav), 0) << "restartuj returned";
+
+  std::ifstream vstup(zaznam, std::ios::binary);
+  std::stringstream obsah;
+  obsah << vstup.rdbuf();
+  fs::remove(zaznam);
+  EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\n");
+}
+
+}  // namespace
