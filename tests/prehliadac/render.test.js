@@ -309,6 +309,52 @@ test('text: lines, unfilled variables, the fit rule', async () => {
   assert.equal(bez.boxy.t.w, 20);
 });
 
+test('text read back from its own rectangle equals text thresholded on the whole label', async () => {
+  const tabulka = [
+    { text: 'Hmotnosť: 0,250 kg', velkost: 10 },
+    { text: 'ŤAŽKÉ ÚČTY gjpqy', velkost: 28, tucne: true, kurziva: true },
+    { text: 'fff/ÅÉÍ\\Ωλ中文 ✓', velkost: 18, kurziva: true, pismo: 'Impact' },
+    { text: 'Vpravo\ndva riadky', velkost: 12, zarovnanie: 'vpravo', pismo: 'Courier New' },
+    { text: 'Stred', velkost: 60, zarovnanie: 'stred', tucne: true, pismo: 'Georgia', x: -4, y: -3 }, // cut by the edges
+    { text: 'j', velkost: 40, kurziva: true, pismo: 'Times New Roman', riadkovanie: 0.8 },
+  ];
+  const vysledky = await o.page.evaluate((tabulka) => tabulka.map((t) => {
+    const dpi = 300;
+    const k = dpi / 25.4;
+    const p = { id: 't', typ: 'text', x: t.x ?? 2, y: t.y ?? 2, w: 40, pismo: 'Arial', ...t };
+    const r = window.R.vykresli({ sirka: 50, vyska: 25, prvky: [p] }, { dpi });
+    // the same lines drawn on a full-size surface and thresholded as a whole
+    const c = document.createElement('canvas');
+    c.width = r.sirkaPx;
+    c.height = r.vyskaPx;
+    const ctx = c.getContext('2d', { willReadFrequently: true });
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, c.width, c.height);
+    ctx.fillStyle = '#000';
+    const size = (p.velkost * dpi) / 72;
+    ctx.font = `${p.kurziva ? 'italic ' : ''}${p.tucne ? 'bold ' : ''}${Math.round(size * 100) / 100}px "${p.pismo}", Arial, sans-serif`;
+    const a = ctx.measureText('ÁÉgjy').fontBoundingBoxAscent;
+    const b = 40 * k;
+    const px = Math.round(p.x * k);
+    const py = Math.round(p.y * k);
+    ctx.textAlign = { stred: 'center', vpravo: 'right' }[p.zarovnanie] ?? 'left';
+    const x = { stred: px + b / 2, vpravo: px + b }[p.zarovnanie] ?? px;
+    p.text.split('\n').forEach((l, i) => ctx.fillText(l, x, py + a + i * size * (p.riadkovanie ?? 1.15)));
+    const cele = window.R.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+    let rozdiel = 0;
+    let ciernych = 0;
+    for (let i = 0; i < cele.length; i++) {
+      ciernych += cele[i] ? 1 : 0;
+      if (cele[i] !== r.bity[i]) rozdiel++;
+    }
+    return { rozdiel, ciernych };
+  }), tabulka);
+  vysledky.forEach((v, i) => {
+    assert.ok(v.ciernych > 0, tabulka[i].text);
+    assert.equal(v.rozdiel, 0, tabulka[i].text);
+  });
+});
+
 test('odd element values never make the renderer fail', async () => {
   const prvky = [
     { id: 'a', typ: 'text', text: null, x: 'x', y: NaN, w: -5, velkost: -3, riadkovanie: 'abc', pismo: 'Zlé "písmo" \\ \n', zarovnanie: 'stred' },

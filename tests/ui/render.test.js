@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   bajtyNaB64, crc32, vlozPhys, zlozRad, otoc180, nahradPremenne, formatujDatum, pridajDni,
-  textPrvku, naCiernuBielu, prahuj, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
+  textPrvku, naCiernuBielu, prahuj, prahujDo, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
 } from '../../ui/js/render.js';
 
 // ---- helpers: a slow, obviously right model of the page bitmap ----
@@ -288,20 +288,22 @@ test('grey 128 is black in the renderer threshold and white in the image thresho
   for (const { g, render, obrazok } of tabulka) {
     const rgba = sede(g);
     assert.equal(naCiernuBielu(rgba, 1, 1, { rezim: 'prah', prah: 128 })[0], obrazok, `image ${g}`);
-    const bity = prahuj(rgba, 1, 1);
-    assert.equal(bity[0] >> 7, render, `renderer ${g}`);
-    // the surface is rewritten to pure black or white
-    assert.deepEqual([...rgba], render ? [0, 0, 0, 255] : [255, 255, 255, 255]);
+    assert.equal(prahuj(rgba, 1, 1)[0] >> 7, render, `renderer ${g}`);
   }
   // a coloured pixel: 0.299·200 + 0.587·100 + 0.114·50 = 124.8 → black
   assert.equal(prahuj(Uint8Array.from([200, 100, 50, 255]), 1, 1)[0], 0x80);
 });
 
-test('prahuj packs rows with zero padding', () => {
+test('prahuj packs rows with zero padding; prahujDo adds a region at an offset', () => {
   const w = 10;
   const urovne = [];
   for (let y = 0; y < 2; y++) for (let x = 0; x < w; x++) urovne.push((x === 0 && y === 0) || (x === 9) ? 0 : 255);
   assert.equal(hex(prahuj(sede(...urovne), w, 2)), '80400040');
+  // a 2 × 2 region of black, grey 128, grey 129 and white, added at (7, 1) of a 10 × 3 page holding one dot
+  const strana = Uint8Array.from([0x00, 0x00, 0x00, 0x00, 0x00, 0x00]);
+  strana[0] = 0x80;
+  prahujDo(sede(0, 128, 129, 255), 2, 2, strana, 10, 7, 1);
+  assert.equal(hex(strana), '800001800000');
 });
 
 test('image conversion: threshold, brightness shift, Floyd–Steinberg and inversion', () => {

@@ -346,7 +346,7 @@ const naStotiny = (x) => Math.round(x * 100) / 100;
 // Images
 
 const pamatObrazkov = new Map(); // src → pending or finished load
-const pamatBw = new Map(); // conversion key → black-and-white surface
+const pamatBw = new Map(); // conversion key → black-and-white bitmap of the image
 const idObrazkov = new WeakMap(); // decoded image → its number
 let dalsieIdObrazka = 1;
 
@@ -395,7 +395,7 @@ function cisloObrazka(img) {
 
 const textKluca = (v) => (v === undefined || v === null ? '' : String(v));
 
-/** The image of an element as an opaque black-and-white surface of wPx × hPx dots. */
+/** The image of an element converted to a black-and-white page bitmap of wPx × hPx dots. */
 function obrazokBw(img, wPx, hPx, p) {
   const kluc = [cisloObrazka(img), wPx, hPx, p.rezim, p.prah, p.inverz, p.zachovatPomer]
     .map(textKluca).join('|');
@@ -419,16 +419,17 @@ function obrazokBw(img, wPx, hPx, p) {
     ctx.drawImage(img, 0, 0, wPx, hPx);
   }
 
-  const data = ctx.getImageData(0, 0, wPx, hPx);
-  const cierne = naCiernuBielu(data.data, wPx, hPx, p);
-  const px = new Uint32Array(data.data.buffer);
-  const CIERNA = ciernaPx();
-  for (let i = 0; i < cierne.length; i++) px[i] = cierne[i] ? CIERNA : 0xffffffff;
-  ctx.putImageData(data, 0, 0);
+  const cierne = naCiernuBielu(ctx.getImageData(0, 0, wPx, hPx).data, wPx, hPx, p);
+  plocha.width = 0; // only the bits are kept
+  const s = (wPx + 7) >> 3;
+  const bity = new Uint8Array(s * hPx);
+  for (let y = 0, i = 0; y < hPx; y++) {
+    for (let x = 0; x < wPx; x++, i++) if (cierne[i]) bity[y * s + (x >> 3)] |= 0x80 >> (x & 7);
+  }
 
   if (pamatBw.size > MAX_PAMAT_BW) pamatBw.clear();
-  pamatBw.set(kluc, plocha);
-  return plocha;
+  pamatBw.set(kluc, bity);
+  return bity;
 }
 
 /**
@@ -480,40 +481,173 @@ function ciernaPx() {
 }
 
 // ---------------------------------------------------------------------------
-// Threshold
+// Threshold and bitmap operations
 
 /**
- * Turns a drawn RGBA picture into the page bitmap and rewrites every pixel as
- * opaque pure black or white. A dot is black when 0.299 R + 0.587 G + 0.114 B,
- * in 64-bit floats from left to right, is below 128 (grey 128 is black).
+ * Adds the black dots of a drawn RGBA picture of w × h to a page bitmap
+ * sirkaPx wide, at (ox, oy); the picture lies inside the page. A dot is black
+ * when 0.299 R + 0.587 G + 0.114 B, in 64-bit floats from left to right, is
+ * below 128 (so grey 128 is black and 129 white).
  */
-export function prahuj(rgba, w, h) {
-  const s = (w + 7) >> 3;
-  const bity = new Uint8Array(s * h);
+export function prahujDo(rgba, w, h, bity, sirkaPx, ox = 0, oy = 0) {
+  const s = (sirkaPx + 7) >> 3;
   const px = new Uint32Array(rgba.buffer, rgba.byteOffset, w * h);
-  const BIELA = 0xffffffff;
-  const CIERNA = ciernaPx();
-  for (let y = 0; y < h; y++) {
-    let i = y * w;
-    let z = y * s;
-    for (let x = 0; x < w; x += 8, z++) {
-      const koniec = Math.min(8, w - x);
-      let bajt = 0;
-      for (let b = 0; b < koniec; b++, i++) {
-        const v = px[i];
-        if (v === BIELA) continue;
-        const j = i << 2;
-        if (v === CIERNA || 0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2] < 128) {
-          bajt |= 0x80 >> b;
-          px[i] = CIERNA;
-        } else {
-          px[i] = BIELA;
-        }
+  for (let y = 0, i = 0; y < h; y++) {
+    const z = (oy + y) * s;
+    for (let x = 0; x < w; x++, i++) {
+      if (px[i] === 0xffffffff) continue;
+      const j = i << 2;
+      if (0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2] < 128) {
+        const xx = ox + x;
+        bity[z + (xx >> 3)] |= 0x80 >> (xx & 7);
       }
-      bity[z] = bajt;
     }
   }
   return bity;
+}
+
+/** The page bitmap of a drawn RGBA picture. */
+export function prahuj(rgba, w, h) {
+  return prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+}
+
+/** Inks (or clears) the dots of a whole-dot rectangle, clipped to the page. */
+function obdlznik(pl, x, y, w, h, atrament = true) {
+  const x0 = Math.max(0, x);
+  const y0 = Math.max(0, y);
+  const x1 = Math.min(pl.W, x + w);
+  const y1 = Math.min(pl.H, y + h);
+  if (!(x0 < x1 && y0 < y1)) return;
+  const s = (pl.W + 7) >> 3;
+  const b0 = x0 >> 3;
+  const b1 = (x1 - 1) >> 3;
+  const m0 = 0xff >> (x0 & 7);
+  const m1 = (0xff << (7 - ((x1 - 1) & 7))) & 0xff;
+  const { bity } = pl;
+  for (let yy = y0; yy < y1; yy++) {
+    const z = yy * s;
+    for (let j = b0; j <= b1; j++) {
+      const m = (j === b0 ? m0 : 0xff) & (j === b1 ? m1 : 0xff);
+      if (atrament) bity[z + j] |= m;
+      else bity[z + j] &= ~m;
+    }
+  }
+}
+
+/** Adds the black dots of a w × h bitmap at (ox, oy), clipped to the page. */
+function pridajBity(pl, zdroj, w, h, ox, oy) {
+  const ss = (w + 7) >> 3;
+  const s = (pl.W + 7) >> 3;
+  for (let y = Math.max(0, -oy); y < h && oy + y < pl.H; y++) {
+    const z = y * ss;
+    const c = (oy + y) * s;
+    for (let j = 0; j < ss; j++) {
+      const b = zdroj[z + j];
+      if (!b) continue;
+      for (let k = 0; k < 8; k++) {
+        if (!(b & (0x80 >> k))) continue;
+        const x = ox + 8 * j + k;
+        if (x >= 0 && x < pl.W) pl.bity[c + (x >> 3)] |= 0x80 >> (x & 7);
+      }
+    }
+  }
+}
+
+/** A surface showing a page bitmap: opaque black and white pixels. */
+function plochaZBitov(bity, w, h) {
+  const plocha = novaPlocha(w, h);
+  const ctx = kontext2d(plocha);
+  const data = ctx.createImageData(w, h);
+  const px = new Uint32Array(data.data.buffer);
+  const CIERNA = ciernaPx();
+  const s = (w + 7) >> 3;
+  for (let y = 0, i = 0; y < h; y++) {
+    const z = y * s;
+    for (let x = 0; x < w; x++, i++) px[i] = bity[z + (x >> 3)] & (0x80 >> (x & 7)) ? CIERNA : 0xffffffff;
+  }
+  ctx.putImageData(data, 0, 0);
+  return plocha;
+}
+
+// ---------------------------------------------------------------------------
+// Anti-aliased ink
+//
+// Text and slanted strokes are drawn by the 2-D surface, anti-aliased, on
+// white, in a work surface covering only the rectangle they can touch, and
+// their dots are decided there by the threshold. Everything else (bars,
+// shapes, dashed frames, converted images) lies on whole dots and goes into
+// the bitmap directly, so a label costs what its text costs, not its area.
+
+let pracovna = null;
+
+function pracovnaPlocha(w, h) {
+  if (!pracovna || pracovna.w < w || pracovna.h < h) {
+    const nw = Math.max(w, pracovna?.w ?? 0, 64);
+    const nh = Math.max(h, pracovna?.h ?? 0, 64);
+    if (pracovna) pracovna.plocha.width = 0;
+    const plocha = novaPlocha(nw, nh);
+    pracovna = { plocha, ctx: kontext2d(plocha), w: nw, h: nh };
+  }
+  return pracovna.ctx;
+}
+
+/** Draws with `kresli` in page coordinates, thresholds the rectangle (x0, y0)–(x1, y1) into the bitmap. */
+function rastruj(pl, kresli, x0, y0, x1, y1) {
+  const rx = Math.max(0, Math.floor(x0));
+  const ry = Math.max(0, Math.floor(y0));
+  const rw = Math.min(pl.W, Math.ceil(x1)) - rx;
+  const rh = Math.min(pl.H, Math.ceil(y1)) - ry;
+  if (!(rw > 0 && rh > 0)) return;
+  const ctx = pracovnaPlocha(rw, rh);
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, rw, rh);
+  ctx.setTransform(1, 0, 0, 1, -rx, -ry);
+  ctx.fillStyle = '#000';
+  ctx.strokeStyle = '#000';
+  kresli(ctx);
+  ctx.restore();
+  prahujDo(ctx.getImageData(0, 0, rw, rh).data, rw, rh, pl.bity, pl.W, rx, ry);
+}
+
+function nastavPismo(ctx, font) {
+  ctx.font = '10px sans-serif'; // a font text the surface refuses leaves this, never the last element's
+  ctx.font = font;
+}
+
+/**
+ * Draws lines of text in one font: items { text, x, y } with x the anchor of
+ * `zarovnanie` and y the alphabetic baseline. The rectangle read back is the
+ * glyphs' measured ink with a margin for anti-aliasing and synthetic styles.
+ */
+function kresliRiadky(pl, font, velkost, zarovnanie, polozky) {
+  const ctx = pracovnaPlocha(1, 1);
+  nastavPismo(ctx, font);
+  ctx.textAlign = zarovnanie;
+  ctx.textBaseline = 'alphabetic';
+  let x0 = Infinity;
+  let y0 = Infinity;
+  let x1 = -Infinity;
+  let y1 = -Infinity;
+  const kreslene = [];
+  for (const pol of polozky) {
+    if (pol.text === '' || pol.text.trim() === '') continue;
+    const m = ctx.measureText(pol.text);
+    x0 = Math.min(x0, pol.x - m.actualBoundingBoxLeft);
+    x1 = Math.max(x1, pol.x + m.actualBoundingBoxRight);
+    y0 = Math.min(y0, pol.y - m.actualBoundingBoxAscent);
+    y1 = Math.max(y1, pol.y + m.actualBoundingBoxDescent);
+    kreslene.push(pol);
+  }
+  if (!kreslene.length || !Number.isFinite(x0 + x1 + y0 + y1)) return;
+  const okraj = 2 + Math.ceil(0.25 * Math.abs(velkost));
+  rastruj(pl, (c) => {
+    nastavPismo(c, font);
+    c.textAlign = zarovnanie;
+    c.textBaseline = 'alphabetic';
+    for (const pol of kreslene) c.fillText(pol.text, pol.x, pol.y);
+  }, x0 - okraj, y0 - okraj, x1 + okraj, y1 + okraj);
 }
 
 // ---------------------------------------------------------------------------
@@ -521,36 +655,32 @@ export function prahuj(rgba, w, h) {
 
 /**
  * Renders a template at a resolution: { canvas, sirkaPx, vyskaPx, bity, boxy,
- * chyby, dpi }. kontext: dpi, premenne, datum, obrazky (src → image).
+ * chyby, dpi }. kontext: dpi, premenne, datum, obrazky (src → image). The
+ * canvas shows the bitmap's dots; it is made when first asked for, so callers
+ * that need only the bitmap (print preparation) never pay for a surface.
  */
 export function vykresli(sablona, kontext = {}) {
   const dpi = platneDpi(kontext?.dpi);
   const k = dpi / MM_NA_PALEC;
   const W = Math.max(1, naBody(sablona?.sirka, k));
   const H = Math.max(1, naBody(sablona?.vyska, k));
-  const canvas = novaPlocha(W, H);
-  const ctx = kontext2d(canvas);
-  ctx.fillStyle = '#fff';
-  ctx.fillRect(0, 0, W, H);
-  ctx.fillStyle = '#000';
-  ctx.strokeStyle = '#000';
-
+  const bity = new Uint8Array(((W + 7) >> 3) * H);
   const boxy = {};
   const chyby = [];
-  const prostredie = { ctx, k, dpi, kontext: kontext ?? {}, boxy, chyby };
+  const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby };
+
   for (const p of Array.isArray(sablona?.prvky) ? sablona.prvky : []) {
-    if (!p || p.skryty === true) continue;
-    const kresli = KRESLENIE[p.typ];
-    if (!kresli || !Object.hasOwn(KRESLENIE, p.typ)) continue;
-    ctx.save();
-    kresli(p, prostredie, naBody(p.x, k), naBody(p.y, k));
-    ctx.restore();
+    if (!p || p.skryty === true || !Object.hasOwn(KRESLENIE, p.typ)) continue;
+    KRESLENIE[p.typ](p, pl, naBody(p.x, k), naBody(p.y, k));
   }
 
-  const data = ctx.getImageData(0, 0, W, H);
-  const bity = prahuj(data.data, W, H);
-  ctx.putImageData(data, 0, 0);
-  return { canvas, sirkaPx: W, vyskaPx: H, bity, boxy, chyby, dpi };
+  const vysledok = { canvas: null, sirkaPx: W, vyskaPx: H, bity, boxy, chyby, dpi };
+  let plocha = null;
+  Object.defineProperty(vysledok, 'canvas', {
+    enumerable: true,
+    get: () => (plocha ??= plochaZBitov(bity, W, H)),
+  });
+  return vysledok;
 }
 
 const KRESLENIE = {
@@ -561,22 +691,22 @@ const KRESLENIE = {
   tvar: kresliTvar,
 };
 
-function kresliText(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
+function kresliText(p, pl, px, py) {
+  const { k, dpi, kontext, boxy, chyby } = pl;
   const text = textPrvku(p, kontext);
   const riadky = text.split('\n').map((r) => r.replace(/[\t\r]/g, ' '));
   let velkost = (cislo(p.velkost, 10) * dpi) / 72;
   const b = Math.max(1, cislo(p.w, 30) * k);
   const rodina = p.pismo || 'Arial';
-  const nastav = () => {
-    ctx.font = pismo(Math.max(1, naStotiny(velkost)), rodina, p.tucne === true, p.kurziva === true);
-  };
-  nastav();
+  const font = () => pismo(Math.max(1, naStotiny(velkost)), rodina, p.tucne === true, p.kurziva === true);
+  const ctx = pracovnaPlocha(1, 1);
+  nastavPismo(ctx, font());
   if (p.zmestit === true) {
     let najsirsi = 0;
     for (const r of riadky) najsirsi = Math.max(najsirsi, ctx.measureText(r).width);
     if (najsirsi > b) {
       velkost = (velkost * b) / najsirsi;
-      nastav();
+      nastavPismo(ctx, font());
     }
   }
   const vyskaRiadku = velkost * cislo(p.riadkovanie, 1.15);
@@ -584,16 +714,15 @@ function kresliText(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
   const vystup = Number.isFinite(a) ? a : 0.8 * velkost;
 
   let x = px;
-  ctx.textAlign = 'left';
+  let zarovnanie = 'left';
   if (p.zarovnanie === 'stred') {
     x = px + b / 2;
-    ctx.textAlign = 'center';
+    zarovnanie = 'center';
   } else if (p.zarovnanie === 'vpravo') {
     x = px + b;
-    ctx.textAlign = 'right';
+    zarovnanie = 'right';
   }
-  ctx.textBaseline = 'alphabetic';
-  riadky.forEach((r, i) => ctx.fillText(r, x, py + vystup + i * vyskaRiadku));
+  kresliRiadky(pl, font(), velkost, zarovnanie, riadky.map((r, i) => ({ text: r, x, y: py + vystup + i * vyskaRiadku })));
 
   boxy[p.id] = { x: p.x, y: p.y, w: b / k, h: (riadky.length * vyskaRiadku) / k };
   if (kontext.premenne != null) {
@@ -602,7 +731,8 @@ function kresliText(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
   }
 }
 
-function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
+function kresliKod(p, pl, px, py) {
+  const { k, dpi, kontext, boxy, chyby } = pl;
   const typ = p.kod || 'ean13';
   const hodnota = nahradPremenne(p.hodnota, kontext.premenne);
   const r = zakoduj(typ, hodnota);
@@ -612,14 +742,17 @@ function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
   if (!r.moduly) {
     chyby.push({ id: p.id, kluc: r.chyba, ...r });
     const wPx = Math.max(1, naBody(wMm, k));
-    ctx.lineWidth = Math.max(1, Math.round(0.3 * k));
-    ctx.strokeRect(px + 0.5, py + 0.5, wPx, hPx);
-    ctx.beginPath();
-    ctx.moveTo(px, py);
-    ctx.lineTo(px + wPx, py + hPx);
-    ctx.moveTo(px + wPx, py);
-    ctx.lineTo(px, py + hPx);
-    ctx.stroke();
+    const hrubka = Math.max(1, Math.round(0.3 * k));
+    rastruj(pl, (ctx) => {
+      ctx.lineWidth = hrubka;
+      ctx.strokeRect(px + 0.5, py + 0.5, wPx, hPx);
+      ctx.beginPath();
+      ctx.moveTo(px, py);
+      ctx.lineTo(px + wPx, py + hPx);
+      ctx.moveTo(px + wPx, py);
+      ctx.lineTo(px, py + hPx);
+      ctx.stroke();
+    }, px - hrubka - 2, py - hrubka - 2, px + wPx + hrubka + 3, py + hPx + hrubka + 3);
     boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
     return;
   }
@@ -635,7 +768,7 @@ function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
   const hb = Math.max(2, Math.round(hPx - 1.05 * t));
   const dlhe = Math.round(hb + 0.5 * t);
   const stred = (n - 5) / 2;
-  const jeStraz = (i) => i < 3 || i >= n - 3 || (i >= stred && i < stred + 5);
+  const dlha = (i) => ean && textPod && (i < 3 || i >= n - 3 || (i >= stred && i < stred + 5));
 
   for (let i = 0; i < n;) {
     if (moduly[i] !== '1') {
@@ -643,33 +776,30 @@ function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
       continue;
     }
     // A run of bar modules of one height is one rectangle.
-    const dlha = ean && textPod && jeStraz(i);
+    const d = dlha(i);
     let j = i + 1;
-    while (j < n && moduly[j] === '1' && (ean && textPod && jeStraz(j)) === dlha) j++;
-    ctx.fillRect(px + L + i * m, py, (j - i) * m, dlha ? dlhe : hb);
+    while (j < n && moduly[j] === '1' && dlha(j) === d) j++;
+    obdlznik(pl, px + L + i * m, py, (j - i) * m, d ? dlhe : hb);
     i = j;
   }
 
   if (textPod) {
-    const velkost = ean ? Math.min(t, (7 * m) / 0.62) : t;
-    ctx.font = pismo(Math.max(0, naStotiny(velkost)), p.pismoKodu || 'Arial', false, false);
-    ctx.textBaseline = 'alphabetic';
+    const velkost = Math.max(0, naStotiny(ean ? Math.min(t, (7 * m) / 0.62) : t));
+    const font = pismo(velkost, p.pismoKodu || 'Arial', false, false);
     const zaklad = py + hb + 0.92 * t;
     const text = String(r.text);
-    const stredom = (znak, modul) => {
-      ctx.textAlign = 'center';
-      ctx.fillText(znak, px + L + modul * m, zaklad);
-    };
+    const na = (znak, modul) => ({ text: znak, x: px + L + modul * m, y: zaklad });
     if (typ === 'ean13') {
-      ctx.textAlign = 'right';
-      ctx.fillText(text[0], px + L - m, zaklad);
-      for (let j = 0; j < 6; j++) stredom(text[1 + j], 6.5 + 7 * j);
-      for (let j = 0; j < 6; j++) stredom(text[7 + j], 53.5 + 7 * j);
+      kresliRiadky(pl, font, velkost, 'right', [{ text: text[0], x: px + L - m, y: zaklad }]);
+      const cisla = [];
+      for (let j = 0; j < 6; j++) cisla.push(na(text[1 + j], 6.5 + 7 * j), na(text[7 + j], 53.5 + 7 * j));
+      kresliRiadky(pl, font, velkost, 'center', cisla);
     } else if (typ === 'ean8') {
-      for (let j = 0; j < 4; j++) stredom(text[j], 6.5 + 7 * j);
-      for (let j = 0; j < 4; j++) stredom(text[4 + j], 39.5 + 7 * j);
+      const cisla = [];
+      for (let j = 0; j < 4; j++) cisla.push(na(text[j], 6.5 + 7 * j), na(text[4 + j], 39.5 + 7 * j));
+      kresliRiadky(pl, font, velkost, 'center', cisla);
     } else {
-      stredom(text, n / 2);
+      kresliRiadky(pl, font, velkost, 'center', [na(text, n / 2)]);
     }
   }
 
@@ -678,14 +808,17 @@ function kresliKod(p, { ctx, k, dpi, kontext, boxy, chyby }, px, py) {
   boxy[p.id] = box;
 }
 
-function kresliObrazok(p, { ctx, k, kontext, boxy }, px, py) {
+function kresliObrazok(p, pl, px, py) {
+  const { k, kontext, boxy } = pl;
   const wPx = Math.max(1, naBody(cislo(p.w, 20), k));
   const hPx = Math.max(1, naBody(cislo(p.h, 20), k));
   const img = obrazokZMapy(kontext.obrazky, p.src);
   if (img) {
-    ctx.drawImage(obrazokBw(img, wPx, hPx, p), px, py);
+    // Opaque: its white dots cover what earlier elements drew there.
+    obdlznik(pl, px, py, wPx, hPx, false);
+    pridajBity(pl, obrazokBw(img, wPx, hPx, p), wPx, hPx, px, py);
   } else {
-    kresliCiarkovanyRam(ctx, px, py, wPx, hPx);
+    kresliCiarkovanyRam(pl, px, py, wPx, hPx);
   }
   boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
 }
@@ -693,14 +826,14 @@ function kresliObrazok(p, { ctx, k, kontext, boxy }, px, py) {
 // The frame of a missing image on the outermost dots of its rectangle, dot by
 // dot clockwise from the top-left corner: 4 dots of ink, 4 dots of gap. Whole
 // dots, because a stroke through dot centres would threshold into 5-dot dashes.
-function kresliCiarkovanyRam(ctx, px, py, w, h) {
+function kresliCiarkovanyRam(pl, px, py, w, h) {
   const body = [];
   for (let x = 0; x < w; x++) body.push([x, 0]);
   for (let y = 1; y < h; y++) body.push([w - 1, y]);
   if (h > 1) for (let x = w - 2; x >= 0; x--) body.push([x, h - 1]);
   if (w > 1) for (let y = h - 2; y >= 1; y--) body.push([0, y]);
   body.forEach(([x, y], i) => {
-    if (i % 8 < 4) ctx.fillRect(px + x, py + y, 1, 1);
+    if (i % 8 < 4) obdlznik(pl, px + x, py + y, 1, 1);
   });
 }
 
@@ -711,22 +844,23 @@ function obrazokZMapy(obrazky, src) {
   return Object.hasOwn(obrazky, src) ? obrazky[src] ?? null : null;
 }
 
-function kresliTvar(p, { ctx, k, boxy }, px, py) {
+function kresliTvar(p, pl, px, py) {
+  const { k, boxy } = pl;
   const wPx = Math.max(1, naBody(cislo(p.w, 20), k));
   const hPx = Math.max(1, naBody(cislo(p.h, 0.4), k));
   const d = Math.max(1, naBody(cislo(p.hrubka, 0.4), k));
   if (p.tvar === 'ciara') {
-    ctx.fillRect(px, py, wPx, d);
+    obdlznik(pl, px, py, wPx, d);
     boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: d / k };
     return;
   }
   if (p.vypln === true) {
-    ctx.fillRect(px, py, wPx, hPx);
+    obdlznik(pl, px, py, wPx, hPx);
   } else {
-    ctx.fillRect(px, py, wPx, d);
-    ctx.fillRect(px, py + hPx - d, wPx, d);
-    ctx.fillRect(px, py, d, hPx);
-    ctx.fillRect(px + wPx - d, py, d, hPx);
+    obdlznik(pl, px, py, wPx, d);
+    obdlznik(pl, px, py + hPx - d, wPx, d);
+    obdlznik(pl, px, py, d, hPx);
+    obdlznik(pl, px + wPx - d, py, d, hPx);
   }
   boxy[p.id] = { x: p.x, y: p.y, w: wPx / k, h: hPx / k };
 }
@@ -736,18 +870,7 @@ function kresliTvar(p, { ctx, k, boxy }, px, py) {
 
 /** Base64 of an opaque black-and-white PNG of the page, carrying its resolution. */
 export async function bityNaPng(bity, w, h, dpi) {
-  const plocha = novaPlocha(w, h);
-  const ctx = kontext2d(plocha);
-  const data = ctx.createImageData(w, h);
-  const px = new Uint32Array(data.data.buffer);
-  const CIERNA = ciernaPx();
-  const s = (w + 7) >> 3;
-  for (let y = 0, i = 0; y < h; y++) {
-    for (let x = 0; x < w; x++, i++) {
-      px[i] = bity[y * s + (x >> 3)] & (0x80 >> (x & 7)) ? CIERNA : 0xffffffff;
-    }
-  }
-  ctx.putImageData(data, 0, 0);
+  const plocha = plochaZBitov(bity, w, h);
   const blob = typeof plocha.convertToBlob === 'function'
     ? await plocha.convertToBlob({ type: 'image/png' })
     : await new Promise((hotovo, chyba) => plocha.toBlob(

@@ -82,10 +82,8 @@ export async function pripravDavku(davka, sablony, profil, datum) {
     if (!sablona || pocet === 0) return;
 
     const premenne = riadok.premenne !== null && typeof riadok.premenne === 'object' ? riadok.premenne : {};
+    // Only the bitmap is used: the render's surface is never asked for, so never made.
     const r = vykresli(sablona, { dpi, premenne, datum, obrazky });
-    // Only the bitmap is kept; the surface's memory is given back at once.
-    r.canvas.width = 0;
-    r.canvas.height = 0;
     for (const c of r.chyby) chyby.push({ riadok: i + 1, sablona: sablona.nazov, ...c });
 
     const n = pocetStlpcov(sablona);

@@ -1,0 +1,208 @@
+// Renderer and batch benchmarks in the same headless Chromium as the browser
+// tests. Not a test: it prints figures and the floors they are measured against.
+//
+//   node bench/render.mjs            (about a minute)
+//
+// 1. A 104 × 150 mm label (text, date, EAN-13, dithered image) at 203, 300 and
+//    600 dpi, against the canvas's own floor at the same size: one full-surface
+//    getImageData + putImageData.
+// 2. A batch of 100, 1,000 and 3,000 rows (100 × 60 mm, two texts and an EAN-13
+//    from each row's own variables) prepared at 203 dpi into page bitmaps:
+//    rows per second, growth, and the renderer process's peak memory.
+import fs from 'node:fs';
+import { otvor } from '../tests/prehliadac/prehliadac.js';
+
+// ---- the renderer process's peak resident memory (Linux /proc) ----
+
+function procesyVykreslovania(korenPid) {
+  const deti = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const rodic = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!deti.has(rodic)) deti.set(rodic, []);
+      deti.get(rodic).push(Number(pid));
+    } catch { /* gone */ }
+  }
+  const vsetky = [];
+  const fronta = [korenPid];
+  while (fronta.length) {
+    const p = fronta.shift();
+    for (const d of deti.get(p) ?? []) {
+      vsetky.push(d);
+      fronta.push(d);
+    }
+  }
+  return vsetky.filter((pid) => {
+    try {
+      return fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('--type=renderer');
+    } catch {
+      return false;
+    }
+  });
+}
+
+function vynulujSpicku(pidy) {
+  for (const pid of pidy) {
+    try {
+      fs.writeFileSync(`/proc/${pid}/clear_refs`, '5'); // resets VmHWM to the current RSS
+    } catch { /* not permitted: the peak then counts from the process start */ }
+  }
+}
+
+function spickaMiB(pidy) {
+  let max = 0;
+  for (const pid of pidy) {
+    try {
+      const m = /VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'));
+      if (m) max = Math.max(max, Number(m[1]) / 1024);
+    } catch { /* gone */ }
+  }
+  return max;
+}
+
+// ---- in the page ----
+
+async function pripravStranku(page) {
+  await page.evaluate(async () => {
+    window.R = await import('/js/render.js');
+    window.T = await import('/js/tlac.js');
+    // A photo-like picture: gradients and circles, 800 × 800, as a PNG data URL.
+    const c = document.createElement('canvas');
+    c.width = 800;
+    c.height = 800;
+    const g = c.getContext('2d');
+    const gr = g.createRadialGradient(300, 260, 20, 400, 400, 560);
+    gr.addColorStop(0, '#fff');
+    gr.addColorStop(1, '#333');
+    g.fillStyle = gr;
+    g.fillRect(0, 0, 800, 800);
+    for (let i = 0; i < 40; i++) {
+      g.fillStyle = `rgba(${(i * 53) % 255},${(i * 91) % 255},${(i * 17) % 255},0.5)`;
+      g.beginPath();
+      g.arc((i * 197) % 800, (i * 331) % 800, 30 + (i % 7) * 20, 0, 2 * Math.PI);
+      g.fill();
+    }
+    window.FOTO = c.toDataURL('image/png');
+    window.median = (a) => {
+      const s = [...a].sort((x, y) => x - y);
+      return s[s.length >> 1];
+    };
+  });
+}
+
+async function benchEtiketa(page) {
+  return page.evaluate(async () => {
+    const { R } = window;
+    const sablona = {
+      id: 'b', nazov: 'Bench', sirka: 104, vyska: 150, stlpce: 1,
+      prvky: [
+        { id: 'o', typ: 'obrazok', x: 4, y: 4, w: 60, h: 60, src: window.FOTO, rezim: 'rozptyl', prah: 128 },
+        { id: 't', typ: 'text', text: 'Bravčová tlačenka\nMäsový výrobok varený, chladený', x: 4, y: 70, w: 96, velkost: 14, tucne: true, zmestit: true },
+        { id: 'd', typ: 'datum', predpona: 'Spotrebujte do: ', dni: 7, x: 4, y: 90, w: 96, velkost: 12 },
+        { id: 'k', typ: 'kod', kod: 'ean13', hodnota: '858123456789', x: 10, y: 105, w: 80, h: 35 },
+      ],
+    };
+    const obrazky = await R.pripravObrazky([sablona]);
+    const datum = new Date(2026, 11, 5);
+    const von = [];
+    for (const dpi of [203, 300, 600]) {
+      const k = dpi / 25.4;
+      const W = Math.round(104 * k);
+      const H = Math.round(150 * k);
+      const n = dpi === 600 ? 15 : 30;
+
+      const podlaha = [];
+      for (let i = 0; i < n; i++) {
+        const t0 = performance.now();
+        const c = document.createElement('canvas');
+        c.width = W;
+        c.height = H;
+        const ctx = c.getContext('2d', { willReadFrequently: true });
+        const d = ctx.getImageData(0, 0, W, H);
+        ctx.putImageData(d, 0, 0);
+        podlaha.push(performance.now() - t0);
+      }
+      // the first render converts the image; later ones find it in the cache, as while dragging
+      const t0 = performance.now();
+      R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
+      const prvy = performance.now() - t0;
+      const casy = [];
+      for (let i = 0; i < n; i++) {
+        const t1 = performance.now();
+        R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
+        casy.push(performance.now() - t1);
+      }
+      von.push({ dpi, W, H, podlaha: window.median(podlaha), render: window.median(casy), prvy });
+    }
+    return von;
+  });
+}
+
+async function benchDavka(page, riadkov) {
+  return page.evaluate(async (riadkov) => {
+    const { T } = window;
+    const sablona = {
+      id: 'd', nazov: 'Dávka', sirka: 100, vyska: 60, stlpce: 1,
+      prvky: [
+        { id: 'n', typ: 'text', text: '{nazov}', x: 3, y: 3, w: 94, velkost: 16, tucne: true, zmestit: true },
+        { id: 's', typ: 'text', text: 'Šarža: {sarza}  Hmotnosť: {hmotnost}', x: 3, y: 14, w: 94, velkost: 10 },
+        { id: 'k', typ: 'kod', kod: 'ean13', hodnota: '{ean}', x: 20, y: 25, w: 60, h: 30 },
+      ],
+    };
+    const davka = Array.from({ length: riadkov }, (_, i) => ({
+      sablonaId: 'd',
+      pocet: 1 + (i % 25),
+      premenne: {
+        nazov: `Výrobok č. ${i + 1}`,
+        sarza: `L${String(100000 + i)}`,
+        hmotnost: `${(0.1 + (i % 50) / 100).toFixed(3).replace('.', ',')} kg`,
+        ean: String(858000000000 + i * 7919).slice(0, 12),
+      },
+    }));
+    const profil = { tlaciaren: 'x', dpi: 203, jazyk: 'ovladac' };
+    const heap0 = performance.memory?.usedJSHeapSize ?? 0;
+    const t0 = performance.now();
+    const p = await T.pripravDavku(davka, [sablona], profil, new Date(2026, 11, 5));
+    const cas = performance.now() - t0;
+    const heap1 = performance.memory?.usedJSHeapSize ?? 0;
+    let bajtov = 0;
+    for (const u of p.ulohy) for (const s of u.strany) bajtov += s.bity.length;
+    return { riadkov, cas, etikiet: p.etikiet, stran: p.stran, chyby: p.chyby.length, bajtov, heapMiB: (heap1 - heap0) / 2 ** 20 };
+  }, riadkov);
+}
+
+// ---- run ----
+
+const o = await otvor();
+try {
+  await pripravStranku(o.page);
+  // Chromium is a child of this process (playwright starts it), its renderers further down.
+  const renderery = () => procesyVykreslovania(process.pid);
+
+  console.log('Label 104 × 150 mm (text, date, EAN-13, dithered image), median of repeated renders');
+  console.log('  dpi  dots          floor ms  render ms  ratio  first render ms (image converted)');
+  for (const r of await benchEtiketa(o.page)) {
+    console.log(`  ${String(r.dpi).padEnd(4)} ${`${r.W}×${r.H}`.padEnd(13)} ${r.podlaha.toFixed(2).padStart(8)}  ${r.render.toFixed(2).padStart(9)}  ${(r.render / r.podlaha).toFixed(2).padStart(5)}  ${r.prvy.toFixed(1).padStart(8)}`);
+  }
+  console.log('  goal: at most 2× the floor, under 40 ms at 203 dpi');
+
+  console.log('\nBatch, 100 × 60 mm at 203 dpi, two texts and an EAN-13 from each row\'s variables');
+  console.log('  rows   time ms  rows/s   ms/row  labels  pages  bitmap MiB  JS heap +MiB  renderer peak MiB');
+  await benchDavka(o.page, 50); // warm-up
+  const vysledky = [];
+  for (const riadkov of [100, 1000, 3000]) {
+    const pidy = renderery();
+    vynulujSpicku(pidy);
+    const r = await benchDavka(o.page, riadkov);
+    r.spicka = spickaMiB(pidy);
+    vysledky.push(r);
+    console.log(`  ${String(riadkov).padEnd(5)} ${r.cas.toFixed(0).padStart(8)}  ${(riadkov / (r.cas / 1000)).toFixed(0).padStart(6)}  ${(r.cas / riadkov).toFixed(3).padStart(7)}  ${String(r.etikiet).padStart(6)}  ${String(r.stran).padStart(5)}  ${(r.bajtov / 2 ** 20).toFixed(1).padStart(10)}  ${r.heapMiB.toFixed(1).padStart(12)}  ${r.spicka.toFixed(0).padStart(17)}`);
+  }
+  const naRiadok = vysledky.map((r) => r.cas / r.riadkov);
+  console.log(`  growth: ms per row ${naRiadok.map((x) => x.toFixed(3)).join(' → ')} (constant = linear)`);
+  console.log('  goal: at least 1,000 rows/s, linear growth, memory bounded by the bitmaps the batch holds');
+  console.log('  peer (CSV merge → PDF → 1-bit pages, same machine): 202 labels/s at 1,000; 63.5 s and 4.1 GB at 3,000');
+} finally {
+  await o.zatvor();
+}
