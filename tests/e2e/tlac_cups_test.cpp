@@ -1,0 +1,369 @@
+// The real program against a private cupsd: raw jobs byte for byte, PNG test
+// prints through CUPS's ZPL label driver decoded back into dots, the printer
+// list, and refused or missing queues.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "e2e/proces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Runs a program bounded in time; the environment is changed as given.
+VysledokProcesu spusti(const std::vector<std::string>& argumenty,
+                       const std::map<std::string, std::optional<std::string>>& prostredie,
+                       std::chrono::seconds limit = 60s, const fs::path& priecinok = {}) {
+  return spusti_proces(argumenty, prostredie, limit, priecinok);
+}
+
+std::string precitaj(const fs::path& cesta) {
+  std::ifstream f(cesta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The private cupsd, shared by the tests of one process.
+struct Cups {
+  fs::path priecinok;
+  fs::path server;
+  bool bezi = false;
+};
+Cups& cups() {
+  static Cups c;
+  return c;
+}
+
+// Started once per test process, stopped when its tests end; a process that
+// dies is watched by the script, which then stops cupsd too.
+class TlacCups : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char vzor[] = "/tmp/drumvesta-cups-XXXXXX";
+    ASSERT_TRUE(mkdtemp(vzor));
+    Cups& c = cups();
+    c.priecinok = vzor;
+    // cupsd's helpers and filters run as lp and must reach the folder.
+    fs::permissions(c.priecinok, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec);
+    const VysledokProcesu b =
+        spusti({"/bin/bash", skript(), "start", (c.priecinok / "cups").string(), std::to_string(getpid())}, {}, 120s);
+    ASSERT_EQ(b.kod, 0) << b.vystup << b.chyby << precitaj(c.priecinok / "cups/log/error_log");
+    c.server = c.priecinok / "cups/cups.sock";
+    c.bezi = true;
+    // An lpoptions instance of a queue is no queue of its own.
+    fs::create_directories(c.priecinok / "domov/.cups");
+    std::ofstream(c.priecinok / "domov/.cups/lpoptions") << "Dest Zebra/kopia copies=2\n";
+  }
+
+  static void TearDownTestSuite() {
+    Cups& c = cups();
+    if (c.priecinok.empty()) return;
+    spusti({"/bin/bash", skript(), "stop", (c.priecinok / "cups").string()}, {}, 60s);
+    std::error_code e;
+    fs::remove_all(c.priecinok, e);
+    c = Cups{};
+  }
+
+  static std::string skript() { return std::string(DRUMVESTA_ZDROJE) + "/tools/cups-testovaci"; }
+
+  void SetUp() override {
+    ASSERT_TRUE(cups().bezi) << "the private cupsd did not start";
+    pracovny_ = cups().priecinok / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(pracovny_);
+  }
+
+  VysledokProcesu program(std::vector<std::string> argumenty, bool servis = false) {
+    argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
+    const std::map<std::string, std::optional<std::string>> env = {
+        {"CUPS_SERVER", cups().server.string()},
+        {"HOME", (cups().priecinok / "domov").string()},
+        {"XDG_DATA_HOME", (cups().priecinok / "domov/data").string()},
+        {"TABRINO_SERVIS", servis ? std::optional<std::string>("1") : std::nullopt},
+        {"LC_ALL", std::nullopt},
+    };
+    // Relative file names count from the test's own folder.
+    return spusti(argumenty, env, 60s, pracovny_);
+  }
+
+  // Jobs captured so far for a queue folder, by job number.
+  static std::map<int, fs::path> ulohy(const std::string& priecinok) {
+    std::map<int, fs::path> r;
+    std::error_code e;
+    for (const auto& s : fs::directory_iterator(cups().priecinok / "cups/vystup" / priecinok, e)) {
+      const std::string meno = s.path().filename().string();
+      if (meno.rfind("uloha-", 0) == 0) r[std::stoi(meno.substr(6))] = s.path();
+    }
+    return r;
+  }
+
+  // Waits (bounded) for a job newer than `po` and returns its bytes.
+  static std::optional<std::string> pockaj_na_ulohu(const std::string& priecinok, int po) {
+    const auto koniec = std::chrono::steady_clock::now() + 60s;
+    while (std::chrono::steady_clock::now() < koniec) {
+      auto u = ulohy(priecinok);
+      if (!u.empty() && u.rbegin()->first > po) return precitaj(u.rbegin()->second);
+      std::this_thread::sleep_for(100ms);
+    }
+    return std::nullopt;
+  }
+
+  static int posledna(const std::string& priecinok) {
+    auto u = ulohy(priecinok);
+    return u.empty() ? 0 : u.rbegin()->first;
+  }
+
+  fs::path pracovny_;
+};
+
+// ZPL graphics (~DG) as rows of dots: hex rows with ZPL's compression, G-Y
+// repeating the next digit 1-19 times and g-z 20-400 times (counts add up),
+// "," filling the rest of a row with 0, "!" with F, ":" repeating the row
+// before.
+struct GrafikaZpl {
+  std::size_t bajtovNaRiadok = 0;
+  std::vector<std::string> riadky;  // '#' black, '.' white
+};
+
+std::vector<GrafikaZpl> dekoduj_zpl(const std::string& zpl) {
+  std::vector<GrafikaZpl> grafiky;
+  std::size_t i = 0;
+  while ((i = zpl.find("~DG", i)) != std::string::npos) {
+    const std::size_t c1 = zpl.find(',', i);
+    const std::size_t c2 = zpl.find(',', c1 + 1);
+    const std::size_t c3 = zpl.find(',', c2 + 1);
+    const std::size_t spolu = std::stoul(zpl.substr(c1 + 1, c2 - c1 - 1));
+    GrafikaZpl g;
+    g.bajtovNaRiadok = std::stoul(zpl.substr(c2 + 1, c3 - c2 - 1));
+    const std::size_t cifier = g.bajtovNaRiadok * 2;
+    std::vector<std::string> hex;
+    std::string riadok;
+    std::size_t pocet = 0;
+    auto pridaj = [&] {
+      hex.push_back(riadok);
+      riadok.clear();
+    };
+    for (i = c3 + 1; i < zpl.size() && hex.size() * g.bajtovNaRiadok < spolu; ++i) {
+      const char z = zpl[i];
+      if (z == '\n' || z == '\r' || z == ' ') continue;
+      if (z >= 'G' && z <= 'Y') {
+        pocet += static_cast<std::size_t>(z - 'G' + 1);
+      } else if (z >= 'g' && z <= 'z') {
+        pocet += static_cast<std::size_t>(z - 'g' + 1) * 20;
+      } else if (std::isxdigit(static_cast<unsigned char>(z))) {
+        for (std::size_t k = 0; k < std::max<std::size_t>(pocet, 1); ++k) {
+          riadok += z;
+          if (riadok.size() == cifier) pridaj();
+        }
+        pocet = 0;
+      } else if (z == ',' || z == '!') {
+        riadok.append(cifier - riadok.size(), z == ',' ? '0' : 'F');
+        pridaj();
+      } else if (z == ':') {
+        hex.push_back(hex.empty() ? std::string(cifier, '0') : hex.back());
+      } else {
+        break;
+      }
+    }
+    for (const auto& h : hex) {
+      std::string dots;
+      for (char z : h) {
+        const int v = std::stoi(std::string(1, z), nullptr, 16);
+        for (int b = 3; b >= 0; --b) dots += (v >> b) & 1 ? '#' : '.';
+      }
+      g.riadky.push_back(dots);
+    }
+    grafiky.push_back(std::move(g));
+  }
+  return grafiky;
+}
+
+TEST(DekodujZpl, KompresiaRiadkov) {
+  // 2 bytes per row: "HF" = FF, then "," = 00; ":" repeats; "!" = FFFF;
+  // "gA"... 20 digits exceed one row, so use counts within rows.
+  const auto g = dekoduj_zpl("~DGR:X.GRF,8,2,\nHF,:\n!I0F\n^XA");
+  ASSERT_EQ(g.size(), 1u);
+  const std::vector<std::string> ocakavane = {"########........", "########........", "################",
+                                              "............####"};
+  EXPECT_EQ(g[0].riadky, std::vector<std::string>(ocakavane.begin(), ocakavane.end()));
+}
+
+TEST_F(TlacCups, RawJePresneBajtySuboru) {
+  std::string data;
+  for (int k = 0; k < 3; ++k)
+    for (int b = 0; b < 256; ++b) data += static_cast<char>(b);
+  std::ofstream(pracovny_ / "etiketa.zpl", std::ios::binary) << data;
+  const int pred = posledna("surova");
+  const VysledokProcesu b = program({"--raw", "etiketa.zpl", "--tlaciaren", "surova"});
+  EXPECT_EQ(b.vystup, "OK: RAW 768 bajtov\n");
+  EXPECT_EQ(b.kod, 0);
+  const auto uloha = pockaj_na_ulohu("surova", pred);
+  ASSERT_TRUE(uloha) << "no job captured";
+  EXPECT_EQ(*uloha, data);
+}
+
+// 40 x 20 pixels: a checkerboard of 5 x 4 squares in black and red (both
+// print black) against white and green (both white).
+bool cierny_bod(int x, int y) { return ((x / 5) + (y / 4)) % 2 == 0; }
+
+void zapis_png(const fs::path& cesta) {
+  std::vector<std::uint8_t> rgb;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool c = cierny_bod(x, y);
+      const bool druhy = (x + y) % 3 == 0;
+      const std::uint8_t farba[3] = {static_cast<std::uint8_t>(c ? (druhy ? 255 : 0) : (druhy ? 0 : 255)),
+                                     static_cast<std::uint8_t>(c ? 0 : 255),
+                                     static_cast<std::uint8_t>(c ? 0 : (druhy ? 0 : 255))};
+      rgb.insert(rgb.end(), farba, farba + 3);
+    }
+  png_image obr{};
+  obr.version = PNG_IMAGE_VERSION;
+  obr.width = 40;
+  obr.height = 20;
+  obr.format = PNG_FORMAT_RGB;
+  ASSERT_TRUE(png_image_write_to_file(&obr, cesta.c_str(), 0, rgb.data(), 0, nullptr));
+}
+
+TEST_F(TlacCups, PngCezOvladacZplNatiahnuteDvakrat) {
+  zapis_png(pracovny_ / "obr.png");
+  const int pred = posledna("zebra");
+  // 20 x 15 mm at the queue's 203 dpi: 160 x 120 dots (119.88 rounded).
+  const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15,0",
+                         "--kopie", "2", "--papier"},
+                        true);
+  EXPECT_EQ(b.vystup, "OK: vytlačené strany 2 (obr.png)\n");
+  EXPECT_EQ(b.kod, 0);
+  const auto uloha = pockaj_na_ulohu("zebra", pred);
+  ASSERT_TRUE(uloha) << "no job captured";
+  const auto grafiky = dekoduj_zpl(*uloha);
+  ASSERT_EQ(grafiky.size(), 2u) << "one graphic per copy";
+  std::vector<std::string> ocakavane;
+  for (int y = 0; y < 120; ++y) {
+    std::string r;
+    for (int x = 0; x < 160; ++x) r += cierny_bod((2 * x + 1) * 40 / 320, (2 * y + 1) * 20 / 240) ? '#' : '.';
+    ocakavane.push_back(r);
+  }
+  for (const auto& g : grafiky) {
+    EXPECT_EQ(g.bajtovNaRiadok, 20u);
+    EXPECT_EQ(g.riadky, ocakavane);
+  }
+}
+
+TEST_F(TlacCups, PngBezPapieraNaPredvolenomMediu) {
+  zapis_png(pracovny_ / "obr.png");
+  const int pred = posledna("zebra");
+  // The queue's own 4 x 5 in label at 203 dpi: 812 x 1015 dots (rows of 102
+  // bytes, the last 4 bits white); the picture lands in its corner, x2.
+  const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "10.01", "--vyska-mm", "5.005"},
+                        true);
+  EXPECT_EQ(b.vystup, "OK: vytlačené strany 1 (obr.png)\n");
+  const auto uloha = pockaj_na_ulohu("zebra", pred);
+  ASSERT_TRUE(uloha);
+  const auto grafiky = dekoduj_zpl(*uloha);
+  ASSERT_EQ(grafiky.size(), 1u);
+  EXPECT_EQ(grafiky[0].bajtovNaRiadok, 102u);
+  ASSERT_EQ(grafiky[0].riadky.size(), 1015u);
+  for (int y = 0; y < 1015; ++y) {
+    std::string r;
+    for (int x = 0; x < 816; ++x) r += (x < 80 && y < 40 && cierny_bod(x / 2, y / 2)) ? '#' : '.';
+    ASSERT_EQ(grafiky[0].riadky[static_cast<std::size_t>(y)], r) << "row " << y;
+  }
+}
+
+TEST_F(TlacCups, ZoznamTlaciarniZOvladacovFrontov) {
+  const VysledokProcesu b = program({"--zoznam-tlaciarni"});
+  EXPECT_EQ(b.kod, 0);
+  EXPECT_EQ(b.vystup,
+            "  surova — 0×0 dpi, 0.0×0.0 mm\n"
+            "  Zastavena — 0×0 dpi, 0.0×0.0 mm\n"
+            "  Zebra — 203×203 dpi, 101.6×127.0 mm\n"
+            "* Čakáreň — 0×0 dpi, 0.0×0.0 mm\n");
+}
+
+TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
+  zapis_png(pracovny_ / "obr.png");
+  std::ofstream(pracovny_ / "etiketa.zpl") << "^XA^XZ";
+  struct Pripad {
+    std::vector<std::string> argumenty;
+    bool servis;
+    std::string riadok;
+  };
+  const Pripad pripady[] = {
+      {{"--raw", "etiketa.zpl", "--tlaciaren", "Zastavena"}, false, "CHYBA: RAW tlač sa nedala začať (chyba 1286)\n"},
+      {{"--raw", "etiketa.zpl", "--tlaciaren", "Nikde"}, false, "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
+      // Never CUPS's default queue.
+      {{"--raw", "etiketa.zpl"}, false, "CHYBA: Tlačiareň „“ sa nedá otvoriť (chyba 1030)\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zastavena", "--sirka-mm", "20", "--vyska-mm", "15"}, true,
+       "CHYBA: Tlač sa nedala začať (chyba 1286)\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Nikde", "--sirka-mm", "20", "--vyska-mm", "15", "--papier"}, true,
+       "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
+  };
+  const int pred[] = {posledna("surova"), posledna("zebra"), posledna("cakaren"), posledna("zastavena")};
+  for (const auto& p : pripady) {
+    const VysledokProcesu b = program(p.argumenty, p.servis);
+    EXPECT_EQ(b.vystup, p.riadok) << p.argumenty[3];
+    EXPECT_EQ(b.kod, 1) << p.argumenty[3];
+  }
+  std::this_thread::sleep_for(1s);
+  const int po[] = {posledna("surova"), posledna("zebra"), posledna("cakaren"), posledna("zastavena")};
+  EXPECT_TRUE(std::equal(std::begin(pred), std::end(pred), std::begin(po))) << "nothing may be printed";
+}
+
+TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
+  // CUPS refuses an empty document only when it is finished.
+  std::ofstream(pracovny_ / "prazdny.zpl") << "";
+  const VysledokProcesu b = program({"--raw", "prazdny.zpl", "--tlaciaren", "surova"});
+  EXPECT_EQ(b.vystup, "CHYBA: Tlačiareň úlohu odmietla (chyba 1024)\n");
+  EXPECT_EQ(b.kod, 1);
+}
+
+TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
+  zapis_png(pracovny_ / "obr.png");
+  std::ofstream(pracovny_ / "zly.png") << "nie je PNG";
+  struct Pripad {
+    std::vector<std::string> argumenty;
+    std::string riadok;
+  };
+  const Pripad pripady[] = {
+      {{"--tlac-png", "chyba.png", "--tlaciaren", "Zebra"}, "CHYBA: No such file or directory (os error 2)\n"},
+      {{"--tlac-png", "zly.png"}, "CHYBA: Not a PNG file\n"},
+      {{"--tlac-png", "obr.png"}, "CHYBA: chýba --tlaciaren\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--vyska-mm", "5"}, "CHYBA: chýba --sirka-mm\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "1,000.5"}, "CHYBA: zlé --sirka-mm\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "5"}, "CHYBA: chýba --vyska-mm\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "5", "--vyska-mm", " 5"}, "CHYBA: zlé --vyska-mm\n"},
+  };
+  for (const auto& p : pripady) {
+    const VysledokProcesu b = program(p.argumenty, true);
+    EXPECT_EQ(b.vystup, p.riadok) << p.argumenty.back();
+    EXPECT_EQ(b.kod, 1);
+  }
+}
+
+TEST_F(TlacCups, VystupDoSuboruNamiestoTlaciarne) {
+  zapis_png(pracovny_ / "obr.png");
+  const int pred = posledna("zebra");
+  const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15",
+                         "--papier", "--vystup", "uloha.ras"},
+                        true);
+  EXPECT_EQ(b.vystup, "OK: vytlačené strany 1 (obr.png)\n");
+  const std::string raster = precitaj(pracovny_ / "uloha.ras");
+  // A CUPS raster stream: sync word, one 1800-byte page header, 120 rows of 20 bytes.
+  ASSERT_EQ(raster.size(), 4u + 1796u + 120u * 20u);
+  // The sync word in the writer's byte order.
+  EXPECT_TRUE(raster.substr(0, 4) == "RaS3" || raster.substr(0, 4) == "3SaR") << raster.substr(0, 4);
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(posledna("zebra"), pred) << "nothing may reach the queue";
+}
+
+}  // namespace
