@@ -71,6 +71,11 @@ std::size_t BehUloh::blokujucich_vlakien() const {
   return blokujuce_.size();
 }
 
+std::size_t BehUloh::volnych_blokujucich() const {
+  std::lock_guard zamok(zamok_);
+  return volnych_blokujucich_;
+}
+
 void BehUloh::zrataj_koniec() {
   bool hotovo;
   {

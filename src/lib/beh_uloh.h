@@ -38,8 +38,9 @@ class BehUloh {
     });
   }
 
-  // Blocking workers alive at this moment (busy or idle).
+  // Blocking workers alive at this moment (busy or idle), and the idle ones.
   std::size_t blokujucich_vlakien() const;
+  std::size_t volnych_blokujucich() const;
 
   static std::size_t predvoleny_pocet_pracovnikov();
 

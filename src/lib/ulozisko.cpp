@@ -216,9 +216,10 @@ Vysledok<std::string> ciste_meno_suboru(std::string_view meno) {
   };
   odrez(' ');
   odrez('.');
-  // ". ." leaves a lone space: a name of full stops and spaces names no file.
-  const bool len_medzery = ciste.find_first_not_of(' ') == std::string::npos;
-  if (len_medzery || ciste.size() > NAJDLHSIE_MENO) return chyba(std::string(NEPLATNE_MENO));
+  // Trimming ". . ." leaves " . ": a name of full stops and spaces only
+  // names no file.
+  const bool len_bodky_a_medzery = ciste.find_first_not_of(" .") == std::string::npos;
+  if (len_bodky_a_medzery || ciste.size() > NAJDLHSIE_MENO) return chyba(std::string(NEPLATNE_MENO));
   return ciste;
 }
 

@@ -29,6 +29,7 @@ TEST(CisteMenoSuboru, Pravidlo) {
       {"bodky na oboch koncoch", "...a.json..", "a.json"},
       {"odkryta medzera ostava", ". a .", " a "},
       {"bodky a medzery", " . . ", nullptr},
+      {"bodky a medzery s bodkou v strede", ". . .", nullptr},
       {"len bodky", "...", nullptr},
       {"prazdne", "", nullptr},
       {"samostatny dlzen", "e\xCC\x81", "e_"},

@@ -1,0 +1,352 @@
+#include "lib/obsluha_prikazov.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <numeric>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace std::chrono_literals;
+
+// Everything a call's channel received, with the thread it came from.
+struct Odpovede {
+  std::mutex zamok;
+  std::condition_variable prisla;
+  std::vector<std::string> texty;  // "odpoved: <json>" or "odmietnutie: <text>"
+  std::vector<std::thread::id> vlakna;
+
+  void pridaj(std::string text) {
+    {
+      std::lock_guard z(zamok);
+      texty.push_back(std::move(text));
+      vlakna.push_back(std::this_thread::get_id());
+    }
+    prisla.notify_all();
+  }
+  // The one answer, waiting for it when a task gives it.
+  std::string jedina(std::chrono::milliseconds limit = 10s) {
+    std::unique_lock z(zamok);
+    prisla.wait_for(z, limit, [&] { return !texty.empty(); });
+    if (texty.size() != 1) return "(" + std::to_string(texty.size()) + " odpovedi)";
+    return texty[0];
+  }
+};
+
+class SkusobnyKanal final : public KanalOdpovede {
+ public:
+  explicit SkusobnyKanal(std::shared_ptr<Odpovede> o) : o_(std::move(o)) {}
+  void odpovedz(nlohmann::ordered_json hodnota) override { o_->pridaj("odpoved: " + hodnota.dump()); }
+  void odmietni(std::string text) override { o_->pridaj("odmietnutie: " + text); }
+
+ private:
+  std::shared_ptr<Odpovede> o_;
+};
+
+class SkusobnySpravca final : public SpravcaSuborov {
+ public:
+  Vysledok<void> otvor(const fs::path& priecinok) override {
+    otvorene.push_back(priecinok);
+    return {};
+  }
+  std::vector<fs::path> otvorene;
+};
+
+// What the fake spooler was asked, and its answers.
+struct FalosnaTlac {
+  std::mutex zamok;
+  std::condition_variable zmena;
+  std::vector<PoziadavkaObraz> obrazy;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> surove;
+  std::vector<std::thread::id> vlakna_prace;
+  std::optional<std::string> chyba_tlace;
+  int cakat_na_sucasnych = 0;  // a job waits until this many jobs run together
+  int beziacich = 0;
+
+  // A job that, when asked, waits for the others to be running at the same time.
+  Vysledok<void> stretni_sa() {
+    std::unique_lock z(zamok);
+    vlakna_prace.push_back(std::this_thread::get_id());
+    ++beziacich;
+    zmena.notify_all();
+    if (!zmena.wait_for(z, 10s, [&] { return beziacich >= cakat_na_sucasnych; }))
+      return chyba(std::string("ulohy nebezali naraz"));
+    return {};
+  }
+
+  OperacieTlace operacie() {
+    return {
+        .zoznam = [] { return ZoznamTlaciarni{.zoznam = {"Datamax", "Zebra ZD421"}, .predvolena = "Zebra ZD421"}; },
+        .info = [](const std::string& meno) -> Vysledok<InfoTlaciarne> {
+          if (meno != "Zebra ZD421") return chyba("Tlačiareň sa nedá otvoriť (chyba 1801)");
+          return InfoTlaciarne{.dpiX = 203, .dpiY = 203, .sirkaMm = 104, .vyskaMm = 60.5};
+        },
+        .obrazy = [this](const PoziadavkaObraz& p) -> Vysledok<std::uint32_t> {
+          if (auto v = stretni_sa(); !v) return chyba(v.error());
+          std::lock_guard z(zamok);
+          obrazy.push_back(p);
+          if (chyba_tlace) return chyba(*chyba_tlace);
+          return std::accumulate(p.strany.begin(), p.strany.end(), 0u,
+                                 [](std::uint32_t s, const Strana& st) { return s + std::max(st.pocet, 1u); });
+        },
+        .surovo = [this](const std::string& t, const std::string&,
+                         std::span<const std::uint8_t> d) -> Vysledok<std::uint32_t> {
+          if (auto v = stretni_sa(); !v) return chyba(v.error());
+          std::lock_guard z(zamok);
+          surove.emplace_back(t, std::vector<std::uint8_t>(d.begin(), d.end()));
+          if (chyba_tlace) return chyba(*chyba_tlace);
+          return static_cast<std::uint32_t>(d.size());
+        },
+    };
+  }
+};
+
+class Obsluha : public testing::Test {
+ protected:
+  void SetUp() override {
+    koren_ = fs::temp_directory_path() / ("drumvesta-obsluha-" + std::to_string(::getpid()));
+    fs::remove_all(koren_);
+    fs::create_directories(koren_);
+    datovy_ = koren_ / "data";
+  }
+  void TearDown() override { fs::remove_all(koren_); }
+
+  struct Volanie {
+    bool prevzate;
+    std::shared_ptr<Odpovede> odpovede;
+    PoziadavkaStranky poziadavka;  // as the handler left it
+  };
+
+  Volanie volaj(std::string prikaz, const std::string& argumenty) {
+    auto odpovede = std::make_shared<Odpovede>();
+    PoziadavkaStranky p{std::move(prikaz), json::parse(argumenty), std::make_unique<SkusobnyKanal>(odpovede)};
+    const bool prevzate = obsluha_prikazov_obal(p, sluzby_);
+    return {prevzate, odpovede, std::move(p)};
+  }
+
+  std::string odpoved(std::string prikaz, const std::string& argumenty) {
+    auto v = volaj(std::move(prikaz), argumenty);
+    if (!v.prevzate) return "(neprevzate)";
+    if (v.poziadavka.kanal) return "(kanal ostal obsluhe okna)";
+    return v.odpovede->jedina();
+  }
+
+  fs::path koren_, datovy_;
+  SkusobnySpravca spravca_;
+  FalosnaTlac tlac_;
+  BehUloh beh_{2};  // destroyed first: every task has answered before the fakes go
+  SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_, beh_};
+};
+
+TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
+  for (const char* meno : {"Uloz", "uloz ", " uloz", "", "ulož", "tlac", "aktualizacia_instalovana",
+                           "aktualizacia_skontroluj", "aktualizacia_instaluj", "TLACIARNE"}) {
+    auto v = volaj(meno, R"({"druh":"","meno":"a.json","obsah":"x"})");
+    EXPECT_FALSE(v.prevzate) << meno;
+    EXPECT_NE(v.poziadavka.kanal, nullptr) << meno;
+    EXPECT_EQ(v.poziadavka.prikaz, meno);
+    EXPECT_EQ(v.poziadavka.argumenty, json::parse(R"({"druh":"","meno":"a.json","obsah":"x"})"));
+    EXPECT_TRUE(v.odpovede->texty.empty()) << meno;
+  }
+  EXPECT_FALSE(fs::exists(datovy_));
+}
+
+TEST_F(Obsluha, ChybneArgumentySynchronnychPrikazov) {
+  struct {
+    const char* prikaz;
+    const char* argumenty;
+    const char* text;
+  } pripady[] = {
+      {"uloz", R"({"druh":"","obsah":"x"})",
+       "invalid args `meno` for command `uloz`: command uloz missing required key meno"},
+      {"uloz", R"({"meno":"a","obsah":"x"})",
+       "invalid args `druh` for command `uloz`: command uloz missing required key druh"},
+      {"uloz", R"({"druh":"","meno":"a"})",
+       "invalid args `obsah` for command `uloz`: command uloz missing required key obsah"},
+      {"uloz", R"({"druh":"","meno":"a","obsah":{"a":1}})",
+       "invalid args `obsah` for command `uloz`: invalid type: map, expected a string"},
+      {"uloz", R"({"druh":5,"meno":null})", "invalid args `druh` for command `uloz`: invalid type: integer `5`, expected a string"},
+      {"nacitaj", R"({"druh":"","meno":5,"navyse":1})",
+       "invalid args `meno` for command `nacitaj`: invalid type: integer `5`, expected a string"},
+      {"nacitaj", R"({"druh":"","meno":null})",
+       "invalid args `meno` for command `nacitaj`: invalid type: null, expected a string"},
+      {"zoznam", "{}", "invalid args `druh` for command `zoznam`: command zoznam missing required key druh"},
+      {"zoznam", R"({"druh":false})", "invalid args `druh` for command `zoznam`: invalid type: boolean `false`, expected a string"},
+      {"zmaz", R"({"druh":"sablony"})", "invalid args `meno` for command `zmaz`: command zmaz missing required key meno"},
+      {"zmaz", R"({"druh":["sablony"],"meno":"a"})",
+       "invalid args `druh` for command `zmaz`: invalid type: sequence, expected a string"},
+      {"uloz_export", R"({"meno":"a.png"})",
+       "invalid args `dataB64` for command `uloz_export`: command uloz_export missing required key dataB64"},
+      {"uloz_export", R"({"meno":1.5,"dataB64":""})",
+       "invalid args `meno` for command `uloz_export`: invalid type: floating point `1.5`, expected a string"},
+      {"otvor_priecinok", R"({"Druh":""})",
+       "invalid args `druh` for command `otvor_priecinok`: command otvor_priecinok missing required key druh"},
+      {"tlaciaren_info", R"({"meno":-1})",
+       "invalid args `meno` for command `tlaciaren_info`: invalid type: integer `-1`, expected a string"},
+      {"tlaciaren_info", "[]", "invalid args `meno` for command `tlaciaren_info`: command tlaciaren_info missing required key meno"},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), std::string("odmietnutie: ") + p.text) << p.argumenty;
+  // Arguments are read before any work: nothing was created, nothing opened.
+  EXPECT_FALSE(fs::exists(datovy_));
+  EXPECT_TRUE(spravca_.otvorene.empty());
+}
+
+TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
+  const std::string data = json(datovy_.native()).dump();
+  struct {
+    const char* prikaz;
+    const char* argumenty;
+    std::string odpoved;
+  } pripady[] = {
+      {"data_cesta", "{}", "odpoved: " + data},
+      {"data_cesta", R"({"ine":[1,2]})", "odpoved: " + data},
+      {"tlaciarne", R"({"x":null})", R"(odpoved: {"zoznam":["Datamax","Zebra ZD421"],"predvolena":"Zebra ZD421"})"},
+      {"tlaciaren_info", R"({"meno":"Zebra ZD421"})", R"(odpoved: {"dpiX":203,"dpiY":203,"sirkaMm":104.0,"vyskaMm":60.5})"},
+      {"tlaciaren_info", R"({"meno":"Nič"})", "odmietnutie: Tlačiareň sa nedá otvoriť (chyba 1801)"},
+      {"nacitaj", R"({"druh":"sablony","meno":"s-1.json"})", "odpoved: null"},
+      {"uloz", R"({"obsah":"{\n \"id\": \"s-1\"\n}","meno":"s-1.json","druh":"sablony","navyse":true})", "odpoved: null"},
+      {"nacitaj", R"({"druh":"sablony","meno":"s-1.json"})", R"(odpoved: "{\n \"id\": \"s-1\"\n}")"},
+      {"uloz", R"({"druh":"sablony","meno":"B.json","obsah":""})", "odpoved: null"},
+      {"zoznam", R"({"druh":"sablony"})", R"(odpoved: ["B.json","s-1.json"])"},
+      {"zmaz", R"({"druh":"sablony","meno":"B.json"})", "odpoved: null"},
+      {"zmaz", R"({"druh":"export","meno":"B.json"})", "odmietnutie: Mazať sa dajú len šablóny"},
+      {"zoznam", R"({"druh":"sablony"})", R"(odpoved: ["s-1.json"])"},
+      {"zoznam", R"({"druh":"kos"})", "odmietnutie: Neznámy priečinok"},
+      {"uloz_export", R"({"meno":"štítok.png","dataB64":"iVBORw=="})",
+       "odpoved: " + json((datovy_ / "export" / "štítok.png").native()).dump()},
+      {"uloz_export", R"({"meno":"a.png","dataB64":"iVBORw="})", "odmietnutie: Invalid padding"},
+      {"otvor_priecinok", R"({"druh":"export"})", "odpoved: null"},
+  };
+  for (const auto& p : pripady)
+    EXPECT_EQ(odpoved(p.prikaz, p.argumenty), p.odpoved) << p.prikaz << " " << p.argumenty;
+  EXPECT_EQ(spravca_.otvorene, std::vector<fs::path>{datovy_ / "export"});
+  EXPECT_TRUE(fs::exists(datovy_ / "kos" / "B.json"));
+}
+
+TEST_F(Obsluha, SynchronnePrikazyOdpovedajuHnedNaVlakneOkna) {
+  auto v = volaj("data_cesta", "{}");
+  ASSERT_TRUE(v.prevzate);
+  ASSERT_EQ(v.odpovede->texty.size(), 1u);
+  EXPECT_EQ(v.odpovede->vlakna[0], std::this_thread::get_id());
+}
+
+constexpr const char* DOBRA_POZIADAVKA =
+    R"({"poziadavka":{"tlaciaren":"Zebra ZD421","nazovUlohy":"Drumvesta – Syr","sirkaMm":104,"vyskaMm":60,
+        "strany":[{"sirkaPx":8,"vyskaPx":1,"dataB64":"gA==","pocet":3},[8,1,"AA==",0]]}})";
+
+TEST_F(Obsluha, TlacObrazovOdpovieZUlohy) {
+  auto v = volaj("tlac_obrazy", DOBRA_POZIADAVKA);
+  ASSERT_TRUE(v.prevzate);
+  EXPECT_EQ(v.poziadavka.kanal, nullptr);
+  EXPECT_EQ(v.odpovede->jedina(), "odpoved: 4");
+  EXPECT_NE(v.odpovede->vlakna[0], std::this_thread::get_id());
+  ASSERT_EQ(tlac_.obrazy.size(), 1u);
+  const PoziadavkaObraz& p = tlac_.obrazy[0];
+  EXPECT_EQ(p.tlaciaren, "Zebra ZD421");
+  EXPECT_EQ(p.nazovUlohy, "Drumvesta – Syr");
+  EXPECT_EQ(p.strany.size(), 2u);
+  EXPECT_FALSE(p.vystup.has_value());
+  // The spooler work ran on a worker of its own, not on the one that replied.
+  EXPECT_NE(tlac_.vlakna_prace[0], v.odpovede->vlakna[0]);
+  EXPECT_FALSE(fs::exists(datovy_));
+}
+
+TEST_F(Obsluha, ChybyTlaceObrazovSaOdmietnuPredTlacou) {
+  struct {
+    const char* argumenty;
+    const char* text;
+  } pripady[] = {
+      {"{}", "invalid args `poziadavka` for command `tlac_obrazy`: command tlac_obrazy missing required key poziadavka"},
+      {R"({"Poziadavka":{}})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: command tlac_obrazy missing required key poziadavka"},
+      {R"({"poziadavka":null})", "invalid args `poziadavka` for command `tlac_obrazy`: invalid type: null, expected struct PoziadavkaObraz"},
+      {R"({"poziadavka":{"tlaciaren":"T","sirkaMm":1,"vyskaMm":1}})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: missing field `nazovUlohy`"},
+      {R"({"poziadavka":["T","U",1,2,0,0,false,[[832.0,1,"",0]]]})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: invalid type: floating point `832.0`, expected u32"},
+      {R"({"poziadavka":["T","U",1]})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: invalid length 3, expected struct PoziadavkaObraz with 9 elements"},
+      {R"({"poziadavka":["T","U",1,2,0,0,false,[],"..",null]})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: invalid length 10, expected fewer elements in array"},
+      // A file name the host's rule refuses.
+      {R"({"poziadavka":["T","U",1,2,0,0,false,[],". . ."]})", "Neplatné meno súboru"},
+  };
+  for (const auto& p : pripady) {
+    auto v = volaj("tlac_obrazy", p.argumenty);
+    EXPECT_TRUE(v.prevzate);
+    EXPECT_EQ(v.odpovede->jedina(), std::string("odmietnutie: ") + p.text) << p.argumenty;
+  }
+  EXPECT_TRUE(tlac_.obrazy.empty());
+  EXPECT_TRUE(tlac_.vlakna_prace.empty());
+}
+
+TEST_F(Obsluha, VystupStrankyJeLenMenoVExporte) {
+  struct {
+    const char* vystup;
+    const char* subor;
+  } pripady[] = {{"tlac.prn", "tlac.prn"}, {"/tmp/tlac.prn", "_tmp_tlac.prn"}, {"../../nastavenia.json", "_.._nastavenia.json"}};
+  for (const auto& p : pripady) {
+    auto v = volaj("tlac_obrazy", std::string(R"({"poziadavka":{"tlaciaren":"T","nazovUlohy":"U","sirkaMm":1,"vyskaMm":1,"strany":[],"vystup":)") +
+                                      json(p.vystup).dump() + "}}");
+    EXPECT_EQ(v.odpovede->jedina(), "odpoved: 0");
+  }
+  ASSERT_EQ(tlac_.obrazy.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(tlac_.obrazy[i].vystup, (datovy_ / "export" / pripady[i].subor).native());
+}
+
+TEST_F(Obsluha, ChybaTlaceIdeNezmenena) {
+  tlac_.chyba_tlace = "Poškodený obrázok strany";
+  EXPECT_EQ(volaj("tlac_obrazy", DOBRA_POZIADAVKA).odpovede->jedina(), "odmietnutie: Poškodený obrázok strany");
+  EXPECT_EQ(volaj("tlac_surovo", R"({"tlaciaren":"T","nazovUlohy":"Drumvesta","dataB64":""})").odpovede->jedina(),
+            "odmietnutie: Poškodený obrázok strany");
+}
+
+TEST_F(Obsluha, TlacSurovo) {
+  struct {
+    const char* argumenty;
+    const char* odpoved;
+  } pripady[] = {
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"XlhBXlha"})", "odpoved: 6"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":""})", "odpoved: 0"},
+      {R"({"nazovUlohy":"Drumvesta","dataB64":""})",
+       "odmietnutie: invalid args `tlaciaren` for command `tlac_surovo`: command tlac_surovo missing required key tlaciaren"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":7,"dataB64":"*"})",
+       "odmietnutie: invalid args `nazovUlohy` for command `tlac_surovo`: invalid type: integer `7`, expected a string"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta"})",
+       "odmietnutie: invalid args `dataB64` for command `tlac_surovo`: command tlac_surovo missing required key dataB64"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":null})",
+       "odmietnutie: invalid args `dataB64` for command `tlac_surovo`: invalid type: null, expected a string"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"XlhBXg"})", "odmietnutie: Invalid padding"},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"Xlh\nBXg=="})", "odmietnutie: Invalid symbol 10, offset 3."},
+  };
+  for (const auto& p : pripady) {
+    auto v = volaj("tlac_surovo", p.argumenty);
+    EXPECT_TRUE(v.prevzate);
+    EXPECT_EQ(v.odpovede->jedina(), p.odpoved) << p.argumenty;
+  }
+  ASSERT_EQ(tlac_.surove.size(), 2u);  // only the two good calls reached the spooler
+  EXPECT_EQ(tlac_.surove[0].first, "Zebra");
+  EXPECT_EQ(std::string(tlac_.surove[0].second.begin(), tlac_.surove[0].second.end()), "^XA^XZ");
+  EXPECT_TRUE(tlac_.surove[1].second.empty());
+}
+
+TEST_F(Obsluha, TlacoveVolaniaBeziaNarazAOknoNecaka) {
+  // Each job waits until all three run together: they would time out if the
+  // calls were serialised or the handler waited for them.
+  tlac_.cakat_na_sucasnych = 3;
+  auto a = volaj("tlac_obrazy", DOBRA_POZIADAVKA);
+  auto b = volaj("tlac_surovo", R"({"tlaciaren":"T","nazovUlohy":"Drumvesta","dataB64":"AA=="})");
+  auto c = volaj("tlac_obrazy", DOBRA_POZIADAVKA);
+  EXPECT_TRUE(a.prevzate && b.prevzate && c.prevzate);
+  EXPECT_EQ(a.odpovede->jedina(), "odpoved: 4");
+  EXPECT_EQ(b.odpovede->jedina(), "odpoved: 1");
+  EXPECT_EQ(c.odpovede->jedina(), "odpoved: 4");
+}
+
+}  // namespace
