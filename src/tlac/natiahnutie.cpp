@@ -26,6 +26,7 @@ NatiahnutaStrana::NatiahnutaStrana(const BitovaStrana& strana, Obdlznik ciel, st
       const std::int64_t s = zdrojovy_bod(x, ciel.x, ciel.sirka, strana.sirka);
       stlpce_[static_cast<std::size_t>(x - x0_)] = s < 0 ? UINT32_MAX : static_cast<std::uint32_t>(s);
     }
+    bajtovo_ = ciel.sirka == static_cast<std::int64_t>(strana.sirka) && ciel.x % 8 == 0;
   }
 }
 
@@ -42,6 +43,17 @@ void NatiahnutaStrana::riadok(std::int64_t y, std::span<std::uint8_t> riadok) {
   std::fill(riadok.begin(), riadok.end(), 0);
   const std::size_t dlzka_zdroja = (static_cast<std::size_t>(strana_.sirka) + 7) / 8;
   const std::uint8_t* zdrojovy = strana_.bity.data() + static_cast<std::size_t>(zdroj) * dlzka_zdroja;
+  if (bajtovo_) {
+    // Same width, whole bytes: copy, keeping only the dots of the page.
+    const std::size_t bodov = stlpce_.size();
+    const std::size_t s0 = static_cast<std::size_t>(x0_ - ciel_.x) / 8;
+    std::uint8_t* ciel = riadok.data() + static_cast<std::size_t>(x0_) / 8;
+    std::memcpy(ciel, zdrojovy + s0, bodov / 8);
+    if (bodov % 8) ciel[bodov / 8] = zdrojovy[s0 + bodov / 8] & static_cast<std::uint8_t>(0xFF00u >> (bodov % 8));
+    posledny_zdroj_ = zdroj;
+    posledny_riadok_.assign(riadok.begin(), riadok.end());
+    return;
+  }
   for (std::size_t i = 0; i < stlpce_.size(); ++i) {
     const std::uint32_t s = stlpce_[i];
     if (s == UINT32_MAX) continue;

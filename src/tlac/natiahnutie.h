@@ -36,6 +36,7 @@ class NatiahnutaStrana {
   Obdlznik ciel_;
   std::int64_t x0_ = 0;                // first device column inside the rectangle
   std::vector<std::uint32_t> stlpce_;  // page column of every device column from x0_
+  bool bajtovo_ = false;               // 1:1 across, starting on a byte: rows are copied
   std::int64_t posledny_zdroj_ = -1;   // page row the cached row was made from
   std::vector<std::uint8_t> posledny_riadok_;
 };

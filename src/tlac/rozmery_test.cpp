@@ -61,3 +61,37 @@ TEST(Natiahnutie, BodPodStredom) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every device dot against the centre rule, for rectangles that take the fast
+// byte copy (same width, byte-aligned) and those that do not.
+TEST(Natiahnutie, RiadkyZodpovedajuBoduPodStredom) {
+  BitovaStrana strana{21, 5, {}};
+  std::uint32_t stav = 12345;
+  for (std::size_t i = 0; i < 3 * 5; ++i) {
+    stav = stav * 1103515245 + 12345;
+    strana.bity.push_back(static_cast<std::uint8_t>(stav >> 16));  // padding bits set on purpose
+  }
+  const std::int64_t sirkaStrany = 37, vyskaStrany = 9;
+  const Obdlznik ciele[] = {{0, 0, 21, 5},  {8, 1, 21, 5},  {-8, -1, 21, 5}, {24, 2, 21, 5}, {32, 0, 21, 5},
+                            {3, 0, 21, 5},  {0, 0, 42, 9},  {5, 2, -21, 5},  {30, 1, -30, -7}, {-3, 0, 10, 3}};
+  for (const Obdlznik& c : ciele) {
+    NatiahnutaStrana n(strana, c, sirkaStrany);
+    std::vector<std::uint8_t> riadok((sirkaStrany + 7) / 8);
+    for (std::int64_t y = 0; y < vyskaStrany; ++y) {
+      std::fill(riadok.begin(), riadok.end(), 0x5A);
+      n.riadok(y, riadok);
+      for (std::int64_t x = 0; x < 40; ++x) {
+        const std::int64_t sx = zdrojovy_bod(x, c.x, c.sirka, strana.sirka);
+        const std::int64_t sy = zdrojovy_bod(y, c.y, c.vyska, strana.vyska);
+        const bool cierny = x < sirkaStrany && sx >= 0 && sy >= 0 &&
+                            (strana.bity[static_cast<std::size_t>(sy * 3 + sx / 8)] & (0x80 >> (sx % 8)));
+        EXPECT_EQ(static_cast<bool>(riadok[static_cast<std::size_t>(x / 8)] & (0x80 >> (x % 8))), cierny)
+            << "rect " << c.x << "," << c.y << " " << c.sirka << "x" << c.vyska << " dot " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
