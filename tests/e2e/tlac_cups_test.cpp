@@ -117,6 +117,11 @@ class TlacCups : public ::testing::Test {
     return std::nullopt;
   }
 
+  // The title under which the newest job of a queue folder was printed.
+  static std::string nazov_poslednej(const std::string& priecinok) {
+    return precitaj(cups().priecinok / "cups/vystup" / priecinok / ("nazov-" + std::to_string(posledna(priecinok))));
+  }
+
   static int posledna(const std::string& priecinok) {
     auto u = ulohy(priecinok);
     return u.empty() ? 0 : u.rbegin()->first;
@@ -209,6 +214,7 @@ TEST_F(TlacCups, RawJePresneBajtySuboru) {
   const auto uloha = pockaj_na_ulohu("surova", pred);
   ASSERT_TRUE(uloha) << "no job captured";
   EXPECT_EQ(*uloha, data);
+  EXPECT_EQ(nazov_poslednej("surova"), "Tabrino – RAW skúška");
 }
 
 // 40 x 20 pixels: a checkerboard of 5 x 4 squares in black and red (both
@@ -245,6 +251,7 @@ TEST_F(TlacCups, PngCezOvladacZplNatiahnuteDvakrat) {
   EXPECT_EQ(b.kod, 0);
   const auto uloha = pockaj_na_ulohu("zebra", pred);
   ASSERT_TRUE(uloha) << "no job captured";
+  EXPECT_EQ(nazov_poslednej("zebra"), "Tabrino – skúška obr.png");
   const auto grafiky = dekoduj_zpl(*uloha);
   ASSERT_EQ(grafiky.size(), 2u) << "one graphic per copy";
   std::vector<std::string> ocakavane;
