@@ -128,12 +128,17 @@ async function benchEtiketa(page) {
       R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
       const prvy = performance.now() - t0;
       const casy = [];
+      const sPlochou = [];
       for (let i = 0; i < n; i++) {
         const t1 = performance.now();
-        R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
-        casy.push(performance.now() - t1);
+        const r = R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
+        const t2 = performance.now();
+        r.canvas.getContext('2d'); // the surface the design view copies to the screen
+        const t3 = performance.now();
+        casy.push(t2 - t1);
+        sPlochou.push(t3 - t1);
       }
-      von.push({ dpi, W, H, podlaha: window.median(podlaha), render: window.median(casy), prvy });
+      von.push({ dpi, W, H, podlaha: window.median(podlaha), render: window.median(casy), plocha: window.median(sPlochou), prvy });
     }
     return von;
   });
@@ -161,6 +166,7 @@ async function benchDavka(page, riadkov) {
       },
     }));
     const profil = { tlaciaren: 'x', dpi: 203, jazyk: 'ovladac' };
+    window.gc?.();
     const heap0 = performance.memory?.usedJSHeapSize ?? 0;
     const t0 = performance.now();
     const p = await T.pripravDavku(davka, [sablona], profil, new Date(2026, 11, 5));
@@ -174,17 +180,19 @@ async function benchDavka(page, riadkov) {
 
 // ---- run ----
 
-const o = await otvor();
+// --expose-gc: every batch starts from a collected heap, so its peak is its own.
+const o = await otvor({ volby: ['--js-flags=--expose-gc'] });
 try {
   await pripravStranku(o.page);
   // Chromium is a child of this process (playwright starts it), its renderers further down.
   const renderery = () => procesyVykreslovania(process.pid);
 
   console.log('Label 104 × 150 mm (text, date, EAN-13, dithered image), median of repeated renders');
-  console.log('  dpi  dots          floor ms  render ms  ratio  first render ms (image converted)');
+  console.log('  dpi  dots          floor ms  bitmap ms  + surface ms  ratio to floor  first render ms (image converted)');
   for (const r of await benchEtiketa(o.page)) {
-    console.log(`  ${String(r.dpi).padEnd(4)} ${`${r.W}×${r.H}`.padEnd(13)} ${r.podlaha.toFixed(2).padStart(8)}  ${r.render.toFixed(2).padStart(9)}  ${(r.render / r.podlaha).toFixed(2).padStart(5)}  ${r.prvy.toFixed(1).padStart(8)}`);
+    console.log(`  ${String(r.dpi).padEnd(4)} ${`${r.W}×${r.H}`.padEnd(13)} ${r.podlaha.toFixed(2).padStart(8)}  ${r.render.toFixed(2).padStart(9)}  ${r.plocha.toFixed(2).padStart(12)}  ${(r.plocha / r.podlaha).toFixed(2).padStart(14)}  ${r.prvy.toFixed(1).padStart(8)}`);
   }
+  console.log('  (ratio: bitmap and surface together against one getImageData + putImageData of the same size)');
   console.log('  goal: at most 2× the floor, under 40 ms at 203 dpi');
 
   console.log('\nBatch, 100 × 60 mm at 203 dpi, two texts and an EAN-13 from each row\'s variables');
@@ -192,6 +200,7 @@ try {
   await benchDavka(o.page, 50); // warm-up
   const vysledky = [];
   for (const riadkov of [100, 1000, 3000]) {
+    await o.page.evaluate(() => window.gc?.());
     const pidy = renderery();
     vynulujSpicku(pidy);
     const r = await benchDavka(o.page, riadkov);

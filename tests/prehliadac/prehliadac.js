@@ -64,14 +64,14 @@ export async function spustiServer() {
  * Starts the server and the browser and opens the empty test page.
  * Answers { page, prehliadac, url, chyby (page errors seen), zatvor }.
  */
-export async function otvor({ stranka = '/__testy/prazdna.html' } = {}) {
+export async function otvor({ stranka = '/__testy/prazdna.html', volby = [] } = {}) {
   const server = await spustiServer();
   let prehliadac;
   try {
     prehliadac = await chromium.launch({
       executablePath: '/usr/bin/chromium',
       headless: true,
-      args: CHROMIUM_VOLBY,
+      args: [...CHROMIUM_VOLBY, ...volby],
       timeout: 30_000,
     });
     const kontext = await prehliadac.newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava' });

@@ -490,10 +490,16 @@ function ciernaPx() {
  * below 128 (so grey 128 is black and 129 white).
  */
 export function prahujDo(rgba, w, h, bity, sirkaPx, ox = 0, oy = 0) {
+  return prahujCast(rgba, w, 0, 0, w, h, bity, sirkaPx, ox, oy);
+}
+
+/** The same for the w × h part at (sx, sy) of a picture `riadok` pixels wide. */
+function prahujCast(rgba, riadok, sx, sy, w, h, bity, sirkaPx, ox, oy) {
   const s = (sirkaPx + 7) >> 3;
-  const px = new Uint32Array(rgba.buffer, rgba.byteOffset, w * h);
-  for (let y = 0, i = 0; y < h; y++) {
+  const px = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
+  for (let y = 0; y < h; y++) {
     const z = (oy + y) * s;
+    let i = (sy + y) * riadok + sx;
     for (let x = 0; x < w; x++, i++) {
       if (px[i] === 0xffffffff) continue;
       const j = i << 2;
@@ -553,17 +559,43 @@ function pridajBity(pl, zdroj, w, h, ox, oy) {
   }
 }
 
+// The eight pixels of every bitmap byte, as 32-bit RGBA words (made on first use).
+let OSEM_PX = null;
+
 /** A surface showing a page bitmap: opaque black and white pixels. */
 function plochaZBitov(bity, w, h) {
+  if (OSEM_PX === null) {
+    OSEM_PX = new Uint32Array(256 * 8);
+    const CIERNA = ciernaPx();
+    for (let b = 0; b < 256; b++) {
+      for (let k = 0; k < 8; k++) OSEM_PX[b * 8 + k] = b & (0x80 >> k) ? CIERNA : 0xffffffff;
+    }
+  }
   const plocha = novaPlocha(w, h);
   const ctx = kontext2d(plocha);
   const data = ctx.createImageData(w, h);
   const px = new Uint32Array(data.data.buffer);
-  const CIERNA = ciernaPx();
   const s = (w + 7) >> 3;
+  const plne = w >> 3;
   for (let y = 0, i = 0; y < h; y++) {
     const z = y * s;
-    for (let x = 0; x < w; x++, i++) px[i] = bity[z + (x >> 3)] & (0x80 >> (x & 7)) ? CIERNA : 0xffffffff;
+    for (let j = 0; j < plne; j++, i += 8) {
+      const b = bity[z + j];
+      if (b === 0) {
+        px.fill(0xffffffff, i, i + 8);
+        continue;
+      }
+      const t = b * 8;
+      px[i] = OSEM_PX[t];
+      px[i + 1] = OSEM_PX[t + 1];
+      px[i + 2] = OSEM_PX[t + 2];
+      px[i + 3] = OSEM_PX[t + 3];
+      px[i + 4] = OSEM_PX[t + 4];
+      px[i + 5] = OSEM_PX[t + 5];
+      px[i + 6] = OSEM_PX[t + 6];
+      px[i + 7] = OSEM_PX[t + 7];
+    }
+    for (let x = plne * 8; x < w; x++, i++) px[i] = OSEM_PX[bity[z + (x >> 3)] * 8 + (x & 7)];
   }
   ctx.putImageData(data, 0, 0);
   return plocha;
@@ -573,42 +605,92 @@ function plochaZBitov(bity, w, h) {
 // Anti-aliased ink
 //
 // Text and slanted strokes are drawn by the 2-D surface, anti-aliased, on
-// white, in a work surface covering only the rectangle they can touch, and
-// their dots are decided there by the threshold. Everything else (bars,
+// white, and their dots are decided by the threshold. Everything else (bars,
 // shapes, dashed frames, converted images) lies on whole dots and goes into
-// the bitmap directly, so a label costs what its text costs, not its area.
+// the bitmap directly. Reading pixels back is the costly step, so only the
+// rectangles that anti-aliased ink can touch are drawn, stacked in one work
+// surface and read back together: a label costs what its text costs, not its
+// area. Their dots are added (ink over ink stays ink), so they may wait until
+// the next opaque image or the end of the label.
 
+const MAX_VYSKA_PRACOVNEJ = 2048;
 let pracovna = null;
+let meracia = null;
 
+/** A small surface whose context only measures text. */
+function meraciaPlocha() {
+  meracia ??= kontext2d(novaPlocha(8, 8));
+  return meracia;
+}
+
+// A work surface of at least w × h, not much larger: a large surface makes every read slower.
 function pracovnaPlocha(w, h) {
-  if (!pracovna || pracovna.w < w || pracovna.h < h) {
-    const nw = Math.max(w, pracovna?.w ?? 0, 64);
-    const nh = Math.max(h, pracovna?.h ?? 0, 64);
-    if (pracovna) pracovna.plocha.width = 0;
-    const plocha = novaPlocha(nw, nh);
-    pracovna = { plocha, ctx: kontext2d(plocha), w: nw, h: nh };
+  const p = pracovna;
+  if (!p || p.w < w || p.h < h || p.w * p.h > 4 * Math.max(w * h, 256 * 256)) {
+    if (p) p.plocha.width = 0;
+    const plocha = novaPlocha(Math.max(w, 64), Math.max(h, 64));
+    pracovna = {
+      plocha,
+      ctx: plocha.getContext('2d', { willReadFrequently: true, alpha: false }),
+      w: plocha.width,
+      h: plocha.height,
+    };
   }
   return pracovna.ctx;
 }
 
-/** Draws with `kresli` in page coordinates, thresholds the rectangle (x0, y0)–(x1, y1) into the bitmap. */
+/** Queues drawing in page coordinates whose ink stays inside the rectangle (x0, y0)–(x1, y1). */
 function rastruj(pl, kresli, x0, y0, x1, y1) {
   const rx = Math.max(0, Math.floor(x0));
   const ry = Math.max(0, Math.floor(y0));
   const rw = Math.min(pl.W, Math.ceil(x1)) - rx;
   const rh = Math.min(pl.H, Math.ceil(y1)) - ry;
   if (!(rw > 0 && rh > 0)) return;
-  const ctx = pracovnaPlocha(rw, rh);
-  ctx.save();
-  ctx.setTransform(1, 0, 0, 1, 0, 0);
-  ctx.fillStyle = '#fff';
-  ctx.fillRect(0, 0, rw, rh);
-  ctx.setTransform(1, 0, 0, 1, -rx, -ry);
-  ctx.fillStyle = '#000';
-  ctx.strokeStyle = '#000';
-  kresli(ctx);
-  ctx.restore();
-  prahujDo(ctx.getImageData(0, 0, rw, rh).data, rw, rh, pl.bity, pl.W, rx, ry);
+  if (rh > MAX_VYSKA_PRACOVNEJ) {
+    // taller than one pass: in bands, each drawing everything but keeping its own rows
+    for (let y = ry; y < ry + rh; y += MAX_VYSKA_PRACOVNEJ) {
+      rastruj(pl, kresli, rx, y, rx + rw, Math.min(ry + rh, y + MAX_VYSKA_PRACOVNEJ));
+    }
+    return;
+  }
+  pl.cakajuce.push({ kresli, rx, ry, rw, rh });
+}
+
+/** Draws the queued rectangles stacked in the work surface, reads them back at once and thresholds them. */
+function vyrastruj(pl) {
+  const rad = pl.cakajuce;
+  while (rad.length) {
+    let sirka = 0;
+    let vyska = 0;
+    let n = 0;
+    for (; n < rad.length && (n === 0 || vyska + rad[n].rh <= MAX_VYSKA_PRACOVNEJ); n++) {
+      rad[n].oy = vyska;
+      vyska += rad[n].rh;
+      sirka = Math.max(sirka, rad[n].rw);
+    }
+    const ctx = pracovnaPlocha(sirka, vyska);
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, sirka, vyska);
+    for (let i = 0; i < n; i++) {
+      const j = rad[i];
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(0, j.oy, j.rw, j.rh);
+      ctx.clip();
+      ctx.setTransform(1, 0, 0, 1, -j.rx, j.oy - j.ry);
+      ctx.fillStyle = '#000';
+      ctx.strokeStyle = '#000';
+      j.kresli(ctx);
+      ctx.restore();
+    }
+    const data = ctx.getImageData(0, 0, sirka, vyska).data;
+    for (let i = 0; i < n; i++) {
+      const j = rad[i];
+      prahujCast(data, sirka, 0, j.oy, j.rw, j.rh, pl.bity, pl.W, j.rx, j.ry);
+    }
+    rad.splice(0, n);
+  }
 }
 
 function nastavPismo(ctx, font) {
@@ -617,14 +699,14 @@ function nastavPismo(ctx, font) {
 }
 
 /**
- * Draws lines of text in one font: items { text, x, y } with x the anchor of
- * `zarovnanie` and y the alphabetic baseline. The rectangle read back is the
- * glyphs' measured ink with a margin for anti-aliasing and synthetic styles.
+ * Draws texts in one font: items { text, x, y, zarovnanie } with x the anchor
+ * of the alignment and y the alphabetic baseline. The rectangle read back is
+ * the glyphs' measured ink with a margin for anti-aliasing and synthetic
+ * bold or italic.
  */
-function kresliRiadky(pl, font, velkost, zarovnanie, polozky) {
-  const ctx = pracovnaPlocha(1, 1);
+function kresliRiadky(pl, font, velkost, kurziva, polozky) {
+  const ctx = meraciaPlocha();
   nastavPismo(ctx, font);
-  ctx.textAlign = zarovnanie;
   ctx.textBaseline = 'alphabetic';
   let x0 = Infinity;
   let y0 = Infinity;
@@ -632,7 +714,8 @@ function kresliRiadky(pl, font, velkost, zarovnanie, polozky) {
   let y1 = -Infinity;
   const kreslene = [];
   for (const pol of polozky) {
-    if (pol.text === '' || pol.text.trim() === '') continue;
+    if (pol.text.trim() === '') continue;
+    ctx.textAlign = pol.zarovnanie;
     const m = ctx.measureText(pol.text);
     x0 = Math.min(x0, pol.x - m.actualBoundingBoxLeft);
     x1 = Math.max(x1, pol.x + m.actualBoundingBoxRight);
@@ -641,13 +724,17 @@ function kresliRiadky(pl, font, velkost, zarovnanie, polozky) {
     kreslene.push(pol);
   }
   if (!kreslene.length || !Number.isFinite(x0 + x1 + y0 + y1)) return;
-  const okraj = 2 + Math.ceil(0.25 * Math.abs(velkost));
+  const v = Math.abs(velkost);
+  const okrajX = 2 + Math.ceil((kurziva ? 0.25 : 0.06) * v);
+  const okrajY = 2 + Math.ceil(0.06 * v);
   rastruj(pl, (c) => {
     nastavPismo(c, font);
-    c.textAlign = zarovnanie;
     c.textBaseline = 'alphabetic';
-    for (const pol of kreslene) c.fillText(pol.text, pol.x, pol.y);
-  }, x0 - okraj, y0 - okraj, x1 + okraj, y1 + okraj);
+    for (const pol of kreslene) {
+      c.textAlign = pol.zarovnanie;
+      c.fillText(pol.text, pol.x, pol.y);
+    }
+  }, x0 - okrajX, y0 - okrajY, x1 + okrajX, y1 + okrajY);
 }
 
 // ---------------------------------------------------------------------------
@@ -667,12 +754,13 @@ export function vykresli(sablona, kontext = {}) {
   const bity = new Uint8Array(((W + 7) >> 3) * H);
   const boxy = {};
   const chyby = [];
-  const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby };
+  const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby, cakajuce: [] };
 
   for (const p of Array.isArray(sablona?.prvky) ? sablona.prvky : []) {
     if (!p || p.skryty === true || !Object.hasOwn(KRESLENIE, p.typ)) continue;
     KRESLENIE[p.typ](p, pl, naBody(p.x, k), naBody(p.y, k));
   }
+  vyrastruj(pl);
 
   const vysledok = { canvas: null, sirkaPx: W, vyskaPx: H, bity, boxy, chyby, dpi };
   let plocha = null;
@@ -699,7 +787,7 @@ function kresliText(p, pl, px, py) {
   const b = Math.max(1, cislo(p.w, 30) * k);
   const rodina = p.pismo || 'Arial';
   const font = () => pismo(Math.max(1, naStotiny(velkost)), rodina, p.tucne === true, p.kurziva === true);
-  const ctx = pracovnaPlocha(1, 1);
+  const ctx = meraciaPlocha();
   nastavPismo(ctx, font());
   if (p.zmestit === true) {
     let najsirsi = 0;
@@ -722,7 +810,8 @@ function kresliText(p, pl, px, py) {
     x = px + b;
     zarovnanie = 'right';
   }
-  kresliRiadky(pl, font(), velkost, zarovnanie, riadky.map((r, i) => ({ text: r, x, y: py + vystup + i * vyskaRiadku })));
+  kresliRiadky(pl, font(), velkost, p.kurziva === true,
+    riadky.map((r, i) => ({ text: r, x, y: py + vystup + i * vyskaRiadku, zarovnanie })));
 
   boxy[p.id] = { x: p.x, y: p.y, w: b / k, h: (riadky.length * vyskaRiadku) / k };
   if (kontext.premenne != null) {
@@ -788,19 +877,17 @@ function kresliKod(p, pl, px, py) {
     const font = pismo(velkost, p.pismoKodu || 'Arial', false, false);
     const zaklad = py + hb + 0.92 * t;
     const text = String(r.text);
-    const na = (znak, modul) => ({ text: znak, x: px + L + modul * m, y: zaklad });
+    const na = (znak, modul) => ({ text: znak, x: px + L + modul * m, y: zaklad, zarovnanie: 'center' });
+    const cisla = [];
     if (typ === 'ean13') {
-      kresliRiadky(pl, font, velkost, 'right', [{ text: text[0], x: px + L - m, y: zaklad }]);
-      const cisla = [];
+      cisla.push({ text: text[0], x: px + L - m, y: zaklad, zarovnanie: 'right' });
       for (let j = 0; j < 6; j++) cisla.push(na(text[1 + j], 6.5 + 7 * j), na(text[7 + j], 53.5 + 7 * j));
-      kresliRiadky(pl, font, velkost, 'center', cisla);
     } else if (typ === 'ean8') {
-      const cisla = [];
       for (let j = 0; j < 4; j++) cisla.push(na(text[j], 6.5 + 7 * j), na(text[4 + j], 39.5 + 7 * j));
-      kresliRiadky(pl, font, velkost, 'center', cisla);
     } else {
-      kresliRiadky(pl, font, velkost, 'center', [na(text, n / 2)]);
+      cisla.push(na(text, n / 2));
     }
+    kresliRiadky(pl, font, velkost, false, cisla);
   }
 
   const box = { x: p.x, y: p.y, w: (L + n * m) / k, h: hPx / k, modulMm: m / k, modulBody: m, hodnota: r.hodnota };
@@ -814,7 +901,8 @@ function kresliObrazok(p, pl, px, py) {
   const hPx = Math.max(1, naBody(cislo(p.h, 20), k));
   const img = obrazokZMapy(kontext.obrazky, p.src);
   if (img) {
-    // Opaque: its white dots cover what earlier elements drew there.
+    // Opaque: its white dots cover what earlier elements drew there, text included.
+    vyrastruj(pl);
     obdlznik(pl, px, py, wPx, hPx, false);
     pridajBity(pl, obrazokBw(img, wPx, hPx, p), wPx, hPx, px, py);
   } else {
