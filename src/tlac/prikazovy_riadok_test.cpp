@@ -1,0 +1,132 @@
+#include "tlac/prikazovy_riadok.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tlac/falosne_tlaciarne.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a mode and returns its exit code and what it wrote to standard output.
+template <class F>
+std::pair<int, std::string> zachyt(F&& rezim) {
+  ::testing::internal::CaptureStdout();
+  const int kod = rezim();
+  return {kod, ::testing::internal::GetCapturedStdout()};
+}
+
+TEST(VypisTlaciarni, RiadokNaTlaciarenSChybouNamiestoUdajov) {
+  FalosneTlaciarne t;
+  t.frontyNaVypis = {{"C", "b", "A"}, "b"};
+  t.zlyhania["otvor"] = {3, 1030};  // the third query: C
+  const auto [kod, vystup] = zachyt([&] { return vypis_tlaciarni(t); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup,
+            "  A — 203×203 dpi, 104.1×60.1 mm\n"
+            "* b — 203×203 dpi, 104.1×60.1 mm\n"
+            "  C — Tlačiareň „C“ sa nedá otvoriť (chyba 1030)\n");
+}
+
+TEST(VypisTlaciarni, PredvolenaMimoZoznamuAPrazdnyZoznam) {
+  FalosneTlaciarne t;
+  t.frontyNaVypis = {{"A"}, "a"};  // byte for byte, so "a" marks nothing
+  t.zariadenieNaVypis = {.dpiX = 0, .dpiY = 0, .sirkaBodov = 100, .vyskaBodov = 100};
+  auto [kod, vystup] = zachyt([&] { return vypis_tlaciarni(t); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup, "  A — 0×0 dpi, 0.0×0.0 mm\n");
+
+  FalosneTlaciarne prazdne;
+  std::tie(kod, vystup) = zachyt([&] { return vypis_tlaciarni(prazdne); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup, "");
+}
+
+class SkuskyZPrikazovehoRiadka : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    priecinok_ = fs::temp_directory_path() / ("drumvesta-skuska-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(priecinok_);
+    // 10 x 1 pixels, grey: the first three black.
+    std::uint8_t sedy[10] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 255};
+    png_image obr{};
+    obr.version = PNG_IMAGE_VERSION;
+    obr.width = 10;
+    obr.height = 1;
+    obr.format = PNG_FORMAT_GRAY;
+    ASSERT_TRUE(png_image_write_to_file(&obr, png().c_str(), 0, sedy, 0, nullptr));
+  }
+  void TearDown() override { fs::remove_all(priecinok_); }
+  std::string png() const { return (priecinok_ / "a.png").string(); }
+  fs::path priecinok_;
+};
+
+TEST_F(SkuskyZPrikazovehoRiadka, PngPoziadavkaZVolieb) {
+  struct Pripad {
+    Argumenty argumenty;
+    std::string riadok;
+    std::optional<std::uint32_t> papier;  // width in tenths of a millimetre
+    std::size_t stran;
+  };
+  const std::string p = png();
+  const Pripad pripady[] = {
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "50,8", "--vyska-mm", "10", "--papier", "--kopie", "3"},
+       "OK: vytlačené strany 3 (" + p + ")", 508, 3},
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5e1", "--vyska-mm", "10", "--kopie", "0"},
+       "OK: vytlačené strany 1 (" + p + ")", std::nullopt, 1},
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "-50", "--vyska-mm", "10", "--kopie", "-2", "--papier"},
+       "OK: vytlačené strany 1 (" + p + ")", 10, 1},
+  };
+  for (const auto& pr : pripady) {
+    FalosneTlaciarne t;
+    const auto [kod, vystup] = zachyt([&] { return skuska_png(t, pr.argumenty, p); });
+    EXPECT_EQ(kod, 0) << pr.riadok;
+    EXPECT_EQ(vystup, pr.riadok + "\n");
+    ASSERT_EQ(t.papiere.size(), 1u);
+    EXPECT_EQ(t.papiere[0] ? std::optional(t.papiere[0]->sirka) : std::nullopt, pr.papier) << pr.riadok;
+    EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + p);
+    EXPECT_EQ(t.strany.size(), pr.stran);
+  }
+}
+
+TEST_F(SkuskyZPrikazovehoRiadka, PngDoSuboruAChybaTlace) {
+  FalosneTlaciarne t;
+  const Argumenty a = {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "1", "--vyska-mm", "1", "--vystup", "x.ras"};
+  auto [kod, vystup] = zachyt([&] { return skuska_png(t, a, png()); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + png() + " > x.ras");
+
+  FalosneTlaciarne zla;
+  zla.zlyhania["zacni"] = {1, 2};
+  std::tie(kod, vystup) = zachyt([&] { return skuska_png(zla, a, png()); });
+  EXPECT_EQ(kod, 1);
+  EXPECT_EQ(vystup, "CHYBA: Tlač sa nedala začať (chyba 2)\n");
+}
+
+TEST_F(SkuskyZPrikazovehoRiadka, RawSuborAPrazdnaTlaciaren) {
+  std::ofstream(priecinok_ / "a.zpl", std::ios::binary) << std::string("^XA\0^XZ", 7);
+  FalosneTlaciarne t;
+  auto [kod, vystup] = zachyt([&] { return skuska_raw(t, {"prog"}, (priecinok_ / "a.zpl").string()); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup, "OK: RAW 7 bajtov\n");
+  EXPECT_EQ(t.zaznam.at(0), "otvor ");  // no --tlaciaren: the empty name
+  EXPECT_EQ(t.zaznam.at(1), "zacni_surovu Tabrino – RAW skúška");
+  EXPECT_EQ(t.surove.size(), 7u);
+
+  FalosneTlaciarne nic;
+  std::tie(kod, vystup) = zachyt([&] { return skuska_raw(nic, {"prog"}, (priecinok_ / "nie.zpl").string()); });
+  EXPECT_EQ(kod, 1);
+  EXPECT_EQ(vystup, "CHYBA: No such file or directory (os error 2)\n");
+  EXPECT_TRUE(nic.zaznam.empty());
+
+  std::tie(kod, vystup) = zachyt([&] { return skuska_raw(nic, {"prog"}, priecinok_.string()); });
+  EXPECT_EQ(vystup, "CHYBA: Is a directory (os error 21)\n");
+}
+
+}  // namespace
