@@ -254,6 +254,31 @@ test('a missing image draws a dashed frame of 4-dot dashes and 4-dot gaps, clock
   assert.deepEqual(r.chyby, []);
 });
 
+test('drawing order: an image covers earlier text, later text is drawn over the image', async () => {
+  const r = await o.page.evaluate(async () => {
+    const biely = window.obrazok(4, 4, (c) => {
+      c.fillStyle = '#fff';
+      c.fillRect(0, 0, 4, 4);
+    });
+    const text = { id: 't', typ: 'text', text: 'ŽŽŽ', x: 1, y: 1, w: 20, velkost: 30, tucne: true };
+    const obr = { id: 'o', typ: 'obrazok', src: biely, x: 0, y: 0, w: 30, h: 20, rezim: 'prah' };
+    const obrazky = await window.R.pripravObrazky([{ prvky: [obr] }]);
+    const kontext = { dpi: 203, premenne: {}, obrazky };
+    const textPotom = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [obr, text] }, kontext);
+    const obrazokPotom = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [text, obr] }, kontext);
+    const lenText = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [text] }, kontext);
+    const rovnaka = [window.R.nacitajObrazok(biely) === window.R.nacitajObrazok(biely), await window.R.nacitajObrazok('')];
+    const zly = 'data:image/png;base64,iVBORw0KGgo=';
+    const zlyNacitany = [await window.R.nacitajObrazok(zly), window.R.nacitajObrazok(zly) === window.R.nacitajObrazok(zly)];
+    return { textPotom, obrazokPotom, lenText, rovnaka, zlyNacitany };
+  });
+  assert.equal(cierne(bity(r.obrazokPotom)), 0);
+  assert.ok(cierne(bity(r.lenText)) > 500);
+  assert.equal(r.textPotom.bity, r.lenText.bity);
+  assert.deepEqual(r.rovnaka, [true, null], 'one load per source; an empty source loads nothing');
+  assert.deepEqual(r.zlyNacitany, [null, true], 'a failed source stays failed');
+});
+
 test('two images whose sources share length and ending are never confused', async () => {
   const r = await o.page.evaluate(async () => {
     const svg = (farba) => 'data:image/svg+xml,' + encodeURIComponent(
