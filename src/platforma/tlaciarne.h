@@ -2,7 +2,8 @@
 // The print spooler as the core sees it: queues, what a queue's driver reports,
 // raw jobs and driver page jobs. Every step that can fail answers the
 // spooler's own code (its status, or errno for files), read right after the
-// failing call; the core turns codes into texts. Implemented on CUPS in
+// failing call; the core turns codes into texts. A job is driven from the
+// thread that started it, one call after the other. Implemented on CUPS in
 // tlaciarne_cups.cpp; tests use fakes.
 #include <cstdint>
 #include <expected>
