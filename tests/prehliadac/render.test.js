@@ -139,6 +139,62 @@ test('bars are whole dots of the module width at every resolution', async () => 
   }
 });
 
+test('bar codes with digits equal the layout drawn and thresholded on a whole surface', async () => {
+  const tabulka = [
+    { kod: 'ean13', hodnota: '858123456789', x: 3.37, y: 2.11, w: 39, h: 21, velkostTextu: 8, dpi: 203 },
+    { kod: 'ean13', hodnota: '4006381333931', x: 1.05, y: 4.4, w: 25, h: 12, velkostTextu: 11, dpi: 300 },
+    { kod: 'ean8', hodnota: '9638507', x: 2.2, y: 1.9, w: 30, h: 15, velkostTextu: 9, dpi: 203 },
+    { kod: 'code128', hodnota: 'SKL-000123', x: 0.7, y: 3.3, w: 40, h: 14, velkostTextu: 7, dpi: 600 },
+  ];
+  // Each twice: the second render takes the digits' glyphs from the cache.
+  const vysledky = await o.page.evaluate(async ({ tabulka, moduly }) => tabulka.map((t, c) => [0, 1].map(() => {
+    const k = t.dpi / 25.4;
+    const r = window.R.vykresli({ sirka: 50, vyska: 30, prvky: [{ id: 'k', typ: 'kod', textPod: true, ...t }] }, { dpi: t.dpi });
+    const cv = document.createElement('canvas');
+    cv.width = r.sirkaPx;
+    cv.height = r.vyskaPx;
+    const ctx = cv.getContext('2d', { willReadFrequently: true });
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, cv.width, cv.height);
+    ctx.fillStyle = '#000';
+    const mod = moduly[c];
+    const n = mod.length;
+    const ean = t.kod !== 'code128';
+    const e13 = t.kod === 'ean13';
+    const m = Math.max(1, Math.floor((t.w * k) / (e13 ? n + 7 : n)));
+    const L = e13 ? 7 * m : 0;
+    const px = Math.round(t.x * k);
+    const py = Math.round(t.y * k);
+    const hPx = Math.round(t.h * k);
+    const tt = (t.velkostTextu * t.dpi) / 72;
+    const hb = Math.max(2, Math.round(hPx - 1.05 * tt));
+    const straz = (i) => ean && (i < 3 || i >= n - 3 || (i >= (n - 5) / 2 && i < (n - 5) / 2 + 5));
+    for (let i = 0; i < n; i++) if (mod[i] === '1') ctx.fillRect(px + L + i * m, py, m, straz(i) ? Math.round(hb + 0.5 * tt) : hb);
+    const v = ean ? Math.min(tt, (7 * m) / 0.62) : tt;
+    ctx.font = `${Math.round(v * 100) / 100}px "Arial", Arial, sans-serif`;
+    const zaklad = py + hb + 0.92 * tt;
+    const text = r.boxy.k.hodnota;
+    const stred = (z, pos) => {
+      ctx.textAlign = 'center';
+      ctx.fillText(z, px + L + pos * m, zaklad);
+    };
+    if (e13) {
+      ctx.textAlign = 'right';
+      ctx.fillText(text[0], px + L - m, zaklad);
+      for (let j = 0; j < 6; j++) stred(text[1 + j], 6.5 + 7 * j), stred(text[7 + j], 53.5 + 7 * j);
+    } else if (ean) {
+      for (let j = 0; j < 4; j++) stred(text[j], 6.5 + 7 * j), stred(text[4 + j], 39.5 + 7 * j);
+    } else {
+      stred(text, n / 2);
+    }
+    const cele = window.R.prahuj(ctx.getImageData(0, 0, cv.width, cv.height).data, cv.width, cv.height);
+    let rozdiel = 0;
+    for (let i = 0; i < cele.length; i++) if (cele[i] !== r.bity[i]) rozdiel++;
+    return rozdiel;
+  })), { tabulka, moduly: tabulka.map((t) => zakoduj(t.kod, t.hodnota).moduly) });
+  vysledky.forEach((v, i) => assert.deepEqual(v, [0, 0], `${tabulka[i].kod} ${tabulka[i].hodnota}`));
+});
+
 test('invalid bar codes draw a crossed frame and give a record; hidden elements leave nothing', async () => {
   const kod = (hodnota, pridane = {}) => ({ id: 'k', typ: 'kod', kod: 'ean13', hodnota, x: 2, y: 2, w: 30, h: 15, ...pridane });
   const tabulka = [

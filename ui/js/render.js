@@ -737,6 +737,70 @@ function kresliRiadky(pl, font, velkost, kurziva, polozky) {
   }, x0 - okrajX, y0 - okrajY, x1 + okrajX, y1 + okrajY);
 }
 
+/**
+ * The digits under a bar code, one glyph at a time as they are drawn. A glyph
+ * drawn alone depends only on its font, text and the fraction of a dot at
+ * which it stands, so its dots are kept and reused: rows of a batch differ in
+ * their digits, not in the glyphs they are made of.
+ */
+const pamatZnakov = new Map();
+const MAX_PAMAT_ZNAKOV = 2000;
+
+function kresliZnaky(pl, font, velkost, polozky) {
+  for (const { text, x, y, zarovnanie } of polozky) {
+    if (text.trim() === '' || !Number.isFinite(x + y)) continue;
+    const ix = Math.floor(x);
+    const iy = Math.floor(y);
+    const fx = x - ix;
+    const fy = y - iy;
+    const kluc = `${fx}|${fy}|${zarovnanie}|${font}|${text}`;
+    let body = pamatZnakov.get(kluc);
+    if (!body) {
+      body = bodyZnaku(font, velkost, text, fx, fy, zarovnanie);
+      if (pamatZnakov.size >= MAX_PAMAT_ZNAKOV) pamatZnakov.clear();
+      pamatZnakov.set(kluc, body);
+    }
+    const s = (pl.W + 7) >> 3;
+    for (let i = 0; i < body.length; i += 2) {
+      const bx = ix + body[i];
+      const by = iy + body[i + 1];
+      if (bx >= 0 && bx < pl.W && by >= 0 && by < pl.H) pl.bity[by * s + (bx >> 3)] |= 0x80 >> (bx & 7);
+    }
+  }
+}
+
+/** The black dots (x, y pairs from the glyph's whole-dot origin) of one text drawn alone. */
+function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
+  const m = meraciaPlocha();
+  nastavPismo(m, font);
+  m.textAlign = zarovnanie;
+  m.textBaseline = 'alphabetic';
+  const miera = m.measureText(text);
+  const okraj = 2 + Math.ceil(0.06 * Math.abs(velkost));
+  const x0 = Math.floor(fx - miera.actualBoundingBoxLeft) - okraj;
+  const y0 = Math.floor(fy - miera.actualBoundingBoxAscent) - okraj;
+  const w = Math.ceil(fx + miera.actualBoundingBoxRight) + okraj - x0;
+  const h = Math.ceil(fy + miera.actualBoundingBoxDescent) + okraj - y0;
+  if (!(w > 0 && h > 0 && w * h < 1 << 24)) return new Int32Array(0);
+  const ctx = pracovnaPlocha(w, h);
+  ctx.save();
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.fillStyle = '#fff';
+  ctx.fillRect(0, 0, w, h);
+  ctx.fillStyle = '#000';
+  nastavPismo(ctx, font);
+  ctx.textAlign = zarovnanie;
+  ctx.textBaseline = 'alphabetic';
+  ctx.fillText(text, fx - x0, fy - y0);
+  ctx.restore();
+  const bity = prahujDo(ctx.getImageData(0, 0, w, h).data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+  const body = [];
+  for (let y = 0; y < h; y++) {
+    for (let x = 0; x < w; x++) if (bity[y * ((w + 7) >> 3) + (x >> 3)] & (0x80 >> (x & 7))) body.push(x + x0, y + y0);
+  }
+  return Int32Array.from(body);
+}
+
 // ---------------------------------------------------------------------------
 // Renderer
 
@@ -887,7 +951,7 @@ function kresliKod(p, pl, px, py) {
     } else {
       cisla.push(na(text, n / 2));
     }
-    kresliRiadky(pl, font, velkost, false, cisla);
+    kresliZnaky(pl, font, velkost, cisla);
   }
 
   const box = { x: p.x, y: p.y, w: (L + n * m) / k, h: hPx / k, modulMm: m / k, modulBody: m, hodnota: r.hodnota };
