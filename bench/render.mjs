@@ -171,9 +171,11 @@ async function benchDavka(page, riadkov) {
     const t0 = performance.now();
     const p = await T.pripravDavku(davka, [sablona], profil, new Date(2026, 11, 5));
     const cas = performance.now() - t0;
+    window.gc?.(); // what the preparation keeps, not its garbage
     const heap1 = performance.memory?.usedJSHeapSize ?? 0;
     let bajtov = 0;
     for (const u of p.ulohy) for (const s of u.strany) bajtov += s.bity.length;
+    window.posledna = p; // kept alive until the figures are read
     return { riadkov, cas, etikiet: p.etikiet, stran: p.stran, chyby: p.chyby.length, bajtov, heapMiB: (heap1 - heap0) / 2 ** 20 };
   }, riadkov);
 }
@@ -196,7 +198,7 @@ try {
   console.log('  goal: at most 2× the floor, under 40 ms at 203 dpi');
 
   console.log('\nBatch, 100 × 60 mm at 203 dpi, two texts and an EAN-13 from each row\'s variables');
-  console.log('  rows   time ms  rows/s   ms/row  labels  pages  bitmap MiB  JS heap +MiB  renderer peak MiB');
+  console.log('  rows   time ms  rows/s   ms/row  labels  pages  bitmap MiB  JS heap kept +MiB  renderer peak MiB');
   await benchDavka(o.page, 50); // warm-up
   const vysledky = [];
   for (const riadkov of [100, 1000, 3000]) {
@@ -206,7 +208,7 @@ try {
     const r = await benchDavka(o.page, riadkov);
     r.spicka = spickaMiB(pidy);
     vysledky.push(r);
-    console.log(`  ${String(riadkov).padEnd(5)} ${r.cas.toFixed(0).padStart(8)}  ${(riadkov / (r.cas / 1000)).toFixed(0).padStart(6)}  ${(r.cas / riadkov).toFixed(3).padStart(7)}  ${String(r.etikiet).padStart(6)}  ${String(r.stran).padStart(5)}  ${(r.bajtov / 2 ** 20).toFixed(1).padStart(10)}  ${r.heapMiB.toFixed(1).padStart(12)}  ${r.spicka.toFixed(0).padStart(17)}`);
+    console.log(`  ${String(riadkov).padEnd(5)} ${r.cas.toFixed(0).padStart(8)}  ${(riadkov / (r.cas / 1000)).toFixed(0).padStart(6)}  ${(r.cas / riadkov).toFixed(3).padStart(7)}  ${String(r.etikiet).padStart(6)}  ${String(r.stran).padStart(5)}  ${(r.bajtov / 2 ** 20).toFixed(1).padStart(10)}  ${r.heapMiB.toFixed(1).padStart(17)}  ${r.spicka.toFixed(0).padStart(17)}`);
   }
   const naRiadok = vysledky.map((r) => r.cas / r.riadkov);
   console.log(`  growth: ms per row ${naRiadok.map((x) => x.toFixed(3)).join(' → ')} (constant = linear)`);
