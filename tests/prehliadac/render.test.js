@@ -15,6 +15,7 @@ before(async () => {
   tmp = await docasnyPriecinok();
   await o.page.evaluate(async () => {
     window.R = await import('/js/render.js');
+    window.prahuj = (rgba, w, h) => window.R.prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
     // A render with its bitmap as Base64 and its canvas checked against the bitmap.
     window.vykresliB64 = async (sablona, kontext) => {
       const r = window.R.vykresli(sablona, kontext);
@@ -187,7 +188,7 @@ test('bar codes with digits equal the layout drawn and thresholded on a whole su
     } else {
       stred(text, n / 2);
     }
-    const cele = window.R.prahuj(ctx.getImageData(0, 0, cv.width, cv.height).data, cv.width, cv.height);
+    const cele = window.prahuj(ctx.getImageData(0, 0, cv.width, cv.height).data, cv.width, cv.height);
     let rozdiel = 0;
     for (let i = 0; i < cele.length; i++) if (cele[i] !== r.bity[i]) rozdiel++;
     return rozdiel;
@@ -421,7 +422,7 @@ test('text read back from its own rectangle equals text thresholded on the whole
     ctx.textAlign = { stred: 'center', vpravo: 'right' }[p.zarovnanie] ?? 'left';
     const x = { stred: px + b / 2, vpravo: px + b }[p.zarovnanie] ?? px;
     p.text.split('\n').forEach((l, i) => ctx.fillText(l, x, py + a + i * size * (p.riadkovanie ?? 1.15)));
-    const cele = window.R.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+    const cele = window.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
     let rozdiel = 0;
     let ciernych = 0;
     for (let i = 0; i < cele.length; i++) {

@@ -6,7 +6,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
   bajtyNaB64, crc32, vlozPhys, zlozRad, otoc180, nahradPremenne, formatujDatum, pridajDni,
-  textPrvku, naCiernuBielu, prahuj, prahujDo, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
+  textPrvku, naCiernuBielu, prahujDo, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
 } from '../../ui/js/render.js';
 
 // ---- helpers: a slow, obviously right model of the page bitmap ----
@@ -275,6 +275,7 @@ test('PISMA lists the twelve families in order', () => {
 
 // ---- thresholds ----
 
+const prahuj = (rgba, w, h) => prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
 const sede = (...urovne) => Uint8Array.from(urovne.flatMap((g) => [g, g, g, 255]));
 
 test('grey 128 is black in the renderer threshold and white in the image threshold', () => {

@@ -1,7 +1,7 @@
-// Label renderer and page images. A template becomes one black-and-white
-// surface at the printer's resolution and the page bitmap holding the same
-// dots: that bitmap is the design preview, the driver page, the source of the
-// raw graphic and the exported PNG alike, so one threshold decides every dot.
+// Label renderer and page images. A template becomes the page bitmap of one
+// label at the printer's resolution, and a surface showing exactly its dots:
+// that bitmap is the design preview, the driver page, the source of the raw
+// graphic and the exported PNG alike, so one threshold decides every dot.
 //
 // Page bitmap: 1 bit per dot, rows top to bottom, ceil(w / 8) bytes a row,
 // the most significant bit the leftmost dot, a set bit black, padding bits 0.
@@ -510,11 +510,6 @@ function prahujCast(rgba, riadok, sx, sy, w, h, bity, sirkaPx, ox, oy) {
     }
   }
   return bity;
-}
-
-/** The page bitmap of a drawn RGBA picture. */
-export function prahuj(rgba, w, h) {
-  return prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
 }
 
 /** Inks (or clears) the dots of a whole-dot rectangle, clipped to the page. */
