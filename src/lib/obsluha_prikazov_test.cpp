@@ -25,6 +25,7 @@ struct Odpovede {
   void pridaj(std::string text) {
     {
       std::lock_guard z(zamok);
+      if (!texty.empty()) ADD_FAILURE() << "a second answer: " << text << " after " << texty[0];
       texty.push_back(std::move(text));
       vlakna.push_back(std::this_thread::get_id());
     }
