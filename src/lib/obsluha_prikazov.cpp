@@ -93,11 +93,11 @@ Odpoved prikaz_tlaciaren_info(const json& a, SluzbyHostitela& s) {
 }
 
 void uloha_tlac_obrazy(PoziadavkaStranky&& p, SluzbyHostitela& s) {
-  naplanuj_tlac_obrazy(std::move(p), s.beh, s.tlac, s.datovy_priecinok);
+  naplanuj_tlac_obrazy(std::move(p), s.beh(), s.tlac, s.datovy_priecinok);
 }
 
 void uloha_tlac_surovo(PoziadavkaStranky&& p, SluzbyHostitela& s) {
-  naplanuj_tlac_surovo(std::move(p), s.beh, s.tlac);
+  naplanuj_tlac_surovo(std::move(p), s.beh(), s.tlac);
 }
 
 struct ZaznamPrikazu {

@@ -14,7 +14,7 @@ struct SluzbyHostitela {
   std::function<std::filesystem::path()> datovy_priecinok;  // production: ::datovy_priecinok
   OperacieTlace tlac;
   SpravcaSuborov& spravca_suborov;
-  BehUloh& beh;
+  std::function<BehUloh&()> beh;  // the runtime, created by the first task that needs it
 };
 
 // True: the name is one of the host's commands and the request was taken over

@@ -142,7 +142,11 @@ class Obsluha : public testing::Test {
   SkusobnySpravca spravca_;
   FalosnaTlac tlac_;
   BehUloh beh_{2};  // destroyed first: every task has answered before the fakes go
-  SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_, beh_};
+  int ziadosti_o_beh_ = 0;
+  SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_, [this]() -> BehUloh& {
+                            ++ziadosti_o_beh_;
+                            return beh_;
+                          }};
 };
 
 TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
@@ -228,6 +232,7 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
     EXPECT_EQ(odpoved(p.prikaz, p.argumenty), p.odpoved) << p.prikaz << " " << p.argumenty;
   EXPECT_EQ(spravca_.otvorene, std::vector<fs::path>{datovy_ / "export"});
   EXPECT_TRUE(fs::exists(datovy_ / "kos" / "B.json"));
+  EXPECT_EQ(ziadosti_o_beh_, 0) << "synchronous commands need no runtime";
 }
 
 TEST_F(Obsluha, SynchronnePrikazyOdpovedajuHnedNaVlakneOkna) {

@@ -14,7 +14,7 @@ ObsluhaPrikazov obsluha_procesu() {
       .datovy_priecinok = [] { return datovy_priecinok(); },
       .tlac = operacie_tlace(*tlaciarne),
       .spravca_suborov = *spravca,
-      .beh = beh_procesu(),
+      .beh = beh_procesu,
   };
   return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
 }

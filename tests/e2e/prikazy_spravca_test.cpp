@@ -104,9 +104,12 @@ TEST_F(SpravcaDesktopu, BezSpravcuJeChybaSystemu) {
 TEST_F(SpravcaDesktopu, PrikazOtvorPriecinokCezObsluhu) {
   program("xdg-open");
   auto spravca = spravca_suborov_desktopu();
-  BehUloh beh(1);
   const fs::path datovy = koren_ / "data";
-  SluzbyHostitela sluzby{[&] { return datovy; }, OperacieTlace{}, *spravca, beh};
+  SluzbyHostitela sluzby{[&] { return datovy; }, OperacieTlace{}, *spravca, []() -> BehUloh& {
+                           ADD_FAILURE() << "no task for a synchronous command";
+                           static BehUloh beh(1);
+                           return beh;
+                         }};
 
   struct Kanal final : KanalOdpovede {
     std::string* ciel;

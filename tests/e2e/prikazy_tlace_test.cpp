@@ -152,7 +152,8 @@ class PrikazyTlaceCups : public testing::Test {
   std::unique_ptr<Tlaciarne> tlaciarne_ = cups_tlaciarne();
   BezSpravcu spravca_;
   BehUloh beh_{2};
-  SluzbyHostitela sluzby_{[this] { return datovy_; }, operacie_tlace(*tlaciarne_), spravca_, beh_};
+  SluzbyHostitela sluzby_{[this] { return datovy_; }, operacie_tlace(*tlaciarne_), spravca_,
+                          [this]() -> BehUloh& { return beh_; }};
 };
 
 TEST_F(PrikazyTlaceCups, SurovaTlacPosleBajtyPresne) {
