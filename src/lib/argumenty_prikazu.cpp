@@ -31,10 +31,8 @@ bool je_neviditelny(UChar32 znak) {
     case U_UNASSIGNED:
     case U_LINE_SEPARATOR:
     case U_PARAGRAPH_SEPARATOR:
-    case U_SPACE_SEPARATOR:
-      return true;
-    default:
-      return u_hasBinaryProperty(znak, UCHAR_GRAPHEME_EXTEND);
+    case U_SPACE_SEPARATOR: return true;
+    default: return u_hasBinaryProperty(znak, UCHAR_GRAPHEME_EXTEND);
   }
 }
 
@@ -77,8 +75,10 @@ std::string desatinne(double cislo) {
   std::from_chars(vedecky.data() + e + 1 + (vedecky[e + 1] == '+'), vedecky.data() + vedecky.size(), exponent);
   std::string text, cifry;
   for (char c : vedecky.substr(0, e)) {
-    if (c == '-') text += c;
-    else if (c != '.') cifry += c;
+    if (c == '-')
+      text += c;
+    else if (c != '.')
+      cifry += c;
   }
   // cifry = d1 d2 ... dn, the value d1.d2...dn × 10^exponent
   const long bodka = static_cast<long>(exponent) + 1;  // digits before the point

@@ -1,10 +1,9 @@
 #pragma once
 // Reading a page command's arguments by key, with the window shell's texts and
 // the JSON reader's reasons ("invalid type: integer `5`, expected a string").
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "lib/vysledok.h"
 

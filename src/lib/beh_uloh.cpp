@@ -105,8 +105,8 @@ void BehUloh::blokujuci_pracovnik() {
   std::unique_lock zamok(zamok_);
   for (;;) {
     ++volnych_blokujucich_;
-    const bool ma_pracu = su_prace_.wait_for(zamok, NECINNOST_BLOKUJUCEHO,
-                                             [this] { return koniec_ || !prace_.empty(); });
+    const bool ma_pracu =
+        su_prace_.wait_for(zamok, NECINNOST_BLOKUJUCEHO, [this] { return koniec_ || !prace_.empty(); });
     --volnych_blokujucich_;
     if (!ma_pracu || prace_.empty()) break;
     auto praca = std::move(prace_.front());

@@ -17,8 +17,7 @@ class BehUloh {
  public:
   // `pracovnikov`: runtime workers (at least one); `najviac_blokujucich`:
   // the cap of simultaneous blocking workers, beyond which jobs queue.
-  explicit BehUloh(std::size_t pracovnikov = predvoleny_pocet_pracovnikov(),
-                   std::size_t najviac_blokujucich = 512);
+  explicit BehUloh(std::size_t pracovnikov = predvoleny_pocet_pracovnikov(), std::size_t najviac_blokujucich = 512);
   // Waits until every task and blocking job started so far (and whatever they
   // started in turn) has ended, then stops the workers.
   ~BehUloh();

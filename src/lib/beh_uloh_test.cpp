@@ -68,8 +68,12 @@ TEST(BehUloh, PokracovanieIdeNaPracovnikaBehu) {
   std::thread::id praca, potom;
   {
     BehUloh beh(1);
-    beh.blokujuco<int>([&] { praca = std::this_thread::get_id(); return 0; },
-                       [&](int) { potom = std::this_thread::get_id(); });
+    beh.blokujuco<int>(
+        [&] {
+          praca = std::this_thread::get_id();
+          return 0;
+        },
+        [&](int) { potom = std::this_thread::get_id(); });
   }
   EXPECT_NE(praca, std::thread::id());
   EXPECT_NE(potom, std::thread::id());
@@ -83,11 +87,15 @@ TEST(BehUloh, KoniecPockaNaCeleRetaze) {
     BehUloh beh(2);
     for (int i = 0; i < 20; ++i)
       beh.spusti([&] {
-        beh.blokujuco<int>([&] { std::this_thread::sleep_for(1ms); return 1; },
-                           [&](int k) {
-                             kroky += k;
-                             beh.spusti([&] { ++kroky; });
-                           });
+        beh.blokujuco<int>(
+            [&] {
+              std::this_thread::sleep_for(1ms);
+              return 1;
+            },
+            [&](int k) {
+              kroky += k;
+              beh.spusti([&] { ++kroky; });
+            });
       });
   }
   EXPECT_EQ(kroky.load(), 40);

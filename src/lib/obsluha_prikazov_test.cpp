@@ -83,7 +83,10 @@ struct FalosnaTlac {
 
   OperacieTlace operacie() {
     return {
-        .zoznam = [] { return ZoznamTlaciarni{.zoznam = {"Datamax", "Zebra ZD421"}, .predvolena = "Zebra ZD421"}; },
+        .zoznam =
+            [] {
+              return ZoznamTlaciarni{.zoznam = {"Datamax", "Zebra ZD421"}, .predvolena = "Zebra ZD421"};
+            },
         .info = [](const std::string& meno) -> Vysledok<InfoTlaciarne> {
           if (meno != "Zebra ZD421") return chyba("Tlačiareň sa nedá otvoriť (chyba 1801)");
           return InfoTlaciarne{.dpiX = 203, .dpiY = 203, .sirkaMm = 104, .vyskaMm = 60.5};
@@ -143,7 +146,8 @@ class Obsluha : public testing::Test {
   FalosnaTlac tlac_;
   BehUloh beh_{2};  // destroyed first: every task has answered before the fakes go
   int ziadosti_o_beh_ = 0;
-  SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_, [this]() -> BehUloh& {
+  SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_,
+                          [this]() -> BehUloh& {
                             ++ziadosti_o_beh_;
                             return beh_;
                           }};
@@ -176,14 +180,17 @@ TEST_F(Obsluha, ChybneArgumentySynchronnychPrikazov) {
        "invalid args `obsah` for command `uloz`: command uloz missing required key obsah"},
       {"uloz", R"({"druh":"","meno":"a","obsah":{"a":1}})",
        "invalid args `obsah` for command `uloz`: invalid type: map, expected a string"},
-      {"uloz", R"({"druh":5,"meno":null})", "invalid args `druh` for command `uloz`: invalid type: integer `5`, expected a string"},
+      {"uloz", R"({"druh":5,"meno":null})",
+       "invalid args `druh` for command `uloz`: invalid type: integer `5`, expected a string"},
       {"nacitaj", R"({"druh":"","meno":5,"navyse":1})",
        "invalid args `meno` for command `nacitaj`: invalid type: integer `5`, expected a string"},
       {"nacitaj", R"({"druh":"","meno":null})",
        "invalid args `meno` for command `nacitaj`: invalid type: null, expected a string"},
       {"zoznam", "{}", "invalid args `druh` for command `zoznam`: command zoznam missing required key druh"},
-      {"zoznam", R"({"druh":false})", "invalid args `druh` for command `zoznam`: invalid type: boolean `false`, expected a string"},
-      {"zmaz", R"({"druh":"sablony"})", "invalid args `meno` for command `zmaz`: command zmaz missing required key meno"},
+      {"zoznam", R"({"druh":false})",
+       "invalid args `druh` for command `zoznam`: invalid type: boolean `false`, expected a string"},
+      {"zmaz", R"({"druh":"sablony"})",
+       "invalid args `meno` for command `zmaz`: command zmaz missing required key meno"},
       {"zmaz", R"({"druh":["sablony"],"meno":"a"})",
        "invalid args `druh` for command `zmaz`: invalid type: sequence, expected a string"},
       {"uloz_export", R"({"meno":"a.png"})",
@@ -194,9 +201,11 @@ TEST_F(Obsluha, ChybneArgumentySynchronnychPrikazov) {
        "invalid args `druh` for command `otvor_priecinok`: command otvor_priecinok missing required key druh"},
       {"tlaciaren_info", R"({"meno":-1})",
        "invalid args `meno` for command `tlaciaren_info`: invalid type: integer `-1`, expected a string"},
-      {"tlaciaren_info", "[]", "invalid args `meno` for command `tlaciaren_info`: command tlaciaren_info missing required key meno"},
+      {"tlaciaren_info", "[]",
+       "invalid args `meno` for command `tlaciaren_info`: command tlaciaren_info missing required key meno"},
   };
-  for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), std::string("odmietnutie: ") + p.text) << p.argumenty;
+  for (const auto& p : pripady)
+    EXPECT_EQ(odpoved(p.prikaz, p.argumenty), std::string("odmietnutie: ") + p.text) << p.argumenty;
   // Arguments are read before any work: nothing was created, nothing opened.
   EXPECT_FALSE(fs::exists(datovy_));
   EXPECT_TRUE(spravca_.otvorene.empty());
@@ -212,10 +221,12 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
       {"data_cesta", "{}", "odpoved: " + data},
       {"data_cesta", R"({"ine":[1,2]})", "odpoved: " + data},
       {"tlaciarne", R"({"x":null})", R"(odpoved: {"zoznam":["Datamax","Zebra ZD421"],"predvolena":"Zebra ZD421"})"},
-      {"tlaciaren_info", R"({"meno":"Zebra ZD421"})", R"(odpoved: {"dpiX":203,"dpiY":203,"sirkaMm":104.0,"vyskaMm":60.5})"},
+      {"tlaciaren_info", R"({"meno":"Zebra ZD421"})",
+       R"(odpoved: {"dpiX":203,"dpiY":203,"sirkaMm":104.0,"vyskaMm":60.5})"},
       {"tlaciaren_info", R"({"meno":"Nič"})", "odmietnutie: Tlačiareň sa nedá otvoriť (chyba 1801)"},
       {"nacitaj", R"({"druh":"sablony","meno":"s-1.json"})", "odpoved: null"},
-      {"uloz", R"({"obsah":"{\n \"id\": \"s-1\"\n}","meno":"s-1.json","druh":"sablony","navyse":true})", "odpoved: null"},
+      {"uloz", R"({"obsah":"{\n \"id\": \"s-1\"\n}","meno":"s-1.json","druh":"sablony","navyse":true})",
+       "odpoved: null"},
       {"nacitaj", R"({"druh":"sablony","meno":"s-1.json"})", R"(odpoved: "{\n \"id\": \"s-1\"\n}")"},
       {"uloz", R"({"druh":"sablony","meno":"B.json","obsah":""})", "odpoved: null"},
       {"zoznam", R"({"druh":"sablony"})", R"(odpoved: ["B.json","s-1.json"])"},
@@ -228,8 +239,7 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
       {"uloz_export", R"({"meno":"a.png","dataB64":"iVBORw="})", "odmietnutie: Invalid padding"},
       {"otvor_priecinok", R"({"druh":"export"})", "odpoved: null"},
   };
-  for (const auto& p : pripady)
-    EXPECT_EQ(odpoved(p.prikaz, p.argumenty), p.odpoved) << p.prikaz << " " << p.argumenty;
+  for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), p.odpoved) << p.prikaz << " " << p.argumenty;
   EXPECT_EQ(spravca_.otvorene, std::vector<fs::path>{datovy_ / "export"});
   EXPECT_TRUE(fs::exists(datovy_ / "kos" / "B.json"));
   EXPECT_EQ(ziadosti_o_beh_, 0) << "synchronous commands need no runtime";
@@ -268,16 +278,19 @@ TEST_F(Obsluha, ChybyTlaceObrazovSaOdmietnuPredTlacou) {
     const char* argumenty;
     const char* text;
   } pripady[] = {
-      {"{}", "invalid args `poziadavka` for command `tlac_obrazy`: command tlac_obrazy missing required key poziadavka"},
+      {"{}",
+       "invalid args `poziadavka` for command `tlac_obrazy`: command tlac_obrazy missing required key poziadavka"},
       {R"({"Poziadavka":{}})",
        "invalid args `poziadavka` for command `tlac_obrazy`: command tlac_obrazy missing required key poziadavka"},
-      {R"({"poziadavka":null})", "invalid args `poziadavka` for command `tlac_obrazy`: invalid type: null, expected struct PoziadavkaObraz"},
+      {R"({"poziadavka":null})",
+       "invalid args `poziadavka` for command `tlac_obrazy`: invalid type: null, expected struct PoziadavkaObraz"},
       {R"({"poziadavka":{"tlaciaren":"T","sirkaMm":1,"vyskaMm":1}})",
        "invalid args `poziadavka` for command `tlac_obrazy`: missing field `nazovUlohy`"},
       {R"({"poziadavka":["T","U",1,2,0,0,false,[[832.0,1,"",0]]]})",
        "invalid args `poziadavka` for command `tlac_obrazy`: invalid type: floating point `832.0`, expected u32"},
       {R"({"poziadavka":["T","U",1]})",
-       "invalid args `poziadavka` for command `tlac_obrazy`: invalid length 3, expected struct PoziadavkaObraz with 9 elements"},
+       "invalid args `poziadavka` for command `tlac_obrazy`: invalid length 3, expected struct PoziadavkaObraz with 9 "
+       "elements"},
       {R"({"poziadavka":["T","U",1,2,0,0,false,[],"..",null]})",
        "invalid args `poziadavka` for command `tlac_obrazy`: invalid length 10, expected fewer elements in array"},
       // A file name the host's rule refuses.
@@ -296,14 +309,19 @@ TEST_F(Obsluha, VystupStrankyJeLenMenoVExporte) {
   struct {
     const char* vystup;
     const char* subor;
-  } pripady[] = {{"tlac.prn", "tlac.prn"}, {"/tmp/tlac.prn", "_tmp_tlac.prn"}, {"../../nastavenia.json", "_.._nastavenia.json"}};
+  } pripady[] = {
+      {"tlac.prn", "tlac.prn"}, {"/tmp/tlac.prn", "_tmp_tlac.prn"}, {"../../nastavenia.json", "_.._nastavenia.json"}};
   for (const auto& p : pripady) {
-    auto v = volaj("tlac_obrazy", std::string(R"({"poziadavka":{"tlaciaren":"T","nazovUlohy":"U","sirkaMm":1,"vyskaMm":1,"strany":[],"vystup":)") +
-                                      json(p.vystup).dump() + "}}");
+    auto v =
+        volaj("tlac_obrazy",
+              std::string(
+                  R"({"poziadavka":{"tlaciaren":"T","nazovUlohy":"U","sirkaMm":1,"vyskaMm":1,"strany":[],"vystup":)") +
+                  json(p.vystup).dump() + "}}");
     EXPECT_EQ(v.odpovede->jedina(), "odpoved: 0");
   }
   ASSERT_EQ(tlac_.obrazy.size(), 3u);
-  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(tlac_.obrazy[i].vystup, (datovy_ / "export" / pripady[i].subor).native());
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_EQ(tlac_.obrazy[i].vystup, (datovy_ / "export" / pripady[i].subor).native());
 }
 
 TEST_F(Obsluha, ChybaTlaceIdeNezmenena) {
@@ -321,15 +339,19 @@ TEST_F(Obsluha, TlacSurovo) {
       {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"XlhBXlha"})", "odpoved: 6"},
       {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":""})", "odpoved: 0"},
       {R"({"nazovUlohy":"Drumvesta","dataB64":""})",
-       "odmietnutie: invalid args `tlaciaren` for command `tlac_surovo`: command tlac_surovo missing required key tlaciaren"},
+       "odmietnutie: invalid args `tlaciaren` for command `tlac_surovo`: command tlac_surovo missing required key "
+       "tlaciaren"},
       {R"({"tlaciaren":"Zebra","nazovUlohy":7,"dataB64":"*"})",
-       "odmietnutie: invalid args `nazovUlohy` for command `tlac_surovo`: invalid type: integer `7`, expected a string"},
+       "odmietnutie: invalid args `nazovUlohy` for command `tlac_surovo`: invalid type: integer `7`, expected a "
+       "string"},
       {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta"})",
-       "odmietnutie: invalid args `dataB64` for command `tlac_surovo`: command tlac_surovo missing required key dataB64"},
+       "odmietnutie: invalid args `dataB64` for command `tlac_surovo`: command tlac_surovo missing required key "
+       "dataB64"},
       {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":null})",
        "odmietnutie: invalid args `dataB64` for command `tlac_surovo`: invalid type: null, expected a string"},
       {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"XlhBXg"})", "odmietnutie: Invalid padding"},
-      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"Xlh\nBXg=="})", "odmietnutie: Invalid symbol 10, offset 3."},
+      {R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"Xlh\nBXg=="})",
+       "odmietnutie: Invalid symbol 10, offset 3."},
   };
   for (const auto& p : pripady) {
     auto v = volaj("tlac_surovo", p.argumenty);

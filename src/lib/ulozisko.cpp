@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -36,10 +36,8 @@ bool ponechat_znak(UChar32 znak) {
   switch (u_charType(znak)) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case U_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 

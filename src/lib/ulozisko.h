@@ -43,8 +43,6 @@ Vysledok<std::optional<std::string>> nacitaj(const std::filesystem::path& datovy
                                              std::string_view meno);
 Vysledok<std::vector<std::string>> zoznam(const std::filesystem::path& datovy, std::string_view druh);
 Vysledok<void> zmaz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno);
-Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::string_view meno,
-                                  std::string_view dataB64);
-Vysledok<void> otvor_priecinok(const std::filesystem::path& datovy, std::string_view druh,
-                               SpravcaSuborov& spravca);
+Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::string_view meno, std::string_view dataB64);
+Vysledok<void> otvor_priecinok(const std::filesystem::path& datovy, std::string_view druh, SpravcaSuborov& spravca);
 std::string data_cesta(const std::filesystem::path& datovy);

@@ -39,8 +39,20 @@ TEST(CisteMenoSuboru, Pravidlo) {
       {"trojbodka", "a…", "a_"},
       {"120 bajtov", std::string(120, 'a'), "="},
       {"121 bajtov", std::string(121, 'a'), nullptr},
-      {"60 krat s s mackom", [] { std::string s; for (int i = 0; i < 60; ++i) s += "š"; return s; }(), "="},
-      {"61 krat s s mackom", [] { std::string s; for (int i = 0; i < 61; ++i) s += "š"; return s; }(), nullptr},
+      {"60 krat s s mackom",
+       [] {
+         std::string s;
+         for (int i = 0; i < 60; ++i) s += "š";
+         return s;
+       }(),
+       "="},
+      {"61 krat s s mackom",
+       [] {
+         std::string s;
+         for (int i = 0; i < 61; ++i) s += "š";
+         return s;
+       }(),
+       nullptr},
       {"dlzka sa rata po uprave", std::string(10, ' ') + std::string(120, 'b') + std::string(10, '.'), "+"},
   };
   for (const auto& p : pripady) {
@@ -109,7 +121,7 @@ struct PripadUloziska {
   const char* nazov;
   std::vector<Polozka> pred = {};
   std::function<std::string(const fs::path& datovy)> prikaz;
-  std::string vysledok;  // "{data}" stands for the data folder's path
+  std::string vysledok;                  // "{data}" stands for the data folder's path
   std::vector<Polozka> po = {};          // exist afterwards, files with this content
   std::vector<std::string> nie_su = {};  // do not exist afterwards
   const char* datovy = "data";
@@ -249,8 +261,9 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .po = {priecinok("data/sablony")}},
     {.nazov = "zoznam filtruje a triedi po bajtoch",
      .pred = {subor("data/sablony/b.json", ""), subor("data/sablony/B.json", ""), subor("data/sablony/a.json", ""),
-              subor("data/sablony/é.json", ""), subor("data/sablony/c.JSON", ""), subor("data/sablony/.skryty.json", ""),
-              subor("data/sablony/.a.json.tmp", ""), subor("data/sablony/x.txt", ""), subor("data/sablony/a+b.json", ""),
+              subor("data/sablony/é.json", ""), subor("data/sablony/c.JSON", ""),
+              subor("data/sablony/.skryty.json", ""), subor("data/sablony/.a.json.tmp", ""),
+              subor("data/sablony/x.txt", ""), subor("data/sablony/a+b.json", ""),
               priecinok("data/sablony/priecinok.json")},
      .prikaz = [](const fs::path& d) { return opis(zoznam(d, "sablony")); },
      .vysledok = "[B.json,a+b.json,a.json,b.json,priecinok.json,é.json]"},

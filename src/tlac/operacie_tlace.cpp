@@ -6,8 +6,7 @@ OperacieTlace operacie_tlace(Tlaciarne& tlaciarne) {
       .zoznam = [t] { return zoznam_tlaciarni(*t); },
       .info = [t](const std::string& meno) { return info_tlaciarne(*t, meno); },
       .obrazy = [t](const PoziadavkaObraz& p) { return vytlac_obrazy(*t, p); },
-      .surovo = [t](const std::string& tlaciaren, const std::string& nazovUlohy, std::span<const std::uint8_t> data) {
-        return vytlac_surovo(*t, tlaciaren, nazovUlohy, data);
-      },
+      .surovo = [t](const std::string& tlaciaren, const std::string& nazovUlohy,
+                    std::span<const std::uint8_t> data) { return vytlac_surovo(*t, tlaciaren, nazovUlohy, data); },
   };
 }

@@ -249,9 +249,8 @@ void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     if (!citana) return kanal->odmietni(chyba_argumentu(KLUC, PRIKAZ, citana.error()));
     argumenty = nullptr;
     if (auto v = umiestni_vystup(*citana, datovy_priecinok()); !v) return kanal->odmietni(std::move(v.error()));
-    beh.blokujuco<Pocet>(
-        [tlac = std::move(tlac), p = std::move(*citana)] { return tlac.obrazy(p); },
-        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return tlac.obrazy(p); },
+                         [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }
 
@@ -268,10 +267,8 @@ void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     argumenty = nullptr;
     auto data = base64_dekoduj(*dataB64);
     if (!data) return kanal->odmietni(std::move(data.error()));
-    beh.blokujuco<Pocet>(
-        [tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov), d = std::move(*data)] {
-          return tlac.surovo(t, n, d);
-        },
-        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+    beh.blokujuco<Pocet>([tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov),
+                          d = std::move(*data)] { return tlac.surovo(t, n, d); },
+                         [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }

@@ -13,8 +13,8 @@ using nlohmann::json;
 constexpr const char* STRANA = R"({"sirkaPx":8,"vyskaPx":1,"dataB64":"AA==","pocet":0})";
 
 std::string poziadavka(const std::string& zvysok) {
-  return R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":104,"vyskaMm":60,"strany":[)" + std::string(STRANA) +
-         "]" + (zvysok.empty() ? "" : "," + zvysok) + "}";
+  return R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":104,"vyskaMm":60,"strany":[)" + std::string(STRANA) + "]" +
+         (zvysok.empty() ? "" : "," + zvysok) + "}";
 }
 
 std::string so_stranou(const std::string& strana) {
@@ -110,7 +110,8 @@ const PripadCitania PRIPADY_CITANIA[] = {
     {"strana z null", so_stranou("null"), "invalid type: null, expected struct Strana"},
     {"druha strana chybna", so_stranou(std::string(STRANA) + R"(,{"sirkaPx":true})"),
      "invalid type: boolean `true`, expected u32"},
-    {"strana ako kratke pole", so_stranou(R"([8,1,"AA=="])"), "invalid length 3, expected struct Strana with 4 elements"},
+    {"strana ako kratke pole", so_stranou(R"([8,1,"AA=="])"),
+     "invalid length 3, expected struct Strana with 4 elements"},
     {"strana ako prazdne pole", so_stranou("[]"), "invalid length 0, expected struct Strana with 4 elements"},
     {"strana ako dlhe pole", so_stranou(R"([8,1,"AA==",0,0])"), "invalid length 5, expected fewer elements in array"},
     {"strana ako pole s chybou", so_stranou(R"([8,-1,"AA==",0])"), "invalid value: integer `-1`, expected u32"},
@@ -118,7 +119,8 @@ const PripadCitania PRIPADY_CITANIA[] = {
     {"prazdne pole", "[]", "invalid length 0, expected struct PoziadavkaObraz with 9 elements"},
     {"pole troch", R"(["T","U",1])", "invalid length 3, expected struct PoziadavkaObraz with 9 elements"},
     {"pole styroch", R"(["T","U",1,2])", "invalid length 7, expected struct PoziadavkaObraz with 9 elements"},
-    {"pole siedmich", R"(["T","U",1,2,0,0,false])", "invalid length 7, expected struct PoziadavkaObraz with 9 elements"},
+    {"pole siedmich", R"(["T","U",1,2,0,0,false])",
+     "invalid length 7, expected struct PoziadavkaObraz with 9 elements"},
     {"pole osmich", R"(["T","U",1,2,0,0,false,[]])", ""},
     {"pole deviatich s null", R"(["T","U",1,2,0,0,false,[],null])", ""},
     {"pole desiatich", R"(["T","U",1,2,0,0,false,[],null,1])", "invalid length 10, expected fewer elements in array"},
@@ -135,19 +137,18 @@ const PripadCitania PRIPADY_CITANIA[] = {
     {"prazdne strany", R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":1,"vyskaMm":1,"strany":[]})", ""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dovody, CitaniePoziadavky, testing::ValuesIn(PRIPADY_CITANIA),
-                         [](const auto& info) {
-                           std::string meno;
-                           for (char c : std::string(info.param.nazov)) meno += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return meno;
-                         });
+INSTANTIATE_TEST_SUITE_P(Dovody, CitaniePoziadavky, testing::ValuesIn(PRIPADY_CITANIA), [](const auto& info) {
+  std::string meno;
+  for (char c : std::string(info.param.nazov)) meno += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return meno;
+});
 
 TEST(CitaniePoziadavky, PoleAObjektDavajuToIste) {
   auto z_objektu = citaj_poziadavku(json::parse(R"({"vystup":"v.prn","strany":[[8,2,"AAA=",3]],
       "nastavitPapier":true,"posunYMm":-1.5,"posunXMm":2,"vyskaMm":60.5,"sirkaMm":104,
       "nazovUlohy":"Úloha","tlaciaren":"Zebra"})"));
-  auto z_pola = citaj_poziadavku(
-      json::parse(R"(["Zebra","Úloha",104,60.5,2,-1.5,true,[{"pocet":3,"dataB64":"AAA=","vyskaPx":2,"sirkaPx":8}],"v.prn"])"));
+  auto z_pola = citaj_poziadavku(json::parse(
+      R"(["Zebra","Úloha",104,60.5,2,-1.5,true,[{"pocet":3,"dataB64":"AAA=","vyskaPx":2,"sirkaPx":8}],"v.prn"])"));
   for (const auto* p : {&z_objektu, &z_pola}) {
     ASSERT_TRUE(p->has_value()) << p->error();
     const PoziadavkaObraz& r = **p;
@@ -185,9 +186,8 @@ TEST(CitaniePoziadavky, ChybajuceNepovinnePolozkyMajuPredvolby) {
 class UmiestnenieVystupu : public testing::Test {
  protected:
   void SetUp() override {
-    datovy_ = std::filesystem::temp_directory_path() /
-              ("drumvesta-vystup-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    datovy_ = std::filesystem::temp_directory_path() / ("drumvesta-vystup-" + std::to_string(::getpid()) + "-" +
+                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(datovy_);
   }
   void TearDown() override { std::filesystem::remove_all(datovy_); }

@@ -59,9 +59,10 @@ class SpravcaDesktopu : public testing::Test {
   // A stand-in that writes its arguments, one a line, then lingers.
   void program(const std::string& meno) {
     const fs::path cesta = koren_ / "bin" / meno;
-    std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (koren_ / (meno + ".args")).native()
-                         << ".tmp'\n/bin/mv '" << (koren_ / (meno + ".args")).native() << ".tmp' '"
-                         << (koren_ / (meno + ".args")).native() << "'\n/bin/sleep 2\n";
+    std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                         << (koren_ / (meno + ".args")).native() << ".tmp'\n/bin/mv '"
+                         << (koren_ / (meno + ".args")).native() << ".tmp' '" << (koren_ / (meno + ".args")).native()
+                         << "'\n/bin/sleep 2\n";
     fs::permissions(cesta, fs::perms::owner_all);
   }
 
@@ -105,7 +106,8 @@ TEST_F(SpravcaDesktopu, PrikazOtvorPriecinokCezObsluhu) {
   program("xdg-open");
   auto spravca = spravca_suborov_desktopu();
   const fs::path datovy = koren_ / "data";
-  SluzbyHostitela sluzby{[&] { return datovy; }, OperacieTlace{}, *spravca, []() -> BehUloh& {
+  SluzbyHostitela sluzby{[&] { return datovy; }, OperacieTlace{}, *spravca,
+                         []() -> BehUloh& {
                            ADD_FAILURE() << "no task for a synchronous command";
                            static BehUloh beh(1);
                            return beh;

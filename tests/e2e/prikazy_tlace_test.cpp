@@ -77,9 +77,8 @@ class PrikazyTlaceCups : public testing::Test {
     // cupsd's filters run as lp and must reach the folder.
     fs::permissions(priecinok_cups(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                           fs::perms::others_read | fs::perms::others_exec);
-    const auto b = spusti_proces({"/bin/bash", skript(), "start", (priecinok_cups() / "cups").string(),
-                                  std::to_string(::getpid())},
-                                 {}, 120s);
+    const auto b = spusti_proces(
+        {"/bin/bash", skript(), "start", (priecinok_cups() / "cups").string(), std::to_string(::getpid())}, {}, 120s);
     ASSERT_EQ(b.kod, 0) << b.vystup << b.chyby;
     // libcups reads the server when a thread first talks to it; the runtime's
     // threads start after this.
@@ -142,10 +141,15 @@ class PrikazyTlaceCups : public testing::Test {
   // A page of 160 × 120 dots, every dot black: 20 × 15 mm at 203 dpi.
   static json poziadavka(std::uint32_t pocet) {
     const std::vector<std::uint8_t> bity(20 * 120, 0xFF);
-    return json{{"tlaciaren", "Zebra"}, {"nazovUlohy", "Drumvesta – skúška"}, {"sirkaMm", 20}, {"vyskaMm", 15},
+    return json{{"tlaciaren", "Zebra"},
+                {"nazovUlohy", "Drumvesta – skúška"},
+                {"sirkaMm", 20},
+                {"vyskaMm", 15},
                 {"nastavitPapier", true},
-                {"strany", json::array({json{{"sirkaPx", 160}, {"vyskaPx", 120},
-                                             {"dataB64", base64_koduj(bity.data(), bity.size())}, {"pocet", pocet}}})}};
+                {"strany", json::array({json{{"sirkaPx", 160},
+                                             {"vyskaPx", 120},
+                                             {"dataB64", base64_koduj(bity.data(), bity.size())},
+                                             {"pocet", pocet}}})}};
   }
 
   fs::path datovy_;
@@ -160,8 +164,8 @@ TEST_F(PrikazyTlaceCups, SurovaTlacPosleBajtyPresne) {
   const std::string zpl = "^XA^FO20,20^A0N,30,30^FDčau – 1^FS^XZ\n";
   const int pred = posledna("surova");
   const auto* d = reinterpret_cast<const std::uint8_t*>(zpl.data());
-  EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"},
-                                  {"dataB64", base64_koduj(d, zpl.size())}}),
+  EXPECT_EQ(volaj("tlac_surovo",
+                  {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", base64_koduj(d, zpl.size())}}),
             "odpoved: " + std::to_string(zpl.size()));
   EXPECT_EQ(pockaj_na_ulohu("surova", pred), zpl);
 }
@@ -191,8 +195,9 @@ TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
   const std::size_t surova = ulohy("surova").size(), zebra = ulohy("zebra").size();
   json zla = poziadavka(1);
   zla["strany"][0]["pocet"] = -1;
-  EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", zla}}),
-            "odmietnutie: invalid args `poziadavka` for command `tlac_obrazy`: invalid value: integer `-1`, expected u32");
+  EXPECT_EQ(
+      volaj("tlac_obrazy", {{"poziadavka", zla}}),
+      "odmietnutie: invalid args `poziadavka` for command `tlac_obrazy`: invalid value: integer `-1`, expected u32");
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", "XlhB"}, {"x", 1}}),
             "odpoved: 3");
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", "XlhBX"}}),
