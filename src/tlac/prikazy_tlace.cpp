@@ -16,14 +16,14 @@ using nlohmann::json;
 constexpr std::string_view POPIS_POZIADAVKY = "struct PoziadavkaObraz";
 constexpr std::string_view POPIS_STRANY = "struct Strana";
 
-// PoziadavkaObraz: keys by position; the array form follows this order.
+// The fields by position (the array form follows this order) and whether a
+// value must be given; the others take their defaults.
 constexpr std::array<std::string_view, 9> POLE_POZIADAVKY = {
     "tlaciaren", "nazovUlohy", "sirkaMm", "vyskaMm", "posunXMm", "posunYMm", "nastavitPapier", "strany", "vystup"};
-constexpr std::size_t PRVE_NEPOVINNE = 4;   // posunXMm, posunYMm, nastavitPapier take defaults
-constexpr std::size_t POLE_STRANY_POZ = 7;  // strany: required again
-constexpr std::size_t POLE_VYSTUP = 8;
+constexpr std::array<bool, 9> POVINNE_POZIADAVKY = {true, true, true, true, false, false, false, true, false};
 
 constexpr std::array<std::string_view, 4> POLE_STRANY = {"sirkaPx", "vyskaPx", "dataB64", "pocet"};
+constexpr std::array<bool, 4> POVINNE_STRANY = {true, true, true, true};
 
 std::optional<std::size_t> pozicia(std::span<const std::string_view> polia, std::string_view kluc) {
   for (std::size_t i = 0; i < polia.size(); ++i)
@@ -131,25 +131,19 @@ Vysledok<Zaznam> z_objektu(const json& objekt, const std::array<std::string_view
   return zaznam;
 }
 
-constexpr std::array<bool, 9> POVINNE_POZIADAVKY = {true, true, true, true, false, false, false, true, false};
-constexpr std::array<bool, 4> POVINNE_STRANY = {true, true, true, true};
-
 Vysledok<PoziadavkaObraz> poziadavka_z_pola(const json& pole) {
   const std::size_t n = pole.size();
   const std::string ocakavane = std::string(POPIS_POZIADAVKY) + " with 9 elements";
   PoziadavkaObraz p;
   for (std::size_t i = 0; i < POLE_POZIADAVKY.size(); ++i) {
+    // Past the end the defaulted fields are skipped; the first required one
+    // is named by its position.
     if (i >= n) {
-      // Past the end: the defaulted positions are skipped, the next required
-      // one is named by its position.
-      if (i < PRVE_NEPOVINNE) return chyba(nespravna_dlzka(i, ocakavane));
-      if (i < POLE_STRANY_POZ) continue;
-      if (i == POLE_STRANY_POZ) return chyba(nespravna_dlzka(i, ocakavane));
-      break;  // no vystup
+      if (POVINNE_POZIADAVKY[i]) return chyba(nespravna_dlzka(i, ocakavane));
+      continue;
     }
     if (auto v = pole_poziadavky(p, i, pole[i]); !v) return chyba(std::move(v.error()));
   }
-  static_assert(POLE_VYSTUP + 1 == POLE_POZIADAVKY.size());
   if (n > POLE_POZIADAVKY.size()) return chyba(nespravna_dlzka(n, "fewer elements in array"));
   return p;
 }
