@@ -3,6 +3,10 @@
 import { volaj } from "./most.js";
 import { ZNACKA } from "./znacka.js";
 
+// The program's version, shown to the user; the host's configuration carries
+// the same one, against which updates are compared.
+export const VERZIA = "0.2.1";
+
 const S = {
   dataCesta: "",
 };

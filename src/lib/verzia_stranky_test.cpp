@@ -1,0 +1,19 @@
+// The page and the host must name one version: the page shows it, the updater
+// compares releases with the host's.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "lib/kontext.h"
+#include "lib/subory_stranky.h"
+
+TEST(VerziaStranky, RovnaSaVerziiKonfiguracie) {
+  auto kontext = kontext_aplikacie();
+  ASSERT_TRUE(kontext) << kontext.error();
+  auto app = nacitaj_subor_stranky(ulozene_subory(), "js/app.js");
+  ASSERT_TRUE(app) << app.error();
+  std::smatch zhoda;
+  ASSERT_TRUE(std::regex_search(app->obsah, zhoda, std::regex(R"re(export const VERZIA = "([^"]*)";)re")));
+  EXPECT_EQ(zhoda[1].str(), kontext->identita.verzia);
+  EXPECT_EQ(kontext->identita.verzia, "0.2.1");
+}
