@@ -235,6 +235,12 @@ test('stride, padding and print quantity of a page', () => {
   const bity = new Uint8Array([0xff, 0xc0, 0x80, 0x40]);
   const r = zpl([{ bity, sirkaPx: 10, vyskaPx: 2, pocet: 0 }], {}).split('\n');
   assert.deepEqual(r.slice(2, 7), ['^PW10', '^LL2', '^LH0,0', '^FO0,0^GFA,4,4,2,FFC08040^FS', '^PQ1,0,1,Y']);
+  // A bitmap shorter than its rows: the missing bytes print white, moved or not.
+  for (const [profil, pole] of [
+    [{}, '^FO0,0^GFA,4,4,2,AB000000^FS'],
+    [{ dpi: 203, posunY: -0.125 }, '^FO0,0^GFA,2,2,2,0000^FS'],
+  ])
+    assert.equal(zpl([{ bity: new Uint8Array([0xab]), sirkaPx: 16, vyskaPx: 2, pocet: 1 }], profil).split('\n')[5], pole);
 
   const pq = (pocet) => zpl([{ bity: new Uint8Array([0]), sirkaPx: 1, vyskaPx: 1, pocet }], {}).split('\n')[6];
   for (const [pocet, riadok] of [
@@ -285,6 +291,7 @@ const OBEH = [
   { nazov: '100 × 40 moved left 13, up 5', w: 100, h: 40, dx: -13, dy: -5 },
   { nazov: 'moved off the label', w: 12, h: 4, dx: -12, dy: 0, bezPola: true },
   { nazov: 'exactly 99,999 bytes', w: 24, h: 33333, dx: 0, dy: 0, polia: 1 },
+  { nazov: '100,000 bytes in two bands', w: 32, h: 25000, dx: 0, dy: 0, polia: 2 },
   { nazov: '100,002 bytes in two bands', w: 24, h: 33334, dx: 0, dy: 0, polia: 2 },
   { nazov: '600 dpi 104 × 150 mm', w: 2457, h: 3543, dx: 0, dy: 0, polia: 11, dpi: 600 },
   { nazov: '600 dpi moved left 21, up 7', w: 2457, h: 3543, dx: -21, dy: -7, polia: 11, dpi: 600 },

@@ -84,13 +84,9 @@ function rozlozStranu(strana, ox, oy) {
   const stride = (w2 + 7) >> 3;
   const spolu = stride * h2;
 
+  // Bytes missing from a short bitmap read as 0 here and in pisHex: they print white.
   let data = strana.bity ?? new Uint8Array(0);
   if (spolu > 0 && (sx || sy)) data = orez(data, w, h, sx, sy);
-  else if (data.length < spolu) {
-    const plne = new Uint8Array(spolu); // missing bytes print white
-    plne.set(data);
-    data = plne;
-  }
 
   const pred =
     '^XA\n^CI28\n^PW' + w + '\n^LL' + h + '\n^LH' + Math.max(ox, 0) + ',' + Math.max(oy, 0) + '\n';
