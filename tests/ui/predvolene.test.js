@@ -312,6 +312,25 @@ test('novyProfil: record, member order and the printer its pattern finds', () =>
   }
 });
 
+test('novyProfil: every name part of every maker pattern finds a printer on its own', () => {
+  const casti = {
+    datamax: ['Datamax I-4212', 'Honeywell PC42t', 'DMX E-4204B', 'DMX e-4205A', 'DMX E-4304'],
+    zebra: ['Zebra LP2844', 'ZDesigner LP', 'GK420t', 'GX420d', 'ZD421', 'ZT230'],
+    tsc: ['TSC DA210', 'TTP-245C', 'TE210'],
+    brother: ['Brother HL-1110', 'QL-800', 'TD-4420DN'],
+    godex: ['GoDEX EZ', 'G500U', 'RT200i'],
+  };
+  const ina = ['Microsoft Print to PDF', 'E-4200', 'GK42', 'TS-C', 'QL800', 'G50'];
+  for (const [kluc, mena] of Object.entries(casti)) {
+    for (const meno of mena) {
+      assert.equal(novyProfil(kluc, ['Kancelária', meno.toLowerCase()]).tlaciaren, meno.toLowerCase(), `${kluc} ${meno}`);
+      assert.equal(novyProfil(kluc, [meno.toUpperCase()]).tlaciaren, meno.toUpperCase(), `${kluc} ${meno}`);
+    }
+    assert.equal(novyProfil(kluc, ina).tlaciaren, '', `${kluc} finds none of ${ina}`);
+  }
+  assert.equal(novyProfil('ina', Object.values(casti).flat()).tlaciaren, '', 'the nameless preset has no pattern');
+});
+
 test('novyProfil: defaults to the Datamax preset and no printers; stored form', () => {
   const p = novyProfil();
   p.id = 'tl-x';
