@@ -23,7 +23,14 @@
       return Slub.reject(text(e));
     }
     return new Slub((vyries, zamietni) => {
-      posli(sprava).then(
+      // A handler that throws or gives no promise still ends in a text.
+      let odoslane;
+      try {
+        odoslane = Slub.resolve(posli(sprava));
+      } catch (e) {
+        return zamietni(text(e));
+      }
+      odoslane.then(
         (odpoved) => {
           let obalka;
           try {

@@ -81,6 +81,8 @@ test("every failure rejects with a plain text", async (t) => {
     ["envelope without a member", async () => "{}", "Hostiteľ poslal neplatnú odpoveď"],
     ["a bare JSON value", async () => "7", "Hostiteľ poslal neplatnú odpoveď"],
     ["postMessage rejects with an Error", async () => { throw new Error("web process gone"); }, "web process gone"],
+    ["postMessage throws at once", () => { throw new Error("handler gone"); }, "handler gone"],
+    ["postMessage gives no promise", () => undefined, "Hostiteľ poslal neplatnú odpoveď"],
   ];
   for (const [popis, odpovedz, text] of pripady) {
     await t.test(popis, async () => {
