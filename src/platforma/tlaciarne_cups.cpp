@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platforma/tlaciarne.h"
 
@@ -102,6 +103,16 @@ struct Front {
   }
 };
 
+// Ends the job's document: only now does the server accept or refuse the job.
+// A job that is refused, or whose end does not get through, is cancelled, so
+// that nothing stays queued waiting for a document.
+OdpovedSpoolera<void> dokonci_dokument(const Front& front, int idUlohy) {
+  if (uspech(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front.dest, front.info))) return {};
+  const KodSpoolera kod = posledna_chyba();
+  cupsCancelDestJob(CUPS_HTTP_DEFAULT, front.dest, idUlohy);
+  return std::unexpected(kod);
+}
+
 // Raster pages go either into a CUPS document or into a file.
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
@@ -158,15 +169,13 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     cupsRasterClose(raster_);
     raster_ = nullptr;
     if (subor_ >= 0) {
-      const int s = subor_;
-      subor_ = -1;
+      const int zatvorene = close(std::exchange(subor_, -1));
+      const auto chyba_zatvorenia = static_cast<std::uint32_t>(errno);
       if (kod_ != 0) return std::unexpected(KodSpoolera{kod_});
-      if (close(s) != 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
+      if (zatvorene != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia});
       return {};
     }
-    const ipp_status_t stav = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info);
-    if (!uspech(stav)) return std::unexpected(posledna_chyba());
-    return {};
+    return dokonci_dokument(*front_, idUlohy_);
   }
 
  private:
@@ -223,9 +232,7 @@ class SurovaUlohaCups final : public SurovaUloha {
 
   OdpovedSpoolera<void> dokonci() override {
     dokoncena_ = true;
-    const ipp_status_t stav = cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info);
-    if (!uspech(stav)) return std::unexpected(posledna_chyba());
-    return {};
+    return dokonci_dokument(*front_, idUlohy_);
   }
 
  private:

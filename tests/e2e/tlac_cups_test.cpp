@@ -332,6 +332,11 @@ TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
   const VysledokProcesu b = program({"--raw", "prazdny.zpl", "--tlaciaren", "surova"});
   EXPECT_EQ(b.vystup, "CHYBA: Tlačiareň úlohu odmietla (chyba 1024)\n");
   EXPECT_EQ(b.kod, 1);
+  // The refused job is cancelled, not left queued waiting for its document.
+  const VysledokProcesu fronta =
+      spusti({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"}, {{"CUPS_SERVER", cups().server.string()}}, 30s);
+  EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
+  EXPECT_EQ(fronta.vystup, "");
 }
 
 TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
