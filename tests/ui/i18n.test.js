@@ -3,6 +3,7 @@
 
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 
 import { KLUCE, t, nastavJazyk, jazykUI } from "../../ui/js/i18n.js";
 import { ZNACKA, podnadpis } from "../../ui/js/znacka.js";
@@ -56,6 +57,9 @@ const ZOZNAM_KLUCOV = [
     nast.dataPopis nast.otvoritPriecinok nast.oAppke nast.vzhlad nast.jazyk`],
   ["akt", 4, `akt.pripravena akt.popis akt.instalujem akt.najnovsia`],
 ];
+
+// Every key with its Slovak and English text, exactly as the interface must show them.
+const TEXTY = JSON.parse(readFileSync(new URL("./texty.json", import.meta.url), "utf8"));
 
 function zoznamKlucov() {
   return ZOZNAM_KLUCOV.flatMap(([, , kluce]) => kluce.split(/\s+/));
@@ -126,6 +130,14 @@ describe("dictionaries", () => {
   test("the product name stands for app.nazov in both languages", () => {
     assert.equal(SK["app.nazov"], "Drumvesta");
     assert.equal(EN["app.nazov"], "Drumvesta");
+  });
+
+  test("every text of both languages, byte for byte", () => {
+    assert.deepEqual(TEXTY.map(([k]) => k), Object.keys(SK));
+    for (const [k, sk, en] of TEXTY) {
+      assert.equal(SK[k], sk, `SK ${k}`);
+      assert.equal(EN[k], en, `EN ${k}`);
+    }
   });
 
   test("typography of selected texts, exactly", () => {
