@@ -1,18 +1,53 @@
 #include "lib/ulozisko.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "platforma/spustac.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// What reached the disk, in order, while a test looks; `zlyhat_fsync`
+// makes the next fsync fail as a dying disk would.
+std::vector<std::string>* zaznam_disku = nullptr;
+bool zlyhat_fsync = false;
+
+std::string cesta_deskriptora(int fd) {
+  std::error_code ec;
+  return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).native();
+}
+
+}  // namespace
+
+// Stand-ins for the two calls of a safe save; they pass straight on.
+extern "C" int fsync(int fd) {
+  static const auto skutocny = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  if (zaznam_disku) zaznam_disku->push_back("fsync " + cesta_deskriptora(fd));
+  if (std::exchange(zlyhat_fsync, false)) {
+    errno = EIO;
+    return -1;
+  }
+  return skutocny(fd);
+}
+
+extern "C" int rename(const char* z, const char* na) noexcept {
+  static const auto skutocny = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
+  if (zaznam_disku) zaznam_disku->push_back(std::string("rename ") + z + " " + na);
+  return skutocny(z, na);
+}
+
+namespace {
 
 TEST(CisteMenoSuboru, Pravidlo) {
   struct {
@@ -379,6 +414,34 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .prikaz = [](const fs::path& d) { return data_cesta(d / "a\xFF"); },
      .vysledok = "{data}/a\xEF\xBF\xBD"},
 };
+
+// A power cut must leave the old file or the whole new one: the text is on the
+// disk before the rename, and the rename is on it before the reply.
+TEST(UlozNaDisk, ObsahPredPremenovanimPriecinokPoNom) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-disk-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  fs::create_directories(koren / "sablony");
+  const std::string s = fs::canonical(koren / "sablony").native();
+  std::ofstream(s + "/a.json") << "stare";
+
+  std::vector<std::string> volania;
+  zaznam_disku = &volania;
+  const std::string vysledok = opis(uloz(koren, "sablony", "a.json", "nove"));
+  zlyhat_fsync = true;
+  const std::string po_chybe_disku = opis(uloz(koren, "sablony", "a.json", "novsie"));
+  zaznam_disku = nullptr;
+
+  EXPECT_EQ(vysledok, "null");
+  EXPECT_EQ(po_chybe_disku, "CHYBA: Input/output error (os error 5)");
+  EXPECT_EQ(precitaj(s + "/a.json"), "nove") << "a save the disk refused does not replace the file";
+  EXPECT_EQ(volania, (std::vector<std::string>{
+                         "fsync " + s + "/.a.json.tmp",
+                         "rename " + s + "/.a.json.tmp " + s + "/a.json",
+                         "fsync " + s,
+                         "fsync " + s + "/.a.json.tmp",
+                     }));
+  fs::remove_all(koren);
+}
 
 INSTANTIATE_TEST_SUITE_P(Prikazy, Ulozisko, testing::ValuesIn(PRIPADY_ULOZISKA), [](const auto& info) {
   std::string meno;
