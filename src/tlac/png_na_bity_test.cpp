@@ -102,8 +102,9 @@ class PngSubory : public ::testing::Test {
 };
 
 // Every colour type of the same 4x2 picture: black, white, red, transparent /
-// green, grey 127, grey 128, blue. Expected: "##.." / ".#.#" (transparent is
-// white, red L=76 black, green white, blue black).
+// green, grey 127, grey 128, blue. Expected: "#.#." / ".#.#" (transparent is
+// white, red L=76 black, green white, blue black). Without transparency the
+// fourth dot is white instead and the samples are RGB.
 TEST_F(PngSubory, KazdyTypFarbyDavaRovnakeBody) {
   const std::vector<std::string> ocakavane = {"#.#.", ".#.#"};
   std::vector<std::pair<const char*, PngNaZapis>> subory;
@@ -123,6 +124,11 @@ TEST_F(PngSubory, KazdyTypFarbyDavaRovnakeBody) {
                    {0, 0, 255}};
   paleta.priehladnost = {255, 255, 255, 0};
   subory.push_back({"paleta 4 bity s priehladnostou", paleta});
+  PngNaZapis paletaRgb = paleta;
+  paletaRgb.hlbka = 8;
+  paletaRgb.riadky = {{0, 1, 2, 1}, {4, 5, 6, 7}};
+  paletaRgb.priehladnost.clear();
+  subory.push_back({"paleta 8 bitov bez priehladnosti", paletaRgb});
   for (auto& [popis, png] : subory) {
     const fs::path cesta = priecinok_ / "obrazok.png";
     zapis_png(cesta, png);
@@ -130,7 +136,8 @@ TEST_F(PngSubory, KazdyTypFarbyDavaRovnakeBody) {
     ASSERT_TRUE(o) << popis << ": " << o.error();
     EXPECT_EQ(o->sirka, 4u);
     EXPECT_EQ(o->vyska, 2u);
-    EXPECT_EQ(o->bajtyNaBod, 4) << popis;
+    const bool priehladny = !png.priehladnost.empty() || png.priehladnaFarba || png.typ == PNG_COLOR_TYPE_RGBA;
+    EXPECT_EQ(o->bajtyNaBod, priehladny ? 4 : 3) << popis;
     const auto bity = png_na_bity(*o);
     for (std::uint32_t y = 0; y < 2; ++y) EXPECT_EQ(riadok_bitov(bity, 4, y), ocakavane[y]) << popis << " row " << y;
   }
@@ -148,6 +155,9 @@ TEST_F(PngSubory, SedeHlbkyA16Bitov) {
       {"sedy 1 bit", {4, 1, PNG_COLOR_TYPE_GRAY, 1, false, {{0x50}}}, 1, "#.#."},
       // 2-bit: 0,1,2,3 -> 0,85,170,255.
       {"sedy 2 bity", {4, 1, PNG_COLOR_TYPE_GRAY, 2, false, {{0x1B}}}, 1, "##.."},
+      // A transparency chunk of grey becomes alpha: 50 is transparent, so white.
+      {"sedy 8 bitov s priehladnou farbou",
+       {4, 1, PNG_COLOR_TYPE_GRAY, 8, false, {{0, 50, 127, 128}}, {}, {}, png_color_16{0, 0, 0, 0, 50}}, 2, "#.#."},
       // 16-bit: 32767 (high byte 127) black, 32768 white.
       {"sedy 16 bitov", {2, 1, PNG_COLOR_TYPE_GRAY, 16, false, {{0x7F, 0xFF, 0x80, 0x00}}}, 1, "#."},
       // 16-bit grey + alpha: alpha 0x7FFF keeps 127 -> white; 0x8000 black.
