@@ -147,9 +147,17 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     if (!dokoncena_ && idUlohy_ > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
   }
 
+  bool otvoreny() const { return raster_ != nullptr; }
+
+  // The code of the last failed write: the writer's own, else errno or CUPS's.
+  KodSpoolera chyba_zapisu() const {
+    if (kod_ != 0) return {kod_};
+    return {static_cast<std::uint32_t>(subor_ >= 0 ? (errno ? errno : EIO) : cupsLastError())};
+  }
+
   OdpovedSpoolera<void> zacni_stranu() override {
     kod_ = 0;
-    if (!raster_ || !cupsRasterWriteHeader2(raster_, &hlavicka_)) return std::unexpected(chyba_zapisu());
+    if (!cupsRasterWriteHeader2(raster_, &hlavicka_)) return std::unexpected(chyba_zapisu());
     return {};
   }
 
@@ -202,11 +210,6 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     return static_cast<ssize_t>(dlzka);
   }
 
-  KodSpoolera chyba_zapisu() const {
-    if (kod_ != 0) return {kod_};
-    return {static_cast<std::uint32_t>(subor_ >= 0 ? (errno ? errno : EIO) : cupsLastError())};
-  }
-
   std::shared_ptr<Front> front_;
   int idUlohy_ = 0;
   int subor_ = -1;
@@ -250,14 +253,20 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
 
   OdpovedSpoolera<std::unique_ptr<StrankovaUloha>> zacni(const std::string& nazovUlohy,
                                                         const std::optional<std::string>& vystup) override {
+    std::unique_ptr<StrankovaUlohaCups> uloha;
     if (vystup) {
       const int subor = ::open(vystup->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
       if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
-      return std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
+      uloha = std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
+    } else {
+      const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");
+      if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
+      uloha = std::make_unique<StrankovaUlohaCups>(front_, id, -1, zariadenie_, papier_);
     }
-    const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");
-    if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
-    return std::make_unique<StrankovaUlohaCups>(front_, id, -1, zariadenie_, papier_);
+    // The stream's sync word is written at once: a stream that takes nothing
+    // fails the start (the dropped job closes its file or is cancelled).
+    if (!uloha->otvoreny()) return std::unexpected(uloha->chyba_zapisu());
+    return uloha;
   }
 
   OdpovedSpoolera<std::unique_ptr<SurovaUloha>> zacni_surovu(const std::string& nazovUlohy) override {

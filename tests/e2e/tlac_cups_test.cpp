@@ -314,6 +314,9 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
        "CHYBA: Tlač sa nedala začať (chyba 1286)\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Nikde", "--sirka-mm", "20", "--vyska-mm", "15", "--papier"}, true,
        "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
+      // An output file that takes nothing: the job cannot start (ENOSPC).
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup", "/dev/full"},
+       true, "CHYBA: Tlač sa nedala začať (chyba 28)\n"},
   };
   const int pred[] = {posledna("surova"), posledna("zebra"), posledna("cakaren"), posledna("zastavena")};
   for (const auto& p : pripady) {
