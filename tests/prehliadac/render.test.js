@@ -437,6 +437,111 @@ test('text read back from its own rectangle equals text thresholded on the whole
   });
 });
 
+// The renderer's definition, literally: every element drawn in order on one
+// white surface, anti-aliased, then one threshold. Images here are black and
+// white pictures of exactly their drawn size, so their conversion is the picture.
+async function vzorNaJednejPloche(sablona, kontext) {
+  return o.page.evaluate(async ([s, kx]) => {
+    const { zakoduj } = await import('/js/kody.js');
+    const R = window.R;
+    const obrazky = await R.pripravObrazky([s]);
+    const dpi = kx.dpi;
+    const k = dpi / 25.4;
+    const r = R.vykresli(s, { ...kx, obrazky });
+    const c = document.createElement('canvas');
+    c.width = r.sirkaPx;
+    c.height = r.vyskaPx;
+    const ctx = c.getContext('2d', { willReadFrequently: true });
+    ctx.fillStyle = '#fff';
+    ctx.fillRect(0, 0, c.width, c.height);
+    ctx.fillStyle = '#000';
+    ctx.strokeStyle = '#000';
+    const font = (v, rodina, b, i) => `${i ? 'italic ' : ''}${b ? 'bold ' : ''}${v}px "${rodina}", Arial, sans-serif`;
+    for (const p of s.prvky) {
+      const px = Math.round(p.x * k);
+      const py = Math.round(p.y * k);
+      if (p.typ === 'text') {
+        const size = ((p.velkost ?? 10) * dpi) / 72;
+        const b = (p.w ?? 30) * k;
+        ctx.font = font(Math.round(size * 100) / 100, p.pismo ?? 'Arial', p.tucne, p.kurziva);
+        const a = ctx.measureText('ÁÉgjy').fontBoundingBoxAscent;
+        ctx.textAlign = { stred: 'center', vpravo: 'right' }[p.zarovnanie] ?? 'left';
+        const x = { stred: px + b / 2, vpravo: px + b }[p.zarovnanie] ?? px;
+        p.text.split('\n').forEach((l, i) => ctx.fillText(l, x, py + a + i * size * 1.15));
+      } else if (p.typ === 'tvar') {
+        ctx.fillRect(px, py, Math.round(p.w * k), Math.round(p.h * k));
+      } else if (p.typ === 'obrazok') {
+        ctx.drawImage(obrazky.get(p.src), px, py);
+      } else if (p.typ === 'kod') {
+        const z = zakoduj(p.kod, p.hodnota);
+        const hPx = Math.round(p.h * k);
+        if (!z.moduly) {
+          const wPx = Math.round(p.w * k);
+          ctx.lineWidth = Math.max(1, Math.round(0.3 * k));
+          ctx.strokeRect(px + 0.5, py + 0.5, wPx, hPx);
+          ctx.beginPath();
+          ctx.moveTo(px, py);
+          ctx.lineTo(px + wPx, py + hPx);
+          ctx.moveTo(px + wPx, py);
+          ctx.lineTo(px, py + hPx);
+          ctx.stroke();
+          continue;
+        }
+        const n = z.moduly.length; // EAN-8 with its digits
+        const m = Math.max(1, Math.floor((p.w * k) / n));
+        const t = (p.velkostTextu * dpi) / 72;
+        const hb = Math.max(2, Math.round(hPx - 1.05 * t));
+        const straz = (i) => i < 3 || i >= n - 3 || (i >= 31 && i < 36);
+        for (let i = 0; i < n; i++) if (z.moduly[i] === '1') ctx.fillRect(px + i * m, py, m, straz(i) ? Math.round(hb + 0.5 * t) : hb);
+        ctx.font = font(Math.round(Math.min(t, (7 * m) / 0.62) * 100) / 100, 'Arial', false, false);
+        ctx.textAlign = 'center';
+        for (let j = 0; j < 4; j++) {
+          ctx.fillText(z.text[j], px + (6.5 + 7 * j) * m, py + hb + 0.92 * t);
+          ctx.fillText(z.text[4 + j], px + (39.5 + 7 * j) * m, py + hb + 0.92 * t);
+        }
+      }
+    }
+    const cele = window.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+    let rozdiel = 0;
+    let ciernych = 0;
+    for (let i = 0; i < cele.length; i++) {
+      ciernych += cele[i] ? 1 : 0;
+      if (cele[i] !== r.bity[i]) rozdiel++;
+    }
+    return { rozdiel, ciernych };
+  }, [sablona, kontext]);
+}
+
+test('overlapping elements: every dot as on one surface thresholded once', async () => {
+  const sach = await o.page.evaluate(() => window.obrazok(60, 40, (c) => {
+    c.fillStyle = '#fff';
+    c.fillRect(0, 0, 60, 40);
+    c.fillStyle = '#000';
+    for (let y = 0; y < 40; y += 4) for (let x = (y / 4) % 2 ? 4 : 0; x < 60; x += 8) c.fillRect(x, y, 4, 4);
+  }));
+  const text = (id, text, x, y, pridane = {}) => ({ id, typ: 'text', text, x, y, w: 40, velkost: 9, ...pridane });
+  const obr = { id: 'o', typ: 'obrazok', src: sach, x: 8, y: 3, w: 6, h: 4, rezim: 'prah' };
+  const tabulka = [
+    // the same text twice: its grey edges darken where they meet
+    { meno: 'text twice', prvky: [text('a', 'Hmotnosť 0,250 kg', 1, 1), text('b', 'Hmotnosť 0,250 kg', 1, 1)] },
+    { meno: 'texts crossing', prvky: [text('a', 'ŠARŽA 42 / 11', 1, 1, { velkost: 14 }), text('b', 'wwwwwwwwwwww', 1.13, 1.6, { zarovnanie: 'stred', velkost: 13 })] },
+    { meno: 'text over a crossed frame', prvky: [
+      { id: 'k', typ: 'kod', kod: 'ean8', hodnota: '1234', x: 2, y: 1, w: 30, h: 8, velkostTextu: 8 },
+      text('t', 'PREŠKRTNUTÉ ////', 1, 2, { velkost: 12 })] },
+    { meno: 'text before an image and text after it', prvky: [
+      text('a', 'Pod obrázkom a vedľa', 2, 2.5, { velkost: 16 }), obr, text('b', 'Pod obrázkom a vedľa', 2.05, 2.57, { velkost: 16, zarovnanie: 'vpravo', w: 28.3 })] },
+    { meno: 'text over bar-code digits and a box', prvky: [
+      { id: 'k', typ: 'kod', kod: 'ean8', hodnota: '9638507', x: 2, y: 1, w: 30, h: 9, velkostTextu: 9 },
+      { id: 'r', typ: 'tvar', x: 20, y: 2, w: 5, h: 3, vypln: true },
+      text('t', '0123456789', 3.1, 7.4, { velkost: 10 })] },
+  ];
+  for (const { meno, prvky } of tabulka) {
+    const v = await vzorNaJednejPloche({ sirka: 40, vyska: 12, prvky }, { dpi: 254, premenne: {} });
+    assert.ok(v.ciernych > 0, meno);
+    assert.equal(v.rozdiel, 0, meno);
+  }
+});
+
 test('odd element values never make the renderer fail', async () => {
   const prvky = [
     { id: 'a', typ: 'text', text: null, x: 'x', y: NaN, w: -5, velkost: -3, riadkovanie: 'abc', pismo: 'Zlé "písmo" \\ \n', zarovnanie: 'stred' },

@@ -606,14 +606,18 @@ function plochaZBitov(bity, w, h) {
 // ---------------------------------------------------------------------------
 // Anti-aliased ink
 //
-// Text and slanted strokes are drawn by the 2-D surface, anti-aliased, on
-// white, and their dots are decided by the threshold. Everything else (bars,
-// shapes, dashed frames, converted images) lies on whole dots and goes into
-// the bitmap directly. Reading pixels back is the costly step, so only the
-// rectangles that anti-aliased ink can touch are drawn, stacked in one work
-// surface and read back together: a label costs what its text costs, not its
-// area. Their dots are added (ink over ink stays ink), so they may wait until
-// the next opaque image or the end of the label.
+// Text and slanted strokes are drawn by the 2-D surface, anti-aliased, and
+// their dots are decided by the threshold. Everything else (bars, shapes,
+// dashed frames, converted images) lies on whole dots and goes into the
+// bitmap directly: black over anything stays black, so those dots simply add.
+// Grey edges do not add: two greys that each stay white may darken into black
+// where they meet, and an opaque image whitens the greys drawn before it. So
+// the anti-aliased drawings of a label wait until its end; those whose
+// rectangles touch (through each other or an image's rectangle) are drawn
+// together in element order, as on one surface, with the images' rectangles
+// painted white between them. Reading pixels back is the costly step, so only
+// these rectangles are drawn, stacked in one work surface and read back at
+// once: a label costs what its text costs, not its area.
 
 const MAX_VYSKA_PRACOVNEJ = 2048;
 let pracovna = null;
@@ -631,69 +635,118 @@ function pracovnaPlocha(w, h) {
   if (!p || p.w < w || p.h < h || p.w * p.h > 4 * Math.max(w * h, 256 * 256)) {
     if (p) p.plocha.width = 0;
     const plocha = novaPlocha(Math.max(w, 64), Math.max(h, 64));
-    pracovna = {
-      plocha,
-      ctx: plocha.getContext('2d', { willReadFrequently: true, alpha: false }),
-      w: plocha.width,
-      h: plocha.height,
-    };
+    pracovna = { plocha, ctx: kontext2d(plocha), w: plocha.width, h: plocha.height };
   }
   return pracovna.ctx;
 }
 
-/** Queues drawing in page coordinates whose ink stays inside the rectangle (x0, y0)–(x1, y1). */
-function rastruj(pl, kresli, x0, y0, x1, y1) {
+/**
+ * Queues drawing in page coordinates whose ink stays inside the rectangle
+ * (x0, y0)–(x1, y1); `biela` marks an opaque image's rectangle instead.
+ * `body` (glyph dots) lets a drawing that touches nothing else skip the surface.
+ */
+function rastruj(pl, kresli, x0, y0, x1, y1, body = null) {
   const rx = Math.max(0, Math.floor(x0));
   const ry = Math.max(0, Math.floor(y0));
   const rw = Math.min(pl.W, Math.ceil(x1)) - rx;
   const rh = Math.min(pl.H, Math.ceil(y1)) - ry;
   if (!(rw > 0 && rh > 0)) return;
-  if (rh > MAX_VYSKA_PRACOVNEJ) {
-    // taller than one pass: in bands, each drawing everything but keeping its own rows
-    for (let y = ry; y < ry + rh; y += MAX_VYSKA_PRACOVNEJ) {
-      rastruj(pl, kresli, rx, y, rx + rw, Math.min(ry + rh, y + MAX_VYSKA_PRACOVNEJ));
-    }
-    return;
-  }
-  pl.cakajuce.push({ kresli, rx, ry, rw, rh });
+  pl.cakajuce.push({ kresli, rx, ry, rw, rh, body });
 }
 
-/** Draws the queued rectangles stacked in the work surface, reads them back at once and thresholds them. */
+const prekryvaju = (a, b) => a.rx < b.rx + b.rw && b.rx < a.rx + a.rw && a.ry < b.ry + b.rh && b.ry < a.ry + a.rh;
+
+/** The queued drawings in groups that touch, each group in element order. */
+function skupiny(rad) {
+  const koren = rad.map((_, i) => i);
+  const najdi = (i) => {
+    while (koren[i] !== i) i = koren[i] = koren[koren[i]];
+    return i;
+  };
+  for (let i = 0; i < rad.length; i++) {
+    for (let j = i + 1; j < rad.length; j++) if (prekryvaju(rad[i], rad[j])) koren[najdi(j)] = najdi(i);
+  }
+  const podla = new Map();
+  rad.forEach((p, i) => {
+    const r = najdi(i);
+    if (!podla.has(r)) podla.set(r, []);
+    podla.get(r).push(p);
+  });
+  return [...podla.values()];
+}
+
+/** Draws the queued ink as on one surface, reads it back in stacked pieces and thresholds it. */
 function vyrastruj(pl) {
-  const rad = pl.cakajuce;
-  while (rad.length) {
+  const kusy = [];
+  for (const skupina of skupiny(pl.cakajuce)) {
+    const kresby = skupina.filter((p) => p.kresli !== BIELA);
+    if (!kresby.length) continue;
+    // alone, with no image whitening it afterwards: its kept dots are its dots
+    if (kresby.length === 1 && kresby[0].body && skupina.at(-1) === kresby[0]) {
+      pridajBody(pl, kresby[0].body);
+      continue;
+    }
+    let x0 = Infinity;
+    let y0 = Infinity;
+    let x1 = -Infinity;
+    let y1 = -Infinity;
+    for (const p of kresby) {
+      x0 = Math.min(x0, p.rx);
+      y0 = Math.min(y0, p.ry);
+      x1 = Math.max(x1, p.rx + p.rw);
+      y1 = Math.max(y1, p.ry + p.rh);
+    }
+    // taller than the work surface: in bands, each drawing the whole group
+    for (let y = y0; y < y1; y += MAX_VYSKA_PRACOVNEJ) {
+      kusy.push({ skupina, rx: x0, ry: y, rw: x1 - x0, rh: Math.min(y1, y + MAX_VYSKA_PRACOVNEJ) - y });
+    }
+  }
+  pl.cakajuce = [];
+
+  while (kusy.length) {
     let sirka = 0;
     let vyska = 0;
     let n = 0;
-    for (; n < rad.length && (n === 0 || vyska + rad[n].rh <= MAX_VYSKA_PRACOVNEJ); n++) {
-      rad[n].oy = vyska;
-      vyska += rad[n].rh;
-      sirka = Math.max(sirka, rad[n].rw);
+    for (; n < kusy.length && (n === 0 || vyska + kusy[n].rh <= MAX_VYSKA_PRACOVNEJ); n++) {
+      kusy[n].oy = vyska;
+      vyska += kusy[n].rh;
+      sirka = Math.max(sirka, kusy[n].rw);
     }
     const ctx = pracovnaPlocha(sirka, vyska);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.fillStyle = '#fff';
     ctx.fillRect(0, 0, sirka, vyska);
     for (let i = 0; i < n; i++) {
-      const j = rad[i];
+      const kus = kusy[i];
       ctx.save();
       ctx.beginPath();
-      ctx.rect(0, j.oy, j.rw, j.rh);
+      ctx.rect(0, kus.oy, kus.rw, kus.rh);
       ctx.clip();
-      ctx.setTransform(1, 0, 0, 1, -j.rx, j.oy - j.ry);
-      ctx.fillStyle = '#000';
-      ctx.strokeStyle = '#000';
-      j.kresli(ctx);
+      ctx.setTransform(1, 0, 0, 1, -kus.rx, kus.oy - kus.ry);
+      for (const p of kus.skupina) {
+        ctx.save();
+        ctx.beginPath();
+        ctx.rect(p.rx, p.ry, p.rw, p.rh);
+        ctx.clip();
+        ctx.fillStyle = p.kresli === BIELA ? '#fff' : '#000';
+        ctx.strokeStyle = '#000';
+        if (p.kresli === BIELA) ctx.fillRect(p.rx, p.ry, p.rw, p.rh);
+        else p.kresli(ctx);
+        ctx.restore();
+      }
       ctx.restore();
     }
     const data = ctx.getImageData(0, 0, sirka, vyska).data;
     for (let i = 0; i < n; i++) {
-      const j = rad[i];
-      prahujCast(data, sirka, 0, j.oy, j.rw, j.rh, pl.bity, pl.W, j.rx, j.ry);
+      const kus = kusy[i];
+      prahujCast(data, sirka, 0, kus.oy, kus.rw, kus.rh, pl.bity, pl.W, kus.rx, kus.ry);
     }
-    rad.splice(0, n);
+    kusy.splice(0, n);
   }
 }
+
+// Marks an opaque image's rectangle in the queue.
+const BIELA = () => {};
 
 function nastavPismo(ctx, font) {
   ctx.font = '10px sans-serif'; // a font text the surface refuses leaves this, never the last element's
@@ -742,8 +795,9 @@ function kresliRiadky(pl, font, velkost, kurziva, polozky) {
 /**
  * The digits under a bar code, one glyph at a time as they are drawn. A glyph
  * drawn alone depends only on its font, text and the fraction of a dot at
- * which it stands, so its dots are kept and reused: rows of a batch differ in
- * their digits, not in the glyphs they are made of.
+ * which it stands, so its dots and the rectangle of its grey are kept and
+ * reused: rows of a batch differ in their digits, not in the glyphs they are
+ * made of. A glyph whose grey touches other ink is drawn with it instead.
  */
 const pamatZnakov = new Map();
 const MAX_PAMAT_ZNAKOV = 2000;
@@ -756,22 +810,39 @@ function kresliZnaky(pl, font, velkost, polozky) {
     const fx = x - ix;
     const fy = y - iy;
     const kluc = `${fx}|${fy}|${zarovnanie}|${font}|${text}`;
-    let body = pamatZnakov.get(kluc);
-    if (!body) {
-      body = bodyZnaku(font, velkost, text, fx, fy, zarovnanie);
+    let znak = pamatZnakov.get(kluc);
+    if (!znak) {
+      znak = bodyZnaku(font, velkost, text, fx, fy, zarovnanie);
       if (pamatZnakov.size >= MAX_PAMAT_ZNAKOV) pamatZnakov.clear();
-      pamatZnakov.set(kluc, body);
+      pamatZnakov.set(kluc, znak);
     }
-    const s = (pl.W + 7) >> 3;
-    for (let i = 0; i < body.length; i += 2) {
-      const bx = ix + body[i];
-      const by = iy + body[i + 1];
-      if (bx >= 0 && bx < pl.W && by >= 0 && by < pl.H) pl.bity[by * s + (bx >> 3)] |= 0x80 >> (bx & 7);
-    }
+    if (!znak.sedy) continue;
+    const [sx0, sy0, sx1, sy1] = znak.sedy;
+    const kresli = (c) => {
+      nastavPismo(c, font);
+      c.textAlign = zarovnanie;
+      c.textBaseline = 'alphabetic';
+      c.fillText(text, x, y);
+    };
+    rastruj(pl, kresli, ix + sx0, iy + sy0, ix + sx1, iy + sy1, { body: znak.body, ix, iy });
   }
 }
 
-/** The black dots (x, y pairs from the glyph's whole-dot origin) of one text drawn alone. */
+/** The dots kept for a glyph, placed at its whole-dot origin and clipped to the page. */
+function pridajBody(pl, { body, ix, iy }) {
+  const s = (pl.W + 7) >> 3;
+  for (let i = 0; i < body.length; i += 2) {
+    const bx = ix + body[i];
+    const by = iy + body[i + 1];
+    if (bx >= 0 && bx < pl.W && by >= 0 && by < pl.H) pl.bity[by * s + (bx >> 3)] |= 0x80 >> (bx & 7);
+  }
+}
+
+/**
+ * One text drawn alone at a fraction of a dot: its black dots (x, y pairs
+ * from the whole-dot origin) and the rectangle of every pixel it greyed
+ * ([x0, y0, x1, y1], null when it drew nothing).
+ */
 function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
   const m = meraciaPlocha();
   nastavPismo(m, font);
@@ -783,7 +854,7 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
   const y0 = Math.floor(fy - miera.actualBoundingBoxAscent) - okraj;
   const w = Math.ceil(fx + miera.actualBoundingBoxRight) + okraj - x0;
   const h = Math.ceil(fy + miera.actualBoundingBoxDescent) + okraj - y0;
-  if (!(w > 0 && h > 0 && w * h < 1 << 24)) return new Int32Array(0);
+  if (!(w > 0 && h > 0 && w * h < 1 << 24)) return { body: new Int32Array(0), sedy: null };
   const ctx = pracovnaPlocha(w, h);
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -795,12 +866,26 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
   ctx.textBaseline = 'alphabetic';
   ctx.fillText(text, fx - x0, fy - y0);
   ctx.restore();
-  const bity = prahujDo(ctx.getImageData(0, 0, w, h).data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+  const data = ctx.getImageData(0, 0, w, h).data;
+  const px = new Uint32Array(data.buffer, data.byteOffset, w * h);
+  const bity = prahujDo(data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
   const body = [];
-  for (let y = 0; y < h; y++) {
-    for (let x = 0; x < w; x++) if (bity[y * ((w + 7) >> 3) + (x >> 3)] & (0x80 >> (x & 7))) body.push(x + x0, y + y0);
+  let sx0 = Infinity;
+  let sy0 = Infinity;
+  let sx1 = -Infinity;
+  let sy1 = -Infinity;
+  for (let y = 0, i = 0; y < h; y++) {
+    for (let x = 0; x < w; x++, i++) {
+      if (px[i] === 0xffffffff) continue;
+      sx0 = Math.min(sx0, x);
+      sy0 = Math.min(sy0, y);
+      sx1 = Math.max(sx1, x + 1);
+      sy1 = Math.max(sy1, y + 1);
+      if (bity[y * ((w + 7) >> 3) + (x >> 3)] & (0x80 >> (x & 7))) body.push(x + x0, y + y0);
+    }
   }
-  return Int32Array.from(body);
+  const sedy = sx0 < sx1 ? [sx0 + x0, sy0 + y0, sx1 + x0, sy1 + y0] : null;
+  return { body: Int32Array.from(body), sedy };
 }
 
 // ---------------------------------------------------------------------------
@@ -967,9 +1052,10 @@ function kresliObrazok(p, pl, px, py) {
   const hPx = Math.max(1, naBody(cislo(p.h, 20), k));
   const img = obrazokZMapy(kontext.obrazky, p.src);
   if (img) {
-    // Opaque: its white dots cover what earlier elements drew there, text included.
-    vyrastruj(pl);
+    // Opaque: its white dots cover what earlier elements drew there, the grey
+    // of waiting text included.
     obdlznik(pl, px, py, wPx, hPx, false);
+    rastruj(pl, BIELA, px, py, px + wPx, py + hPx);
     pridajBity(pl, obrazokBw(img, wPx, hPx, p), wPx, hPx, px, py);
   } else {
     kresliCiarkovanyRam(pl, px, py, wPx, hPx);
