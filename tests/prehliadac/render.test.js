@@ -140,6 +140,22 @@ test('bars are whole dots of the module width at every resolution', async () => 
   }
 });
 
+test('bar-code boxes: module width rounded down, the digit space of EAN-13, never below one dot', async () => {
+  const tabulka = [
+    { kod: 'ean13', hodnota: '858123456789', w: 37, m: 2, bodov: 204, mm: '25.53' },
+    { kod: 'ean13', hodnota: '858123456789', w: 37, textPod: false, m: 3, bodov: 285, mm: '35.66' },
+    { kod: 'ean8', hodnota: '9638507', w: 20, m: 2, bodov: 134, mm: '16.77' },
+    { kod: 'code128', hodnota: '12345', w: 5, m: 1, bodov: 79, mm: '9.88' }, // wider than its element
+  ];
+  const k = 203 / 25.4;
+  for (const { kod, hodnota, w, textPod, m, bodov, mm } of tabulka) {
+    const p = { id: 'k', typ: 'kod', kod, hodnota, x: 1, y: 1, w, h: 15, textPod };
+    const r = await vykresli({ sirka: 50, vyska: 20, prvky: [p] }, { dpi: 203, premenne: {} });
+    const box = r.boxy.k;
+    assert.deepEqual([box.modulBody, Math.round(box.w * k), box.w.toFixed(2), box.modulMm], [m, bodov, mm, m / k], `${kod} ${w} mm`);
+  }
+});
+
 test('bar codes with digits equal the layout drawn and thresholded on a whole surface', async () => {
   const tabulka = [
     { kod: 'ean13', hodnota: '858123456789', x: 3.37, y: 2.11, w: 39, h: 21, velkostTextu: 8, dpi: 203 },
