@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "lib/base64.h"
+#include "lib/datovy_priecinok.h"
 #include "lib/vypis.h"
 #include "tlac/chyby_tlace.h"
 #include "tlac/cislo_mm.h"
@@ -69,7 +70,8 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
   auto tlaciaren = hodnota_volby(argumenty, "--tlaciaren");
   if (!tlaciaren) return zlyhanie("chýba --tlaciaren");
   poziadavka.tlaciaren = std::move(*tlaciaren);
-  poziadavka.nazovUlohy = "Tabrino – skúška " + subor;
+  // The path stays raw bytes for opening; as text it may need U+FFFD.
+  poziadavka.nazovUlohy = "Tabrino – skúška " + cesta_na_text(subor);
 
   auto sirka = hodnota_volby(argumenty, "--sirka-mm");
   if (!sirka) return zlyhanie("chýba --sirka-mm");
@@ -94,7 +96,7 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
 
   auto vysledok = vytlac_obrazy(tlaciarne, poziadavka);
   if (!vysledok) return zlyhanie(vysledok.error());
-  vypis_riadok("OK: vytlačené strany " + std::to_string(*vysledok) + " (" + subor + ")");
+  vypis_riadok("OK: vytlačené strany " + std::to_string(*vysledok) + " (" + cesta_na_text(subor) + ")");
   return 0;
 }
 

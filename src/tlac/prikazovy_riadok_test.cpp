@@ -95,6 +95,18 @@ TEST_F(SkuskyZPrikazovehoRiadka, PngPoziadavkaZVolieb) {
   }
 }
 
+TEST_F(SkuskyZPrikazovehoRiadka, CestaMimoUtf8SaUkazeSNahradnymZnakom) {
+  const std::string nie_utf8 = (priecinok_ / "b\xff.png").string();
+  fs::copy_file(png(), nie_utf8);
+  const std::string text = (priecinok_ / "b\xEF\xBF\xBD.png").string();
+  FalosneTlaciarne t;
+  const Argumenty a = {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "1", "--vyska-mm", "1"};
+  auto [kod, vystup] = zachyt([&] { return skuska_png(t, a, nie_utf8); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup, "OK: vytlačené strany 1 (" + text + ")\n");
+  EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + text);
+}
+
 TEST_F(SkuskyZPrikazovehoRiadka, PngDoSuboruAChybaTlace) {
   FalosneTlaciarne t;
   const Argumenty a = {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "1", "--vyska-mm", "1", "--vystup", "x.ras"};
