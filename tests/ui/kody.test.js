@@ -140,7 +140,7 @@ test('the decoder table reads zint symbols back, every value the encoder can emi
     const videne = new Set();
     const vsetkyPary = Array.from({ length: 100 }, (_, i) => String(i).padStart(2, '0')).join('');
     const tlacitelne = Array.from({ length: 95 }, (_, i) => String.fromCharCode(32 + i)).join('');
-    // zint takes at most 60 symbol characters, so the long texts go in pieces.
+    // zint takes at most 60 symbol characters, so the long texts are split up.
     const pripady = [
       { data: tlacitelne.slice(0, 48) },
       { data: tlacitelne.slice(48) },
