@@ -1,7 +1,8 @@
 // The real window under a private Xvfb: the page served from the stored
 // files calls the host through the bridge and shows the reply; the window as
 // configured; closing it ends the program with 0; without a display window
-// mode fails.
+// mode fails. And the shell itself, showing a page of the test's own: what
+// a frame, a navigation and a bad message can reach.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,7 +21,16 @@
 #include <sstream>
 #include <thread>
 
+#include <arpa/inet.h>
+#include <brotli/encode.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <atomic>
+
 #include "e2e/proces.h"
+#include "lib/kontext.h"
+#include "platforma/okno.h"
 
 #include <X11/Xlib.h>
 
@@ -265,6 +275,152 @@ TEST_F(Okno, BezDisplejaSkonciSChybou) {
             "Drumvesta sa nepodarilo spustiť: nepodarilo sa pripojiť k displeju\n");
   EXPECT_EQ(precitaj(koren / "drumvesta.out"), "");
   EXPECT_FALSE(fs::exists(data));
+}
+
+// A page elsewhere, on loopback: where a navigation would get to if the shell
+// let it. The listening socket is made before the fork, its thread after.
+class CudziaStranka {
+ public:
+  CudziaStranka() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
+      return;
+    adresa_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+  }
+  ~CudziaStranka() {
+    if (vlakno_.joinable()) {
+      vlakno_.request_stop();
+      vlakno_.join();
+    }
+    ::close(fd_);
+  }
+  const std::string& adresa() const { return adresa_; }
+  int ziadosti() const { return ziadosti_; }
+  void obsluhuj() {
+    vlakno_ = std::jthread([this](std::stop_token stop) {
+      constexpr std::string_view ODPOVED =
+          "HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n<title>cudzia</title><script>"
+          "webkit.messageHandlers.drumvesta.postMessage(JSON.stringify("
+          "{znacka: '', prikaz: 'zapis', argumenty: {riadok: 'z cudzej'}}))</script>";
+      while (!stop.stop_requested()) {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0) continue;
+        const int spojenie = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (spojenie < 0) continue;
+        ++ziadosti_;
+        char buf[4096];
+        [[maybe_unused]] auto precitane = ::read(spojenie, buf, sizeof buf);
+        [[maybe_unused]] auto zapisane = ::write(spojenie, ODPOVED.data(), ODPOVED.size());
+        ::close(spojenie);
+      }
+    });
+  }
+
+ private:
+  int fd_ = -1;
+  std::string adresa_;
+  std::atomic<int> ziadosti_ = 0;
+  std::jthread vlakno_;
+};
+
+// A page of the test's own in the real shell. Each line it gets through to
+// the handler is written to a pipe; the handler answers "ok". The page tries
+// what no page may do: call from a frame without the command object, leave
+// for another address, send text that is not JSON.
+constexpr std::string_view STRANKA_SKUSKY = R"(<!DOCTYPE html>
+<meta charset="utf-8"><title>Drumvesta</title>
+<script>
+const zapis = (riadok) => __DRUMVESTA__.invoke("zapis", { riadok });
+const text = (e) => (typeof e === "string" ? "text " + e : "objekt " + e);
+onload = async () => {
+  await zapis("start " + (await zapis("x")));
+  await __DRUMVESTA__.invoke("neznamy", {}).catch((e) => zapis("neznamy: " + text(e)));
+  await __DRUMVESTA__.invoke("zapis", { riadok: "\ud800" }).catch((e) => zapis("surogat: " + text(e).split(":")[0]));
+  const ramec = document.createElement("iframe");
+  const z_ramca = new Promise((ok) => (onmessage = (m) => ok(m.data)));
+  ramec.srcdoc = `<script>
+    webkit.messageHandlers.drumvesta
+      .postMessage(JSON.stringify({ znacka: "", prikaz: "zapis", argumenty: { riadok: "z ramca" } }))
+      .then((o) => parent.postMessage(typeof __DRUMVESTA__ + " " + o, "*"));
+  <\/script>`;
+  document.body.append(ramec);
+  await zapis("ramec: " + (await z_ramca));
+  location.href = "@CUDZIA@";
+  setTimeout(() => zapis("ostala " + location.href).then(() => zapis("koniec")), 1500);
+};
+</script>)";
+
+TEST_F(Okno, ShellOdmietaRamceNavigaciuAZlyText) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+
+  CudziaStranka cudzia;
+  ASSERT_FALSE(cudzia.adresa().empty());
+  std::string stranka(STRANKA_SKUSKY);
+  stranka.replace(stranka.find("@CUDZIA@"), 8, cudzia.adresa());
+  std::string zkomprimovana(BrotliEncoderMaxCompressedSize(stranka.size()), '\0');
+  std::size_t dlzka = zkomprimovana.size();
+  ASSERT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, stranka.size(),
+                                    reinterpret_cast<const std::uint8_t*>(stranka.data()), &dlzka,
+                                    reinterpret_cast<std::uint8_t*>(zkomprimovana.data())));
+  const UlozenySubor tabulka[] = {
+      {"index.html", reinterpret_cast<const std::uint8_t*>(zkomprimovana.data()), dlzka, stranka.size()}};
+  auto kontext = kontext_aplikacie();
+  ASSERT_TRUE(kontext) << kontext.error();
+  kontext->subory = tabulka;
+
+  int rura[2];
+  ASSERT_EQ(::pipe2(rura, O_CLOEXEC), 0);
+  const pid_t dieta = ::fork();
+  ASSERT_GE(dieta, 0);
+  if (dieta == 0) {
+    for (const auto& premenna : prostredie_programu(displej)) ::putenv(::strdup(premenna.c_str()));
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const int fd = ::open((koren / "shell.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 2);
+    auto obsluha = [zapis = rura[1]](PoziadavkaStranky& p) {
+      if (p.prikaz != "zapis") return false;
+      const std::string riadok = p.argumenty.value("riadok", "?") + "\n";
+      if (::write(zapis, riadok.data(), riadok.size()) < 0) ::_exit(3);
+      if (riadok == "koniec\n") ::_exit(0);
+      p.kanal->odpovedz("ok");
+      return true;
+    };
+    auto kod = spusti_okno(*kontext, obsluha);
+    ::_exit(kod ? 1 : 2);
+  }
+  ::close(rura[1]);
+  cudzia.obsluhuj();
+  std::string riadky;
+  pollfd p{rura[0], POLLIN, 0};
+  const auto koniec = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < koniec && !riadky.ends_with("koniec\n")) {
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(rura[0], buf, sizeof buf);
+    if (n <= 0) break;
+    riadky.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(rura[0]);
+  ::kill(dieta, SIGKILL);
+  ::waitpid(dieta, nullptr, 0);
+
+  EXPECT_EQ(riadky,
+            "x\n"
+            "start ok\n"
+            "neznamy: text Command neznamy not found\n"
+            "surogat: text Správa stránky nie je platný JSON\n"
+            "ramec: undefined {\"chyba\":\"Príkazy prijíma len stránka programu\"}\n"
+            "ostala drumvesta://app/index.html\n"
+            "koniec\n")
+      << precitaj(koren / "shell.err");
+  EXPECT_EQ(cudzia.ziadosti(), 0) << "the navigation reached the other page";
 }
 
 }  // namespace
