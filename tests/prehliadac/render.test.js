@@ -529,12 +529,12 @@ async function vzorNaJednejPloche(sablona, kontext) {
 }
 
 test('overlapping elements: every dot as on one surface thresholded once', async () => {
-  const sach = await o.page.evaluate(() => window.obrazok(60, 40, (c) => {
+  const [sach, uzky] = await o.page.evaluate(() => [60, 12].map((w) => window.obrazok(w, 40, (c) => {
     c.fillStyle = '#fff';
-    c.fillRect(0, 0, 60, 40);
+    c.fillRect(0, 0, w, 40);
     c.fillStyle = '#000';
-    for (let y = 0; y < 40; y += 4) for (let x = (y / 4) % 2 ? 4 : 0; x < 60; x += 8) c.fillRect(x, y, 4, 4);
-  }));
+    for (let y = 0; y < 40; y += 4) for (let x = (y / 4) % 2 ? 4 : 0; x < w; x += 8) c.fillRect(x, y, 4, 4);
+  })));
   const text = (id, text, x, y, pridane = {}) => ({ id, typ: 'text', text, x, y, w: 40, velkost: 9, ...pridane });
   const obr = { id: 'o', typ: 'obrazok', src: sach, x: 8, y: 3, w: 6, h: 4, rezim: 'prah' };
   const tabulka = [
@@ -550,6 +550,9 @@ test('overlapping elements: every dot as on one surface thresholded once', async
       { id: 'k', typ: 'kod', kod: 'ean8', hodnota: '9638507', x: 2, y: 1, w: 30, h: 9, velkostTextu: 9 },
       { id: 'r', typ: 'tvar', x: 20, y: 2, w: 5, h: 3, vypln: true },
       text('t', '0123456789', 3.1, 7.4, { velkost: 10 })] },
+    { meno: 'an image over one bar-code digit', prvky: [
+      { id: 'k', typ: 'kod', kod: 'ean8', hodnota: '9638507', x: 2, y: 1, w: 30, h: 9, velkostTextu: 9 },
+      { ...obr, src: uzky, x: 4, y: 6.6, w: 1.2 }] },
   ];
   for (const { meno, prvky } of tabulka) {
     const v = await vzorNaJednejPloche({ sirka: 40, vyska: 12, prvky }, { dpi: 254, premenne: {} });
