@@ -92,6 +92,10 @@ Odpoved prikaz_tlaciaren_info(const json& a, SluzbyHostitela& s) {
   return na_json(*info);
 }
 
+Odpoved prikaz_aktualizacia_instalovana(const json&, SluzbyHostitela& s) {
+  return nlohmann::ordered_json(s.je_instalovana());
+}
+
 void uloha_tlac_obrazy(PoziadavkaStranky&& p, SluzbyHostitela& s) {
   naplanuj_tlac_obrazy(std::move(p), s.beh(), s.tlac, s.datovy_priecinok);
 }
@@ -119,6 +123,7 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "tlaciaren_info", .prikaz = prikaz_tlaciaren_info},
     {.meno = "tlac_obrazy", .uloha = uloha_tlac_obrazy},
     {.meno = "tlac_surovo", .uloha = uloha_tlac_surovo},
+    {.meno = "aktualizacia_instalovana", .prikaz = prikaz_aktualizacia_instalovana},
 };
 
 const ZaznamPrikazu* najdi_prikaz(std::string_view meno) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "lib/beh_uloh.h"
+#include "lib/datovy_priecinok.h"
 #include "lib/poziadavka_stranky.h"
 #include "platforma/spustac.h"
 #include "tlac/prikazy_tlace.h"
@@ -15,6 +16,7 @@ struct SluzbyHostitela {
   OperacieTlace tlac;
   SpravcaSuborov& spravca_suborov;
   std::function<BehUloh&()> beh;  // the runtime, created by the first task that needs it
+  std::function<bool()> je_instalovana = [] { return ::je_instalovana(); };
 };
 
 // True: the name is one of the host's commands and the request was taken over

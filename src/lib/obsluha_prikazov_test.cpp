@@ -154,7 +154,7 @@ class Obsluha : public testing::Test {
 };
 
 TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
-  for (const char* meno : {"Uloz", "uloz ", " uloz", "", "ulož", "tlac", "aktualizacia_instalovana",
+  for (const char* meno : {"Uloz", "uloz ", " uloz", "", "ulož", "tlac", "Aktualizacia_instalovana",
                            "aktualizacia_skontroluj", "aktualizacia_instaluj", "TLACIARNE"}) {
     auto v = volaj(meno, R"({"druh":"","meno":"a.json","obsah":"x"})");
     EXPECT_FALSE(v.prevzate) << meno;
@@ -164,6 +164,16 @@ TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
     EXPECT_TRUE(v.odpovede->texty.empty()) << meno;
   }
   EXPECT_FALSE(fs::exists(datovy_));
+}
+
+TEST_F(Obsluha, InstalovanaKopiaBezArgumentov) {
+  for (bool instalovana : {false, true}) {
+    sluzby_.je_instalovana = [instalovana] { return instalovana; };
+    for (const char* argumenty : {"{}", R"({"navyse":1})", "null"}) {
+      EXPECT_EQ(odpoved("aktualizacia_instalovana", argumenty), instalovana ? "odpoved: true" : "odpoved: false")
+          << argumenty;
+    }
+  }
 }
 
 TEST_F(Obsluha, ChybneArgumentySynchronnychPrikazov) {
