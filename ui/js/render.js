@@ -656,7 +656,11 @@ function rastruj(pl, kresli, x0, y0, x1, y1, body = null) {
 
 const prekryvaju = (a, b) => a.rx < b.rx + b.rw && b.rx < a.rx + a.rw && a.ry < b.ry + b.rh && b.ry < a.ry + a.rh;
 
-/** The queued drawings in groups that touch, each group in element order. */
+/**
+ * The queued drawings in groups that touch, each group in element order. An
+ * image's rectangle joins only the drawings before it, which it whitens; ink
+ * drawn after it lands on pure black or white, where its dots simply add.
+ */
 function skupiny(rad) {
   const koren = rad.map((_, i) => i);
   const najdi = (i) => {
@@ -664,6 +668,7 @@ function skupiny(rad) {
     return i;
   };
   for (let i = 0; i < rad.length; i++) {
+    if (rad[i].kresli === BIELA) continue;
     for (let j = i + 1; j < rad.length; j++) if (prekryvaju(rad[i], rad[j])) koren[najdi(j)] = najdi(i);
   }
   const podla = new Map();
