@@ -39,13 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string precitaj(const fs::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 // Polls `podmienka` until it holds or the limit passes.
 bool pockaj(std::chrono::milliseconds limit, const std::function<bool()>& podmienka) {
   const auto koniec = std::chrono::steady_clock::now() + limit;
@@ -101,21 +94,6 @@ class Proces {
   std::optional<int> stav_;
 };
 
-std::vector<std::string> prostredie(const std::map<std::string, std::optional<std::string>>& zmeny) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string s = *e;
-    if (auto rovna = s.find('='); rovna != std::string::npos) env[s.substr(0, rovna)] = s.substr(rovna + 1);
-  }
-  for (const auto& [k, v] : zmeny) {
-    if (v) env[k] = *v;
-    else env.erase(k);
-  }
-  std::vector<std::string> von;
-  for (const auto& [k, v] : env) von.push_back(k + "=" + v);
-  return von;
-}
-
 // The tools the test looks at the window with.
 VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& displej) {
   return spusti_proces(argumenty, {{"DISPLAY", displej}}, 10s);
@@ -170,7 +148,7 @@ class Okno : public ::testing::Test {
     xvfb = std::make_unique<Proces>(
         std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
                                  "-nolisten", "tcp", "-nolisten", "unix-abstract"},
-        prostredie({}), koren / "xvfb", rura[1]);
+        prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
     ::close(rura[1]);
     std::string cislo;
     pollfd p{rura[0], POLLIN, 0};
@@ -188,7 +166,7 @@ class Okno : public ::testing::Test {
   }
 
   std::vector<std::string> prostredie_programu(std::optional<std::string> displej) {
-    return prostredie({{"DISPLAY", displej},
+    return prostredie_so_zmenami({{"DISPLAY", displej},
                        {"WAYLAND_DISPLAY", std::nullopt},
                        {"HOME", (koren / "domov").string()},
                        {"XDG_DATA_HOME", (koren / "domov" / "data").string()},

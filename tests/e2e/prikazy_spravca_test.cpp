@@ -11,17 +11,13 @@
 #include <sstream>
 #include <thread>
 
+#include "e2e/proces.h"
 #include "lib/obsluha_prikazov.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string precitaj(const fs::path& cesta) {
-  std::ifstream f(cesta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // Zombie children of this process.
 int zombie_deti() {

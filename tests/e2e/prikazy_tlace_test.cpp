@@ -25,11 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using nlohmann::json;
 
-std::string precitaj(const fs::path& cesta) {
-  std::ifstream f(cesta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 std::size_t vyskyty(const std::string& text, const std::string& co) {
   std::size_t n = 0;
   for (std::size_t i = text.find(co); i != std::string::npos; i = text.find(co, i + 1)) ++n;

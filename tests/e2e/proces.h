@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,23 +25,35 @@ struct VysledokProcesu {
   std::string chyby;
 };
 
+inline std::string precitaj(const std::filesystem::path& cesta) {
+  std::ifstream f(cesta, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// This process's environment as "NAME=value" texts, with variables set or,
+// for std::nullopt, removed.
+inline std::vector<std::string> prostredie_so_zmenami(
+    const std::map<std::string, std::optional<std::string>>& zmeny) {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string s = *e;
+    if (auto rovna = s.find('='); rovna != std::string::npos) env[s.substr(0, rovna)] = s.substr(rovna + 1);
+  }
+  for (const auto& [k, v] : zmeny) {
+    if (v) env[k] = *v;
+    else env.erase(k);
+  }
+  std::vector<std::string> texty;
+  for (const auto& [k, v] : env) texty.push_back(k + "=" + v);
+  return texty;
+}
+
 // `prostredie`: variables to set; a value of std::nullopt removes the variable.
 inline VysledokProcesu spusti_proces(const std::vector<std::string>& argumenty,
                                      const std::map<std::string, std::optional<std::string>>& prostredie = {},
                                      std::chrono::milliseconds limit = std::chrono::seconds(60),
                                      const std::filesystem::path& priecinok = {}) {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; *e; ++e) {
-    std::string s = *e;
-    auto rovna = s.find('=');
-    if (rovna != std::string::npos) env[s.substr(0, rovna)] = s.substr(rovna + 1);
-  }
-  for (const auto& [k, v] : prostredie) {
-    if (v) env[k] = *v;
-    else env.erase(k);
-  }
-  std::vector<std::string> env_texty;
-  for (const auto& [k, v] : env) env_texty.push_back(k + "=" + v);
+  std::vector<std::string> env_texty = prostredie_so_zmenami(prostredie);
   std::vector<char*> envp, argv;
   for (auto& s : env_texty) envp.push_back(s.data());
   envp.push_back(nullptr);

@@ -27,11 +27,6 @@ VysledokProcesu spusti(const std::vector<std::string>& argumenty,
   return spusti_proces(argumenty, prostredie, limit, priecinok);
 }
 
-std::string precitaj(const fs::path& cesta) {
-  std::ifstream f(cesta, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
 // The private cupsd, shared by the tests of one process.
 struct Cups {
   fs::path priecinok;
