@@ -415,12 +415,12 @@ test('text read back from its own rectangle equals text thresholded on the whole
     { text: 'Vpravo\ndva riadky', velkost: 12, zarovnanie: 'vpravo', pismo: 'Courier New' },
     { text: 'Stred', velkost: 60, zarovnanie: 'stred', tucne: true, pismo: 'Georgia', x: -4, y: -3 }, // cut by the edges
     { text: 'j', velkost: 40, kurziva: true, pismo: 'Times New Roman', riadkovanie: 0.8 },
+    { text: 'Ág', velkost: 260, dpi: 600, sirka: 100, vyska: 110 }, // taller than one stacked read-back
   ];
-  const vysledky = await o.page.evaluate((tabulka) => tabulka.map((t) => {
-    const dpi = 300;
+  const vysledky = await o.page.evaluate((tabulka) => tabulka.map(({ dpi = 300, sirka = 50, vyska = 25, ...t }) => {
     const k = dpi / 25.4;
     const p = { id: 't', typ: 'text', x: t.x ?? 2, y: t.y ?? 2, w: 40, pismo: 'Arial', ...t };
-    const r = window.R.vykresli({ sirka: 50, vyska: 25, prvky: [p] }, { dpi });
+    const r = window.R.vykresli({ sirka, vyska, prvky: [p] }, { dpi });
     // the same lines drawn on a full-size surface and thresholded as a whole
     const c = document.createElement('canvas');
     c.width = r.sirkaPx;

@@ -619,7 +619,7 @@ function plochaZBitov(bity, w, h) {
 // these rectangles are drawn, stacked in one work surface and read back at
 // once: a label costs what its text costs, not its area.
 
-const MAX_VYSKA_PRACOVNEJ = 2048;
+const MAX_VYSKA_PRACOVNEJ = 2048; // pieces stacked in one read-back, up to this height together
 let pracovna = null;
 let meracia = null;
 
@@ -701,10 +701,10 @@ function vyrastruj(pl) {
       x1 = Math.max(x1, p.rx + p.rw);
       y1 = Math.max(y1, p.ry + p.rh);
     }
-    // taller than the work surface: in bands, each drawing the whole group
-    for (let y = y0; y < y1; y += MAX_VYSKA_PRACOVNEJ) {
-      kusy.push({ skupina, rx: x0, ry: y, rw: x1 - x0, rh: Math.min(y1, y + MAX_VYSKA_PRACOVNEJ) - y });
-    }
+    // Never cut into bands: a path clipped across a band's edge may be
+    // rasterised differently from the same path drawn whole. A group taller
+    // than the stacking height simply takes the work surface alone.
+    kusy.push({ skupina, rx: x0, ry: y0, rw: x1 - x0, rh: y1 - y0 });
   }
   pl.cakajuce = [];
 
