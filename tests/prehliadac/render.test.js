@@ -16,6 +16,17 @@ before(async () => {
   await o.page.evaluate(async () => {
     window.R = await import('/js/render.js');
     window.prahuj = (rgba, w, h) => window.R.prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+    // The whole surface thresholded once, compared dot by dot with a bitmap.
+    window.porovnaj = (c, bity) => {
+      const cele = window.prahuj(c.getContext('2d').getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+      let rozdiel = 0;
+      let ciernych = 0;
+      for (let i = 0; i < cele.length; i++) {
+        ciernych += cele[i] ? 1 : 0;
+        if (cele[i] !== bity[i]) rozdiel++;
+      }
+      return { rozdiel, ciernych };
+    };
     // A render with its bitmap as Base64 and its canvas checked against the bitmap.
     window.vykresliB64 = async (sablona, kontext) => {
       const r = window.R.vykresli(sablona, kontext);
@@ -204,10 +215,7 @@ test('bar codes with digits equal the layout drawn and thresholded on a whole su
     } else {
       stred(text, n / 2);
     }
-    const cele = window.prahuj(ctx.getImageData(0, 0, cv.width, cv.height).data, cv.width, cv.height);
-    let rozdiel = 0;
-    for (let i = 0; i < cele.length; i++) if (cele[i] !== r.bity[i]) rozdiel++;
-    return rozdiel;
+    return window.porovnaj(cv, r.bity).rozdiel;
   })), { tabulka, moduly: tabulka.map((t) => zakoduj(t.kod, t.hodnota).moduly) });
   vysledky.forEach((v, i) => assert.deepEqual(v, [0, 0], `${tabulka[i].kod} ${tabulka[i].hodnota}`));
 });
@@ -438,14 +446,7 @@ test('text read back from its own rectangle equals text thresholded on the whole
     ctx.textAlign = { stred: 'center', vpravo: 'right' }[p.zarovnanie] ?? 'left';
     const x = { stred: px + b / 2, vpravo: px + b }[p.zarovnanie] ?? px;
     p.text.split('\n').forEach((l, i) => ctx.fillText(l, x, py + a + i * size * (p.riadkovanie ?? 1.15)));
-    const cele = window.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
-    let rozdiel = 0;
-    let ciernych = 0;
-    for (let i = 0; i < cele.length; i++) {
-      ciernych += cele[i] ? 1 : 0;
-      if (cele[i] !== r.bity[i]) rozdiel++;
-    }
-    return { rozdiel, ciernych };
+    return window.porovnaj(c, r.bity);
   }), tabulka);
   vysledky.forEach((v, i) => {
     assert.ok(v.ciernych > 0, tabulka[i].text);
@@ -517,14 +518,7 @@ async function vzorNaJednejPloche(sablona, kontext) {
         }
       }
     }
-    const cele = window.prahuj(ctx.getImageData(0, 0, c.width, c.height).data, c.width, c.height);
-    let rozdiel = 0;
-    let ciernych = 0;
-    for (let i = 0; i < cele.length; i++) {
-      ciernych += cele[i] ? 1 : 0;
-      if (cele[i] !== r.bity[i]) rozdiel++;
-    }
-    return { rozdiel, ciernych };
+    return window.porovnaj(c, r.bity);
   }, [sablona, kontext]);
 }
 
