@@ -15,6 +15,7 @@
 
 #include "lib/base64.h"
 #include "lib/datovy_priecinok.h"
+#include "lib/subory_os.h"
 #include "platforma/spustac.h"
 
 namespace {
@@ -62,18 +63,6 @@ class Subor {
   int fd_;
 };
 
-Vysledok<void> zapis_vsetko(int fd, std::string_view bajty) {
-  while (!bajty.empty()) {
-    const ssize_t n = ::write(fd, bajty.data(), bajty.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return chyba_os(errno);
-    }
-    bajty.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
 // Creates or truncates the file and writes the bytes; with `natrvalo` the data
 // reaches the disk before the file is closed.
 Vysledok<void> zapis_subor(const fs::path& cesta, std::string_view bajty, bool natrvalo) {
@@ -91,26 +80,6 @@ Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
   if (subor.fd() < 0) return chyba_os(errno);
   if (::fsync(subor.fd()) != 0 && errno != EINVAL) return chyba_os(errno);
   return {};
-}
-
-Vysledok<std::optional<std::string>> precitaj_subor(const fs::path& cesta) {
-  Subor subor(::open(cesta.c_str(), O_RDONLY | O_CLOEXEC));
-  if (subor.fd() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return chyba(text_chyby_os(errno));
-  }
-  std::string obsah;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(subor.fd(), buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return chyba(text_chyby_os(errno));
-    }
-    if (n == 0) break;
-    obsah.append(buf, static_cast<std::size_t>(n));
-  }
-  return std::optional<std::string>(std::move(obsah));
 }
 
 // Well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
@@ -158,12 +127,6 @@ Vysledok<DruhPriecinka> druh_priecinka(std::string_view druh) {
   if (druh == "export") return DruhPriecinka::export_;
   if (druh == "sablony") return DruhPriecinka::sablony;
   return chyba(std::string(NEZNAMY_PRIECINOK));
-}
-
-std::string text_chyby_os(int cislo) {
-  char buf[256];
-  const char* text = ::strerror_r(cislo, buf, sizeof buf);
-  return std::string(text) + " (os error " + std::to_string(cislo) + ")";
 }
 
 Vysledok<void> vytvor_priecinky(const fs::path& priecinok) {

@@ -23,9 +23,6 @@ enum class DruhPriecinka { koren, export_, sablony };
 // "" / "export" / "sablony", exactly; else "Neznámy priečinok".
 Vysledok<DruhPriecinka> druh_priecinka(std::string_view druh);
 
-// The system's message of an error number: "No such file or directory (os error 2)".
-std::string text_chyby_os(int cislo);
-
 // Creates the folder with its missing parents (an existing folder is fine).
 Vysledok<void> vytvor_priecinky(const std::filesystem::path& priecinok);
 

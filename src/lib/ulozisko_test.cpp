@@ -1,3 +1,4 @@
+#include "lib/subory_os.h"
 #include "lib/ulozisko.h"
 
 #include <dlfcn.h>

@@ -8,34 +8,18 @@
 #include <string>
 
 #include "lib/datovy_priecinok.h"
-
-namespace {
-
-// Writes all of `data`; false on any failure (EPIPE included).
-bool zapis_vsetko(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-}  // namespace
+#include "lib/subory_os.h"
 
 void vypis_riadok(std::string_view riadok) {
   std::string s;
   s.reserve(riadok.size() + 1);
   s.append(riadok).push_back('\n');
-  zapis_vsetko(STDOUT_FILENO, s);
+  (void)zapis_vsetko(STDOUT_FILENO, s);  // a missing reader is no error of the line
 
   const fs::path log = datovy_priecinok() / "tabrino-cli.log";
   int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return;
-  zapis_vsetko(fd, s);  // one write: O_APPEND keeps the line whole at the end
+  (void)zapis_vsetko(fd, s);  // one write: O_APPEND keeps the line whole at the end
   ::close(fd);
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "lib/ulozisko.h"
+#include "lib/subory_os.h"
 #include "platforma/spustac.h"
 
 extern char** environ;

@@ -10,6 +10,3 @@ std::string text_neotvorenej(const std::string& meno, KodSpoolera kod);
 
 // The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code})"
 std::string text_odmietnutej(KodSpoolera kod);
-
-// An operating-system failure: its own wording and " (os error {code})".
-std::string text_systemu(int errno_kod);

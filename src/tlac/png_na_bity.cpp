@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tlac/chyby_tlace.h"
+#include "lib/subory_os.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ bool citaj(Citanie& c) {
 Vysledok<DekodovanyObrazok> dekoduj_png(const std::string& cesta) {
   Citanie c;
   c.subor = std::fopen(cesta.c_str(), "rb");
-  if (!c.subor) return chyba(text_systemu(errno));
+  if (!c.subor) return chyba(text_chyby_os(errno));
   c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, chyba_png, varovanie_png);
   if (c.png) c.info = png_create_info_struct(c.png);
   bool ok = false;

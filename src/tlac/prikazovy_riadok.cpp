@@ -6,8 +6,8 @@
 
 #include "lib/base64.h"
 #include "lib/datovy_priecinok.h"
+#include "lib/subory_os.h"
 #include "lib/vypis.h"
-#include "tlac/chyby_tlace.h"
 #include "tlac/cislo_mm.h"
 #include "tlac/png_na_bity.h"
 #include "tlac/tlac.h"
@@ -17,22 +17,6 @@ namespace {
 int zlyhanie(const std::string& text) {
   vypis_riadok("CHYBA: " + text);
   return 1;
-}
-
-Vysledok<std::vector<std::uint8_t>> precitaj_subor(const std::string& cesta) {
-  std::FILE* f = std::fopen(cesta.c_str(), "rb");
-  if (!f) return chyba(text_systemu(errno));
-  std::vector<std::uint8_t> data;
-  std::uint8_t blok[1 << 16];
-  for (;;) {
-    const std::size_t n = std::fread(blok, 1, sizeof blok, f);
-    data.insert(data.end(), blok, blok + n);
-    if (n < sizeof blok) break;
-  }
-  const int chyba_citania = std::ferror(f) ? errno : 0;
-  std::fclose(f);
-  if (chyba_citania) return chyba(text_systemu(chyba_citania));
-  return data;
 }
 
 }  // namespace
@@ -103,8 +87,11 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
 int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
   auto data = precitaj_subor(subor);
   if (!data) return zlyhanie(data.error());
+  if (!*data) return zlyhanie(text_chyby_os(ENOENT));
+  const std::string& bajty = **data;
   const std::string tlaciaren = hodnota_volby(argumenty, "--tlaciaren").value_or("");
-  auto vysledok = vytlac_surovo(tlaciarne, tlaciaren, "Tabrino – RAW skúška", *data);
+  auto vysledok = vytlac_surovo(tlaciarne, tlaciaren, "Tabrino – RAW skúška",
+                                {reinterpret_cast<const std::uint8_t*>(bajty.data()), bajty.size()});
   if (!vysledok) return zlyhanie(vysledok.error());
   vypis_riadok("OK: RAW " + std::to_string(*vysledok) + " bajtov");
   return 0;
