@@ -107,9 +107,9 @@ async function benchEtiketa(page) {
     const datum = new Date(2026, 11, 5);
     const von = [];
     for (const dpi of [203, 300, 600]) {
-      const k = dpi / 25.4;
-      const W = Math.round(104 * k);
-      const H = Math.round(150 * k);
+      const k = R.bodyNaMm(dpi);
+      const W = R.naBody(104, k);
+      const H = R.naBody(150, k);
       const n = dpi === 600 ? 15 : 30;
 
       const podlaha = [];

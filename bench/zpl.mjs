@@ -2,11 +2,11 @@
 // against a plain copy of the same bytes in the same run.
 // Run: node --expose-gc bench/zpl.mjs [rounds]
 import { ZPL } from '../ui/js/jazyky/zpl.js';
-import { bajtyNaB64 } from '../ui/js/render.js';
+import { bajtyNaB64, bodyNaMm, naBody } from '../ui/js/render.js';
 
 const DPI = 600;
-const W = Math.round((104 * DPI) / 25.4); // 2457 dots
-const H = Math.round((150 * DPI) / 25.4); // 3543 dots
+const W = naBody(104, bodyNaMm(DPI)); // 2457 dots
+const H = naBody(150, bodyNaMm(DPI)); // 3543 dots
 const STRIDE = (W + 7) >> 3;
 const KOLA = Number(process.argv[2]) || 25;
 

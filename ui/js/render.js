@@ -84,8 +84,8 @@ export function bodyNaMm(dpi) {
   return platneDpi(dpi) / MM_NA_PALEC;
 }
 
-/** A length in millimetres as whole dots, halves up; anything not finite as 0. */
-function naBody(mm, k) {
+/** A length in millimetres as whole dots at k dots per mm, halves up; anything not finite as 0. */
+export function naBody(mm, k) {
   const x = Math.round(Number(mm) * k);
   return Number.isFinite(x) ? x : 0;
 }
@@ -904,7 +904,7 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
  */
 export function vykresli(sablona, kontext = {}) {
   const dpi = platneDpi(kontext?.dpi);
-  const k = dpi / MM_NA_PALEC;
+  const k = bodyNaMm(dpi);
   const W = Math.max(1, naBody(sablona?.sirka, k));
   const H = Math.max(1, naBody(sablona?.vyska, k));
   const bity = new Uint8Array(((W + 7) >> 3) * H);

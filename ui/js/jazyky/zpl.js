@@ -2,7 +2,7 @@
 // (format A, hexadecimal), so the printer gets exactly the dots of the preview.
 // Pure module: no DOM, usable in the page and in Node.
 
-import { bodyNaMm } from '../render.js';
+import { bodyNaMm, naBody } from '../render.js';
 
 // Limits of the printer language.
 const MAX_BAJTOV_GF = 99999; // bytes one ^GF can carry
@@ -16,12 +16,6 @@ const HEX = new Uint8Array(512);
 for (let b = 0; b < 256; b++) {
   HEX[2 * b] = '0123456789ABCDEF'.charCodeAt(b >> 4);
   HEX[2 * b + 1] = '0123456789ABCDEF'.charCodeAt(b & 15);
-}
-
-/** Millimetres → whole dots, halves towards positive infinity (Math.round). */
-function naBody(mm, d) {
-  const x = Number(mm ?? 0) * d;
-  return Number.isFinite(x) ? Math.round(x) : 0;
 }
 
 /** "~SDnn" when the darkness reads as a finite number, else null. */
