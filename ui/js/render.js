@@ -14,7 +14,7 @@ import { zakoduj } from './kody.js';
 // ---------------------------------------------------------------------------
 // Limits and constants
 
-export const MM_NA_PALEC = 25.4;
+const MM_NA_PALEC = 25.4;
 const DPI_PREDVOLENE = 203;
 const MAX_STLPCOV = 10;
 const MAX_PAMAT_BW = 60; // a conversion cache above this is emptied before the next entry

@@ -116,7 +116,7 @@ function pisHex(out, pos, data, od, po) {
 }
 
 /** The bytes of one job: its pages (`strany`) for the profile (`profil`). */
-export function vytvorZpl({ strany, profil }) {
+function vytvorZpl({ strany, profil }) {
   const p = profil ?? {};
   const d = bodyNaMm(p.dpi); // a missing or 0 dpi counts as 203
   const ox = naBody(p.posunX, d);
