@@ -6,13 +6,14 @@
 import { volaj } from './most.js';
 import { ZNACKA } from './znacka.js';
 import { jazyk } from './jazyky/index.js';
+import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
 import {
   vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov,
 } from './render.js';
 
 // The largest count a row or a page may carry: what a ZPL print quantity
 // holds, and well inside the host's 32-bit page copies.
-export const MAX_ETIKIET = 99_999_999;
+export const MAX_ETIKIET = MAX_KOPII;
 
 function chyba(kluc) {
   const e = new Error(kluc);
@@ -124,10 +125,10 @@ export async function pripravDavku(davka, sablony, profil, datum) {
 
 /** Refuses counts a printer cannot be given, before anything is sent. */
 function skontrolujPocty(priprava) {
+  const prilis = (n) => !(Number(n) <= MAX_ETIKIET);
   for (const u of priprava?.ulohy ?? []) {
-    const prilis = (n) => !(Number(n) <= MAX_ETIKIET);
     if ((u.etikiet !== undefined && prilis(u.etikiet)) || u.strany.some((s) => prilis(s.pocet))) {
-      throw chyba('chyba.prilisVelaKopii');
+      throw chyba(CHYBA_KOPIE);
     }
   }
 }

@@ -6,7 +6,7 @@ import { bodyNaMm, naBody } from '../render.js';
 
 // Limits of the printer language.
 const MAX_BAJTOV_GF = 99999; // bytes one ^GF can carry
-const MAX_KOPII = 99999999; // largest ^PQ quantity
+export const MAX_KOPII = 99_999_999; // largest ^PQ quantity
 
 /** Error key of a page whose copies do not fit into ^PQ. */
 export const CHYBA_KOPIE = 'chyba.prilisVelaKopii';
