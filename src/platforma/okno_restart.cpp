@@ -4,38 +4,29 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "lib/subory_os.h"
 #include "platforma/okno.h"
-
-namespace {
-
-std::string text_chyby(int kod) {
-  return std::system_category().message(kod) + " (os error " + std::to_string(kod) + ")";
-}
-
-}  // namespace
 
 Vysledok<void> restartuj() {
   // The file now at the executable's path, so an update that replaced it
   // starts the new program.
   std::error_code ec;
   std::string program = std::filesystem::read_symlink("/proc/self/exe", ec).string();
-  if (ec) return chyba(text_chyby(ec.value()));
+  if (ec) return chyba(text_chyby_os(ec.value()));
   if (constexpr std::string_view ZMAZANY = " (deleted)"; program.ends_with(ZMAZANY))
     program.resize(program.size() - ZMAZANY.size());
 
-  std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
-  const std::string obsah{std::istreambuf_iterator<char>(riadok), {}};
-  if (!riadok.eof() && riadok.fail()) return chyba(text_chyby(EIO));
+  auto riadok = precitaj_subor("/proc/self/cmdline");
+  if (!riadok) return chyba(std::move(riadok.error()));
+  const std::string obsah = riadok->value_or("");
   std::vector<char*> argumenty;
   std::vector<std::string> texty;
   for (std::size_t od = 0; od < obsah.size();) {
@@ -59,5 +50,5 @@ Vysledok<void> restartuj() {
   }
   std::fflush(nullptr);
   execv(program.c_str(), argumenty.data());
-  return chyba(text_chyby(errno));
+  return chyba(text_chyby_os(errno));
 }
