@@ -133,11 +133,6 @@ function skontrolujPocty(priprava) {
   }
 }
 
-/** The profile as the language modules get it: its resolution by the one dpi rule. */
-function profilPreJazyk(profil) {
-  return { ...profil, dpi: platneDpi(profil?.dpi) };
-}
-
 function spojBloky(bloky) {
   let dlzka = 0;
   for (const b of bloky) dlzka += b.length;
@@ -150,9 +145,9 @@ function spojBloky(bloky) {
   return out;
 }
 
+// The language module turns the profile's millimetres into dots by the renderer's own dpi rule.
 function rawBajty(priprava, modul, profil) {
-  const p = profilPreJazyk(profil);
-  return spojBloky((priprava?.ulohy ?? []).map((u) => modul.vytvor({ strany: u.strany, profil: p })));
+  return spojBloky((priprava?.ulohy ?? []).map((u) => modul.vytvor({ strany: u.strany, profil })));
 }
 
 const naCislo = (v) => {
