@@ -3,17 +3,15 @@
 // unchanged, an image job reaches CUPS's ZPL driver, a page's output file is
 // kept inside the data folder's export, and argument errors print nothing.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <mutex>
 #include <thread>
 
+#include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
 #include "lib/base64.h"
 #include "lib/obsluha_prikazov.h"
@@ -56,41 +54,29 @@ class BezSpravcu final : public SpravcaSuborov {
   Vysledok<void> otvor(const fs::path&) override { return {}; }
 };
 
-fs::path& priecinok_cups() {
-  static fs::path p;
-  return p;
+CupsTestovaci& cups() {
+  static CupsTestovaci c;
+  return c;
 }
 
 class PrikazyTlaceCups : public testing::Test {
  protected:
-  static std::string skript() { return std::string(DRUMVESTA_ZDROJE) + "/tools/cups-testovaci"; }
-
   static void SetUpTestSuite() {
-    char vzor[] = "/tmp/drumvesta-prikazy-XXXXXX";
-    ASSERT_TRUE(::mkdtemp(vzor));
-    priecinok_cups() = vzor;
-    // cupsd's filters run as lp and must reach the folder.
-    fs::permissions(priecinok_cups(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                          fs::perms::others_read | fs::perms::others_exec);
-    const auto b = spusti_proces(
-        {"/bin/bash", skript(), "start", (priecinok_cups() / "cups").string(), std::to_string(::getpid())}, {}, 120s);
-    ASSERT_EQ(b.kod, 0) << b.vystup << b.chyby;
+    const std::string chyba = cups().spusti("drumvesta-prikazy");
+    ASSERT_EQ(chyba, "");
     // libcups reads the server when a thread first talks to it; the runtime's
     // threads start after this.
-    ::setenv("CUPS_SERVER", (priecinok_cups() / "cups/cups.sock").c_str(), 1);
+    ::setenv("CUPS_SERVER", cups().server().c_str(), 1);
   }
 
   static void TearDownTestSuite() {
-    if (priecinok_cups().empty()) return;
-    spusti_proces({"/bin/bash", skript(), "stop", (priecinok_cups() / "cups").string()}, {}, 60s);
+    cups().zastav();
     ::unsetenv("CUPS_SERVER");
-    std::error_code e;
-    fs::remove_all(priecinok_cups(), e);
   }
 
   void SetUp() override {
-    ASSERT_FALSE(priecinok_cups().empty());
-    datovy_ = priecinok_cups() / ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    ASSERT_TRUE(cups().bezi()) << "the private cupsd did not start";
+    datovy_ = cups().priecinok() / ("data-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
   }
 
   // Calls the command and waits (bounded) for its one answer.
@@ -101,36 +87,6 @@ class PrikazyTlaceCups : public testing::Test {
     std::unique_lock z(stav->m);
     stav->cv.wait_for(z, 60s, [&] { return !stav->texty.empty(); });
     return stav->texty.empty() ? "(bez odpovede)" : stav->texty.front();
-  }
-
-  static std::map<int, fs::path> ulohy(const std::string& front) {
-    std::map<int, fs::path> r;
-    std::error_code e;
-    for (const auto& s : fs::directory_iterator(priecinok_cups() / "cups/vystup" / front, e)) {
-      const std::string meno = s.path().filename().string();
-      if (meno.rfind("uloha-", 0) == 0) r[std::stoi(meno.substr(6))] = s.path();
-    }
-    return r;
-  }
-  static int posledna(const std::string& front) {
-    auto u = ulohy(front);
-    return u.empty() ? 0 : u.rbegin()->first;
-  }
-  static std::optional<std::string> pockaj_na_ulohu(const std::string& front, int po) {
-    const auto koniec = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < koniec) {
-      auto u = ulohy(front);
-      if (!u.empty() && u.rbegin()->first > po) {
-        // The backend may still be copying; wait until the size settles.
-        std::string a = precitaj(u.rbegin()->second);
-        std::this_thread::sleep_for(300ms);
-        std::string b = precitaj(u.rbegin()->second);
-        if (a == b && !b.empty()) return b;
-        continue;
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
   }
 
   // A page of 160 × 120 dots, every dot black: 20 × 15 mm at 203 dpi.
@@ -157,37 +113,37 @@ class PrikazyTlaceCups : public testing::Test {
 
 TEST_F(PrikazyTlaceCups, SurovaTlacPosleBajtyPresne) {
   const std::string zpl = "^XA^FO20,20^A0N,30,30^FDčau – 1^FS^XZ\n";
-  const int pred = posledna("surova");
+  const int pred = cups().posledna("surova");
   const auto* d = reinterpret_cast<const std::uint8_t*>(zpl.data());
   EXPECT_EQ(volaj("tlac_surovo",
                   {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", base64_koduj(d, zpl.size())}}),
             "odpoved: " + std::to_string(zpl.size()));
-  EXPECT_EQ(pockaj_na_ulohu("surova", pred), zpl);
+  EXPECT_EQ(cups().pockaj_na_ulohu("surova", pred), zpl);
 }
 
 TEST_F(PrikazyTlaceCups, ObrazyCezOvladacZpl) {
-  const int pred = posledna("zebra");
+  const int pred = cups().posledna("zebra");
   EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", poziadavka(2)}}), "odpoved: 2");
-  const auto uloha = pockaj_na_ulohu("zebra", pred);
+  const auto uloha = cups().pockaj_na_ulohu("zebra", pred);
   ASSERT_TRUE(uloha) << "no job captured";
   EXPECT_EQ(vyskyty(*uloha, "~DG"), 2u) << "one graphic per copy";
 }
 
 TEST_F(PrikazyTlaceCups, VystupStrankyOstaneVExporte) {
-  const int pred = posledna("zebra");
+  const int pred = cups().posledna("zebra");
   json p = poziadavka(1);
   p["vystup"] = "../../uloha.ras";
   EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", p}}), "odpoved: 1");
   const std::string raster = precitaj(datovy_ / "export" / "_.._uloha.ras");
   // A CUPS raster stream: sync word, one page header, 120 rows of 20 bytes.
   EXPECT_EQ(raster.size(), 4u + 1796u + 120u * 20u);
-  EXPECT_FALSE(fs::exists(priecinok_cups() / "uloha.ras"));
+  EXPECT_FALSE(fs::exists(cups().priecinok() / "uloha.ras"));
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(posledna("zebra"), pred) << "nothing may reach the queue";
+  EXPECT_EQ(cups().posledna("zebra"), pred) << "nothing may reach the queue";
 }
 
 TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
-  const std::size_t surova = ulohy("surova").size(), zebra = ulohy("zebra").size();
+  const std::size_t surova = cups().ulohy("surova").size(), zebra = cups().ulohy("zebra").size();
   json zla = poziadavka(1);
   zla["strany"][0]["pocet"] = -1;
   EXPECT_EQ(
@@ -198,8 +154,8 @@ TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", "XlhBX"}}),
             "odmietnutie: Invalid input length: 5");
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(ulohy("zebra").size(), zebra);
-  EXPECT_EQ(ulohy("surova").size(), surova + 1) << "only the one good raw job";
+  EXPECT_EQ(cups().ulohy("zebra").size(), zebra);
+  EXPECT_EQ(cups().ulohy("surova").size(), surova + 1) << "only the one good raw job";
 }
 
 }  // namespace

@@ -3,16 +3,17 @@
 // list, and refused or missing queues.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <thread>
 
+#include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
 
 namespace {
@@ -20,106 +21,42 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Runs a program bounded in time; the environment is changed as given.
-VysledokProcesu spusti(const std::vector<std::string>& argumenty,
-                       const std::map<std::string, std::optional<std::string>>& prostredie,
-                       std::chrono::seconds limit = 60s, const fs::path& priecinok = {}) {
-  return spusti_proces(argumenty, prostredie, limit, priecinok);
-}
-
 // The private cupsd, shared by the tests of one process.
-struct Cups {
-  fs::path priecinok;
-  fs::path server;
-  bool bezi = false;
-};
-Cups& cups() {
-  static Cups c;
+CupsTestovaci& cups() {
+  static CupsTestovaci c;
   return c;
 }
 
-// Started once per test process, stopped when its tests end; a process that
-// dies is watched by the script, which then stops cupsd too.
+// Started once per test process, stopped when its tests end.
 class TlacCups : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char vzor[] = "/tmp/drumvesta-cups-XXXXXX";
-    ASSERT_TRUE(mkdtemp(vzor));
-    Cups& c = cups();
-    c.priecinok = vzor;
-    // cupsd's helpers and filters run as lp and must reach the folder.
-    fs::permissions(c.priecinok, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                     fs::perms::others_read | fs::perms::others_exec);
-    const VysledokProcesu b =
-        spusti({"/bin/bash", skript(), "start", (c.priecinok / "cups").string(), std::to_string(getpid())}, {}, 120s);
-    ASSERT_EQ(b.kod, 0) << b.vystup << b.chyby << precitaj(c.priecinok / "cups/log/error_log");
-    c.server = c.priecinok / "cups/cups.sock";
-    c.bezi = true;
+    const std::string chyba = cups().spusti("drumvesta-cups");
+    ASSERT_EQ(chyba, "");
     // An lpoptions instance of a queue is no queue of its own.
-    fs::create_directories(c.priecinok / "domov/.cups");
-    std::ofstream(c.priecinok / "domov/.cups/lpoptions") << "Dest Zebra/kopia copies=2\n";
+    fs::create_directories(cups().priecinok() / "domov/.cups");
+    std::ofstream(cups().priecinok() / "domov/.cups/lpoptions") << "Dest Zebra/kopia copies=2\n";
   }
 
-  static void TearDownTestSuite() {
-    Cups& c = cups();
-    if (c.priecinok.empty()) return;
-    spusti({"/bin/bash", skript(), "stop", (c.priecinok / "cups").string()}, {}, 60s);
-    std::error_code e;
-    fs::remove_all(c.priecinok, e);
-    c = Cups{};
-  }
-
-  static std::string skript() { return std::string(DRUMVESTA_ZDROJE) + "/tools/cups-testovaci"; }
+  static void TearDownTestSuite() { cups().zastav(); }
 
   void SetUp() override {
-    ASSERT_TRUE(cups().bezi) << "the private cupsd did not start";
-    pracovny_ = cups().priecinok / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    ASSERT_TRUE(cups().bezi()) << "the private cupsd did not start";
+    pracovny_ = cups().priecinok() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(pracovny_);
   }
 
   VysledokProcesu program(std::vector<std::string> argumenty, bool servis = false) {
     argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
     const std::map<std::string, std::optional<std::string>> env = {
-        {"CUPS_SERVER", cups().server.string()},
-        {"HOME", (cups().priecinok / "domov").string()},
-        {"XDG_DATA_HOME", (cups().priecinok / "domov/data").string()},
+        {"CUPS_SERVER", cups().server().string()},
+        {"HOME", (cups().priecinok() / "domov").string()},
+        {"XDG_DATA_HOME", (cups().priecinok() / "domov/data").string()},
         {"TABRINO_SERVIS", servis ? std::optional<std::string>("1") : std::nullopt},
         {"LC_ALL", std::nullopt},
     };
     // Relative file names count from the test's own folder.
-    return spusti(argumenty, env, 60s, pracovny_);
-  }
-
-  // Jobs captured so far for a queue folder, by job number.
-  static std::map<int, fs::path> ulohy(const std::string& priecinok) {
-    std::map<int, fs::path> r;
-    std::error_code e;
-    for (const auto& s : fs::directory_iterator(cups().priecinok / "cups/vystup" / priecinok, e)) {
-      const std::string meno = s.path().filename().string();
-      if (meno.rfind("uloha-", 0) == 0) r[std::stoi(meno.substr(6))] = s.path();
-    }
-    return r;
-  }
-
-  // Waits (bounded) for a job newer than `po` and returns its bytes.
-  static std::optional<std::string> pockaj_na_ulohu(const std::string& priecinok, int po) {
-    const auto koniec = std::chrono::steady_clock::now() + 60s;
-    while (std::chrono::steady_clock::now() < koniec) {
-      auto u = ulohy(priecinok);
-      if (!u.empty() && u.rbegin()->first > po) return precitaj(u.rbegin()->second);
-      std::this_thread::sleep_for(100ms);
-    }
-    return std::nullopt;
-  }
-
-  // The title under which the newest job of a queue folder was printed.
-  static std::string nazov_poslednej(const std::string& priecinok) {
-    return precitaj(cups().priecinok / "cups/vystup" / priecinok / ("nazov-" + std::to_string(posledna(priecinok))));
-  }
-
-  static int posledna(const std::string& priecinok) {
-    auto u = ulohy(priecinok);
-    return u.empty() ? 0 : u.rbegin()->first;
+    return spusti_proces(argumenty, env, 60s, pracovny_);
   }
 
   fs::path pracovny_;
@@ -202,14 +139,14 @@ TEST_F(TlacCups, RawJePresneBajtySuboru) {
   for (int k = 0; k < 3; ++k)
     for (int b = 0; b < 256; ++b) data += static_cast<char>(b);
   std::ofstream(pracovny_ / "etiketa.zpl", std::ios::binary) << data;
-  const int pred = posledna("surova");
+  const int pred = cups().posledna("surova");
   const VysledokProcesu b = program({"--raw", "etiketa.zpl", "--tlaciaren", "surova"});
   EXPECT_EQ(b.vystup, "OK: RAW 768 bajtov\n");
   EXPECT_EQ(b.kod, 0);
-  const auto uloha = pockaj_na_ulohu("surova", pred);
+  const auto uloha = cups().pockaj_na_ulohu("surova", pred);
   ASSERT_TRUE(uloha) << "no job captured";
   EXPECT_EQ(*uloha, data);
-  EXPECT_EQ(nazov_poslednej("surova"), "Tabrino – RAW skúška");
+  EXPECT_EQ(cups().nazov_poslednej("surova"), "Tabrino – RAW skúška");
 }
 
 // 40 x 20 pixels: a checkerboard of 5 x 4 squares in black and red (both
@@ -237,16 +174,16 @@ void zapis_png(const fs::path& cesta) {
 
 TEST_F(TlacCups, PngCezOvladacZplNatiahnuteDvakrat) {
   zapis_png(pracovny_ / "obr.png");
-  const int pred = posledna("zebra");
+  const int pred = cups().posledna("zebra");
   // 20 x 15 mm at the queue's 203 dpi: 160 x 120 dots (119.88 rounded).
   const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15,0",
                          "--kopie", "2", "--papier"},
                         true);
   EXPECT_EQ(b.vystup, "OK: vytlačené strany 2 (obr.png)\n");
   EXPECT_EQ(b.kod, 0);
-  const auto uloha = pockaj_na_ulohu("zebra", pred);
+  const auto uloha = cups().pockaj_na_ulohu("zebra", pred);
   ASSERT_TRUE(uloha) << "no job captured";
-  EXPECT_EQ(nazov_poslednej("zebra"), "Tabrino – skúška obr.png");
+  EXPECT_EQ(cups().nazov_poslednej("zebra"), "Tabrino – skúška obr.png");
   const auto grafiky = dekoduj_zpl(*uloha);
   ASSERT_EQ(grafiky.size(), 2u) << "one graphic per copy";
   std::vector<std::string> ocakavane;
@@ -263,13 +200,13 @@ TEST_F(TlacCups, PngCezOvladacZplNatiahnuteDvakrat) {
 
 TEST_F(TlacCups, PngBezPapieraNaPredvolenomMediu) {
   zapis_png(pracovny_ / "obr.png");
-  const int pred = posledna("zebra");
+  const int pred = cups().posledna("zebra");
   // The queue's own 4 x 5 in label at 203 dpi: 812 x 1015 dots (rows of 102
   // bytes, the last 4 bits white); the picture lands in its corner, x2.
   const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "10.01", "--vyska-mm", "5.005"},
                         true);
   EXPECT_EQ(b.vystup, "OK: vytlačené strany 1 (obr.png)\n");
-  const auto uloha = pockaj_na_ulohu("zebra", pred);
+  const auto uloha = cups().pockaj_na_ulohu("zebra", pred);
   ASSERT_TRUE(uloha);
   const auto grafiky = dekoduj_zpl(*uloha);
   ASSERT_EQ(grafiky.size(), 1u);
@@ -313,15 +250,18 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup", "/dev/full"},
        true, "CHYBA: Tlač sa nedala začať (chyba 28)\n"},
   };
-  const int pred[] = {posledna("surova"), posledna("zebra"), posledna("cakaren"), posledna("zastavena")};
+  const auto posledne = [] {
+    return std::array{cups().posledna("surova"), cups().posledna("zebra"), cups().posledna("cakaren"),
+                      cups().posledna("zastavena")};
+  };
+  const auto pred = posledne();
   for (const auto& p : pripady) {
     const VysledokProcesu b = program(p.argumenty, p.servis);
     EXPECT_EQ(b.vystup, p.riadok) << p.argumenty[3];
     EXPECT_EQ(b.kod, 1) << p.argumenty[3];
   }
   std::this_thread::sleep_for(1s);
-  const int po[] = {posledna("surova"), posledna("zebra"), posledna("cakaren"), posledna("zastavena")};
-  EXPECT_TRUE(std::equal(std::begin(pred), std::end(pred), std::begin(po))) << "nothing may be printed";
+  EXPECT_TRUE(posledne() == pred) << "nothing may be printed";
 }
 
 TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
@@ -332,7 +272,7 @@ TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
   EXPECT_EQ(b.kod, 1);
   // The refused job is cancelled, not left queued waiting for its document.
   const VysledokProcesu fronta =
-      spusti({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"}, {{"CUPS_SERVER", cups().server.string()}}, 30s);
+      spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"}, {{"CUPS_SERVER", cups().server().string()}}, 30s);
   EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
   EXPECT_EQ(fronta.vystup, "");
 }
@@ -362,7 +302,7 @@ TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
 
 TEST_F(TlacCups, VystupDoSuboruNamiestoTlaciarne) {
   zapis_png(pracovny_ / "obr.png");
-  const int pred = posledna("zebra");
+  const int pred = cups().posledna("zebra");
   const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15",
                          "--papier", "--vystup", "uloha.ras"},
                         true);
@@ -373,7 +313,7 @@ TEST_F(TlacCups, VystupDoSuboruNamiestoTlaciarne) {
   // The sync word in the writer's byte order.
   EXPECT_TRUE(raster.substr(0, 4) == "RaS3" || raster.substr(0, 4) == "3SaR") << raster.substr(0, 4);
   std::this_thread::sleep_for(1s);
-  EXPECT_EQ(posledna("zebra"), pred) << "nothing may reach the queue";
+  EXPECT_EQ(cups().posledna("zebra"), pred) << "nothing may reach the queue";
 }
 
 }  // namespace
