@@ -106,7 +106,11 @@ export function pocetStlpcov(sablona) {
 // ---------------------------------------------------------------------------
 // Variables, dates and element text
 
-const ZASTUPCA = /\{[^{}]+\}/g;
+/**
+ * A placeholder "{name}", the name captured. Global, so used only with
+ * replace, match and matchAll, which never leave its lastIndex behind.
+ */
+export const ZASTUPCA = /\{([^{}]+)\}/g;
 
 /** A text with every placeholder "{name}" replaced by its variable's value. */
 export function nahradPremenne(text, premenne) {
@@ -116,9 +120,8 @@ export function nahradPremenne(text, premenne) {
   // reaches Object.prototype.
   const kluce = Object.keys(premenne);
   const male = kluce.map((k) => k.toLowerCase());
-  return t.replace(ZASTUPCA, (cele) => {
-    const meno = cele.slice(1, -1).trim().toLowerCase();
-    const i = male.indexOf(meno);
+  return t.replace(ZASTUPCA, (cele, meno) => {
+    const i = male.indexOf(meno.trim().toLowerCase());
     return i < 0 ? cele : String(premenne[kluce[i]]);
   });
 }
@@ -971,7 +974,7 @@ function kresliText(p, pl, px, py) {
 
   boxy[p.id] = { x: p.x, y: p.y, w: b / k, h: (riadky.length * vyskaRiadku) / k };
   if (kontext.premenne != null) {
-    const zvysny = text.match(/\{[^{}]+\}/);
+    const zvysny = text.match(ZASTUPCA);
     if (zvysny) chyby.push({ id: p.id, kluc: 'chyba.premenna', text: zvysny[0] });
   }
 }

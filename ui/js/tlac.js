@@ -8,7 +8,7 @@ import { ZNACKA } from './znacka.js';
 import { jazyk } from './jazyky/index.js';
 import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
 import {
-  vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov,
+  vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, ZASTUPCA,
 } from './render.js';
 
 // The largest count a row or a page may carry: what a ZPL print quantity
@@ -23,8 +23,6 @@ function chyba(kluc) {
 
 // ---------------------------------------------------------------------------
 // Variable names
-
-const ZASTUPCA = /\{([^{}]+)\}/g;
 
 /** The variable names a template uses, each once, in order of first appearance. */
 export function premenneSablony(sablona) {
