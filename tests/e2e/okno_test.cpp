@@ -39,61 +39,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Polls `podmienka` until it holds or the limit passes.
-bool pockaj(std::chrono::milliseconds limit, const std::function<bool()>& podmienka) {
-  const auto koniec = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < koniec) {
-    if (podmienka()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return podmienka();
-}
-
-// A program running in the background; killed when the object goes.
-class Proces {
- public:
-  // `fd3`: a descriptor the program receives as its descriptor 3, or -1.
-  Proces(std::vector<std::string> argumenty, const std::vector<std::string>& prostredie,
-         const fs::path& vystup, int fd3 = -1) {
-    std::vector<char*> argv, envp;
-    for (auto& a : argumenty) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = prostredie;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t akcie;
-    posix_spawn_file_actions_init(&akcie);
-    posix_spawn_file_actions_addopen(&akcie, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&akcie, 1, (vystup.string() + ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&akcie, 2, (vystup.string() + ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd3 >= 0) posix_spawn_file_actions_adddup2(&akcie, fd3, 3);
-    if (posix_spawn(&pid_, argv[0], &akcie, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&akcie);
-  }
-  ~Proces() {
-    if (bezi()) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool spusteny() const { return pid_ > 0; }
-  bool bezi() {
-    if (pid_ <= 0 || stav_) return false;
-    int s = 0;
-    if (::waitpid(pid_, &s, WNOHANG) == pid_) stav_ = s;
-    return !stav_;
-  }
-  // The exit code once it ended by itself within the limit; -1 otherwise.
-  int pockaj_na_koniec(std::chrono::milliseconds limit) {
-    pockaj(limit, [&] { return !bezi(); });
-    return stav_ && WIFEXITED(*stav_) ? WEXITSTATUS(*stav_) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> stav_;
-};
-
 // The tools the test looks at the window with.
 VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& displej) {
   return spusti_proces(argumenty, {{"DISPLAY", displej}}, 10s);

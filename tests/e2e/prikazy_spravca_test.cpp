@@ -64,7 +64,7 @@ class SpravcaDesktopu : public testing::Test {
 
   std::string pockaj_na_argumenty(const std::string& meno) {
     const fs::path subor = koren_ / (meno + ".args");
-    for (int i = 0; i < 100 && !fs::exists(subor); ++i) std::this_thread::sleep_for(100ms);
+    pockaj(10s, [&] { return fs::exists(subor); });
     return precitaj(subor);
   }
 
