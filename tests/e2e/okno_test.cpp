@@ -69,6 +69,23 @@ bool zatvor_okno(const std::string& displej, unsigned long okno) {
   return poslane;
 }
 
+// Reads a pipe until what came satisfies `hotovo`, the pipe closes or the
+// limit passes; closes it and answers what came.
+std::string citaj_rura(int fd, std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& hotovo) {
+  std::string precitane;
+  pollfd p{fd, POLLIN, 0};
+  const auto koniec = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < koniec && !hotovo(precitane)) {
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    precitane.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return precitane;
+}
+
 class Okno : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -95,19 +112,10 @@ class Okno : public ::testing::Test {
                                  "-nolisten", "tcp", "-nolisten", "unix-abstract"},
         prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
     ::close(rura[1]);
-    std::string cislo;
-    pollfd p{rura[0], POLLIN, 0};
-    const auto koniec = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < koniec && cislo.find('\n') == std::string::npos) {
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char buf[16];
-      ssize_t n = ::read(rura[0], buf, sizeof buf);
-      if (n <= 0) break;
-      cislo.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(rura[0]);
-    if (cislo.find('\n') == std::string::npos) return "";
-    return ":" + cislo.substr(0, cislo.find('\n'));
+    const std::string cislo = citaj_rura(rura[0], 15s, [](const std::string& s) { return s.contains('\n'); });
+    const auto koniec = cislo.find('\n');
+    if (koniec == std::string::npos) return "";
+    return ":" + cislo.substr(0, koniec);
   }
 
   std::vector<std::string> prostredie_programu(std::optional<std::string> displej) {
@@ -302,9 +310,9 @@ TEST_F(Okno, ShellOdmietaRamceNavigaciuAZlyText) {
   const pid_t dieta = ::fork();
   ASSERT_GE(dieta, 0);
   if (dieta == 0) {
-    for (const auto& premenna : prostredie_programu(displej)) ::putenv(::strdup(premenna.c_str()));
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    const auto prostredie = prostredie_programu(displej);
+    ::clearenv();
+    for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
     const int fd = ::open((koren / "shell.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(fd, 2);
     auto obsluha = [zapis = rura[1]](PoziadavkaStranky& p) {
@@ -320,17 +328,7 @@ TEST_F(Okno, ShellOdmietaRamceNavigaciuAZlyText) {
   }
   ::close(rura[1]);
   cudzia.obsluhuj();
-  std::string riadky;
-  pollfd p{rura[0], POLLIN, 0};
-  const auto koniec = std::chrono::steady_clock::now() + 30s;
-  while (std::chrono::steady_clock::now() < koniec && !riadky.ends_with("koniec\n")) {
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char buf[512];
-    const ssize_t n = ::read(rura[0], buf, sizeof buf);
-    if (n <= 0) break;
-    riadky.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(rura[0]);
+  const std::string riadky = citaj_rura(rura[0], 30s, [](const std::string& s) { return s.ends_with("koniec\n"); });
   ::kill(dieta, SIGKILL);
   ::waitpid(dieta, nullptr, 0);
 
