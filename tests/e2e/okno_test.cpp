@@ -5,28 +5,22 @@
 // a frame, a navigation and a bad message can reach.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <dlfcn.h>
-
+#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
-#include <arpa/inet.h>
 #include <brotli/encode.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-
-#include <atomic>
 
 #include "e2e/proces.h"
 #include "lib/kontext.h"
@@ -46,26 +40,18 @@ VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& d
 
 // Asks the window to close as a window manager's close button does.
 bool zatvor_okno(const std::string& displej, unsigned long okno) {
-  void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
-  if (!x11) return false;
-  auto otvor = reinterpret_cast<Display* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
-  auto atom = reinterpret_cast<Atom (*)(Display*, const char*, int)>(::dlsym(x11, "XInternAtom"));
-  auto posli = reinterpret_cast<int (*)(Display*, Window, int, long, XEvent*)>(::dlsym(x11, "XSendEvent"));
-  auto vyprazdni = reinterpret_cast<int (*)(Display*, int)>(::dlsym(x11, "XSync"));
-  auto zavri = reinterpret_cast<int (*)(Display*)>(::dlsym(x11, "XCloseDisplay"));
-  if (!otvor || !atom || !posli || !vyprazdni || !zavri) return false;
-  Display* d = otvor(displej.c_str());
+  Display* d = ::XOpenDisplay(displej.c_str());
   if (!d) return false;
   XEvent udalost{};
   udalost.xclient.type = ClientMessage;
   udalost.xclient.window = okno;
-  udalost.xclient.message_type = atom(d, "WM_PROTOCOLS", 0);
+  udalost.xclient.message_type = ::XInternAtom(d, "WM_PROTOCOLS", False);
   udalost.xclient.format = 32;
-  udalost.xclient.data.l[0] = static_cast<long>(atom(d, "WM_DELETE_WINDOW", 0));
+  udalost.xclient.data.l[0] = static_cast<long>(::XInternAtom(d, "WM_DELETE_WINDOW", False));
   udalost.xclient.data.l[1] = CurrentTime;
-  const bool poslane = posli(d, okno, 0, NoEventMask, &udalost) != 0;
-  vyprazdni(d, 0);
-  zavri(d);
+  const bool poslane = ::XSendEvent(d, okno, False, NoEventMask, &udalost) != 0;
+  ::XSync(d, False);
+  ::XCloseDisplay(d);
   return poslane;
 }
 
