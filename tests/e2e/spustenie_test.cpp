@@ -2,8 +2,7 @@
 // the log, the data folder beside a copied executable.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 #include "e2e/proces.h"
 
