@@ -63,12 +63,10 @@ export async function pripravDavku(davka, sablony, profil, datum) {
   const dpi = platneDpi(profil?.dpi);
   const k = bodyNaMm(dpi);
 
-  // Images once, for every row with a template, before the first render.
+  // Each row's template looked up once; images once, for every template used, before the first render.
+  const sablonyRiadkov = riadky.map((r) => najdiSablonu(sablony, r?.sablonaId));
   const pouzite = [];
-  for (const r of riadky) {
-    const s = najdiSablonu(sablony, r?.sablonaId);
-    if (s && !pouzite.includes(s)) pouzite.push(s);
-  }
+  for (const s of sablonyRiadkov) if (s && !pouzite.includes(s)) pouzite.push(s);
   const obrazky = await pripravObrazky(pouzite);
 
   const ulohy = [];
@@ -76,7 +74,7 @@ export async function pripravDavku(davka, sablony, profil, datum) {
   let etikiet = 0;
   let stran = 0;
   riadky.forEach((riadok, i) => {
-    const sablona = najdiSablonu(sablony, riadok?.sablonaId);
+    const sablona = sablonyRiadkov[i];
     const pocet = pocetRiadku(riadok?.pocet);
     if (!sablona || pocet === 0) return;
 
