@@ -8,8 +8,6 @@
 //
 // Queues: Lavka203, Lavka300, Lavka600 (the ZPL label driver at that
 // resolution, stopped so that no filter runs while measuring).
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,15 +18,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "e2e/proces.h"
 #include "lib/base64.h"
 #include "platforma/tlaciarne.h"
 #include "tlac/tlac.h"
-
-extern char** environ;
 
 namespace {
 
@@ -58,28 +56,14 @@ std::string strana_b64(std::uint32_t sirka, std::uint32_t vyska) {
   return base64_koduj(bity.data(), bity.size());
 }
 
-int spusti_lp(const std::string& front, const std::string& subor) {
-  std::vector<std::string> a = {"/usr/bin/lp", "-d", front, "-o", "raw", subor};
-  std::vector<char*> argv;
-  for (auto& s : a) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t akcie;
-  posix_spawn_file_actions_init(&akcie);
-  posix_spawn_file_actions_addopen(&akcie, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid;
-  if (posix_spawn(&pid, argv[0], &akcie, nullptr, argv.data(), environ) != 0) return -1;
-  posix_spawn_file_actions_destroy(&akcie);
-  int stav = 0;
-  waitpid(pid, &stav, 0);
-  return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
-}
+// The side of the page in dots at the printer's resolution.
+std::uint32_t body(double mm, int dpi) { return static_cast<std::uint32_t>(std::lround(mm / 25.4 * dpi)); }
 
 // One resolution, in a child process so that its peak memory is its own.
 int meraj(int dpi, int kola) {
   auto tlaciarne = cups_tlaciarne();
   const std::string front = "Lavka" + std::to_string(dpi);
-  const auto sirka = static_cast<std::uint32_t>(std::lround(104 / 25.4 * dpi));
-  const auto vyska = static_cast<std::uint32_t>(std::lround(150 / 25.4 * dpi));
+  const std::uint32_t sirka = body(104, dpi), vyska = body(150, dpi);
   PoziadavkaObraz p;
   p.tlaciaren = front;
   p.nazovUlohy = "bench";
@@ -89,33 +73,30 @@ int meraj(int dpi, int kola) {
   p.strany.push_back({sirka, vyska, strana_b64(sirka, vyska), 1});
   const fs::path subor = fs::temp_directory_path() / ("tlac-strany-" + std::to_string(getpid()) + ".ras");
 
+  // One print, timed; false once its error is printed.
+  const auto vytlac = [&](std::optional<std::string> vystup, std::vector<double>& casy) {
+    p.vystup = std::move(vystup);
+    const auto t0 = Hodiny::now();
+    const auto r = vytlac_obrazy(*tlaciarne, p);
+    casy.push_back(ms(Hodiny::now() - t0));
+    if (!r) std::fprintf(stderr, "%s: %s\n", front.c_str(), r.error().c_str());
+    return r.has_value();
+  };
+
   std::vector<double> vlastna, spolu, lp;
   for (int k = 0; k < kola; ++k) {
     // The program's own work: everything but the hand-over (into a file).
-    p.vystup = subor.string();
-    auto t0 = Hodiny::now();
-    auto r = vytlac_obrazy(*tlaciarne, p);
-    vlastna.push_back(ms(Hodiny::now() - t0));
-    if (!r) {
-      std::fprintf(stderr, "%s: %s\n", front.c_str(), r.error().c_str());
-      return 1;
-    }
+    if (!vytlac(subor.string(), vlastna)) return 1;
     // The whole print into the queue.
-    p.vystup.reset();
-    t0 = Hodiny::now();
-    r = vytlac_obrazy(*tlaciarne, p);
-    spolu.push_back(ms(Hodiny::now() - t0));
-    if (!r) {
-      std::fprintf(stderr, "%s: %s\n", front.c_str(), r.error().c_str());
-      return 1;
-    }
+    if (!vytlac(std::nullopt, spolu)) return 1;
     // The spooler's hand-over of the finished job's bytes.
-    t0 = Hodiny::now();
-    if (spusti_lp(front, subor.string()) != 0) {
-      std::fprintf(stderr, "lp failed\n");
+    const auto t0 = Hodiny::now();
+    const VysledokProcesu b = spusti_proces({"/usr/bin/lp", "-d", front, "-o", "raw", subor.string()});
+    lp.push_back(ms(Hodiny::now() - t0));
+    if (b.kod != 0) {
+      std::fprintf(stderr, "lp failed: %s\n", b.chyby.c_str());
       return 1;
     }
-    lp.push_back(ms(Hodiny::now() - t0));
   }
   const auto bajtov = fs::file_size(subor);
   fs::remove(subor);
@@ -145,7 +126,7 @@ int main(int argc, char** argv) {
     int stav = 0;
     rusage vyuzitie{};
     wait4(pid, &stav, 0, &vyuzitie);
-    const std::uint64_t strana = ((std::lround(104 / 25.4 * dpi) + 7) / 8) * std::lround(150 / 25.4 * dpi);
+    const std::uint64_t strana = static_cast<std::uint64_t>((body(104, dpi) + 7) / 8) * body(150, dpi);
     std::printf("  peak %6.1f MiB (page bitmap %.2f MiB)\n", vyuzitie.ru_maxrss / 1024.0, strana / 1048576.0);
     if (!WIFEXITED(stav) || WEXITSTATUS(stav) != 0) vysledok = 1;
   }
