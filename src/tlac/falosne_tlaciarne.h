@@ -1,7 +1,9 @@
 #pragma once
 // A spooler for tests: records every call in order, keeps the pages it was
 // sent, and fails at any step it is told to.
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,7 @@ struct FalosneTlaciarne : Tlaciarne {
   std::vector<std::uint8_t> surove;
   std::map<std::string, int> pocty;
 
-  // True when this call of the step is the one told to fail.
+  // Records the step; the code when this call of it is the one told to fail.
   std::optional<KodSpoolera> zlyha(const std::string& krok) {
     zaznam.push_back(krok);
     const int n = ++pocty[krok];
@@ -37,19 +39,32 @@ struct FalosneTlaciarne : Tlaciarne {
     return std::nullopt;
   }
 
-  struct Strankova : StrankovaUloha {
+  OdpovedSpoolera<void> krok(const std::string& krok) {
+    if (auto k = zlyha(krok)) return std::unexpected(*k);
+    return {};
+  }
+
+  // What both kinds of job share: finishing, and cancelling when dropped
+  // unfinished.
+  template <class Uloha>
+  struct FalosnaUloha : Uloha {
     FalosneTlaciarne& t;
     bool dokoncena = false;
-    explicit Strankova(FalosneTlaciarne& t) : t(t) {}
-    ~Strankova() override {
+    explicit FalosnaUloha(FalosneTlaciarne& t) : t(t) {}
+    ~FalosnaUloha() override {
       if (!dokoncena) t.zaznam.push_back("zrus");
     }
-    OdpovedSpoolera<void> zacni_stranu() override {
-      if (auto k = t.zlyha("zacni_stranu")) return std::unexpected(*k);
-      return {};
+    OdpovedSpoolera<void> dokonci() override {
+      dokoncena = true;
+      return t.krok("dokonci");
     }
+  };
+
+  struct Strankova : FalosnaUloha<StrankovaUloha> {
+    using FalosnaUloha::FalosnaUloha;
+    OdpovedSpoolera<void> zacni_stranu() override { return t.krok("zacni_stranu"); }
     OdpovedSpoolera<void> posli_stranu(const KresliRiadok& kresli) override {
-      if (auto k = t.zlyha("posli_stranu")) return std::unexpected(*k);
+      if (auto r = t.krok("posli_stranu"); !r) return r;
       const auto riadok = static_cast<std::size_t>((t.zariadenieNaVypis.sirkaBodov + 7) / 8);
       std::vector<std::uint8_t> strana(riadok * static_cast<std::size_t>(t.zariadenieNaVypis.vyskaBodov), 0xAA);
       for (std::int64_t y = 0; y < t.zariadenieNaVypis.vyskaBodov; ++y)
@@ -57,30 +72,15 @@ struct FalosneTlaciarne : Tlaciarne {
       t.strany.push_back(std::move(strana));
       return {};
     }
-    OdpovedSpoolera<void> dokonci() override {
-      dokoncena = true;
-      if (auto k = t.zlyha("dokonci")) return std::unexpected(*k);
-      return {};
-    }
   };
 
-  struct Surova : SurovaUloha {
-    FalosneTlaciarne& t;
-    bool dokoncena = false;
-    explicit Surova(FalosneTlaciarne& t) : t(t) {}
-    ~Surova() override {
-      if (!dokoncena) t.zaznam.push_back("zrus");
-    }
+  struct Surova : FalosnaUloha<SurovaUloha> {
+    using FalosnaUloha::FalosnaUloha;
     Zapis zapis(std::span<const std::uint8_t> data) override {
       if (auto k = t.zlyha("zapis")) return {0, k->kod};
       const std::size_t n = std::min<std::uint64_t>(data.size(), t.zapisatNajviac);
       t.surove.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
       return {n, 0};
-    }
-    OdpovedSpoolera<void> dokonci() override {
-      dokoncena = true;
-      if (auto k = t.zlyha("dokonci")) return std::unexpected(*k);
-      return {};
     }
   };
 
