@@ -1,10 +1,11 @@
 #include "lib/argumenty_prikazu.h"
 
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <charconv>
 #include <cstdint>
+
+#include "lib/znaky_utf8.h"
 
 namespace {
 
@@ -39,28 +40,23 @@ bool je_neviditelny(UChar32 znak) {
 // The text in double quotes with the reader's escapes.
 std::string v_uvodzovkach(const std::string& text) {
   std::string vysledok = "\"";
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto dlzka = static_cast<std::int32_t>(text.size());
-  for (std::int32_t i = 0; i < dlzka;) {
-    const std::int32_t zaciatok = i;
-    UChar32 znak;
-    U8_NEXT(s, i, dlzka, znak);
+  pre_kazdy_znak(text, [&](UChar32 znak, std::string_view bajty) {
     switch (znak) {
-      case '\0': vysledok += "\\0"; continue;
-      case '\t': vysledok += "\\t"; continue;
-      case '\r': vysledok += "\\r"; continue;
-      case '\n': vysledok += "\\n"; continue;
-      case '\\': vysledok += "\\\\"; continue;
-      case '"': vysledok += "\\\""; continue;
+      case '\0': vysledok += "\\0"; return;
+      case '\t': vysledok += "\\t"; return;
+      case '\r': vysledok += "\\r"; return;
+      case '\n': vysledok += "\\n"; return;
+      case '\\': vysledok += "\\\\"; return;
+      case '"': vysledok += "\\\""; return;
       default: break;
     }
     if (znak < 0)
-      vysledok += "\xEF\xBF\xBD";
+      vysledok += NAHRADNY_ZNAK;
     else if (je_neviditelny(znak))
       pridaj_unicode_unik(vysledok, znak);
     else
-      vysledok.append(text, static_cast<std::size_t>(zaciatok), static_cast<std::size_t>(i - zaciatok));
-  }
+      vysledok += bajty;
+  });
   return vysledok + '"';
 }
 

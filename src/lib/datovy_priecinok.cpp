@@ -1,12 +1,13 @@
 #include "lib/datovy_priecinok.h"
 
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <system_error>
+
+#include "lib/znaky_utf8.h"
 
 namespace {
 
@@ -92,19 +93,10 @@ fs::path datovy_priecinok() {
 }
 
 std::string cesta_na_text(const fs::path& cesta) {
-  const std::string& bajty = cesta.native();
   std::string text;
-  text.reserve(bajty.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bajty.data());
-  const std::int32_t dlzka = static_cast<std::int32_t>(bajty.size());
-  for (std::int32_t i = 0; i < dlzka;) {
-    const std::int32_t zaciatok = i;
-    UChar32 znak;
-    U8_NEXT(s, i, dlzka, znak);
-    if (znak < 0)
-      text += "\xEF\xBF\xBD";
-    else
-      text.append(bajty, static_cast<std::size_t>(zaciatok), static_cast<std::size_t>(i - zaciatok));
-  }
+  text.reserve(cesta.native().size());
+  pre_kazdy_znak(cesta.native(), [&](UChar32 znak, std::string_view bajty) {
+    text += znak < 0 ? NAHRADNY_ZNAK : bajty;
+  });
   return text;
 }

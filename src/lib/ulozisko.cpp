@@ -3,19 +3,17 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "lib/base64.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/subory_os.h"
+#include "lib/znaky_utf8.h"
 #include "platforma/spustac.h"
 
 namespace {
@@ -82,38 +80,6 @@ Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
   return {};
 }
 
-// Well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
-bool je_utf8(std::string_view text) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(text.data());
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    const std::uint8_t b = s[i];
-    std::size_t dlzka;
-    std::uint8_t dolna = 0x80, horna = 0xBF;  // bounds of the second byte
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      dlzka = 2;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      dlzka = 3;
-      if (b == 0xE0) dolna = 0xA0;
-      if (b == 0xED) horna = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      dlzka = 4;
-      if (b == 0xF0) dolna = 0x90;
-      if (b == 0xF4) horna = 0x8F;
-    } else {
-      return false;
-    }
-    if (n - i < dlzka || s[i + 1] < dolna || s[i + 1] > horna) return false;
-    for (std::size_t k = 2; k < dlzka; ++k)
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-    i += dlzka;
-  }
-  return true;
-}
-
 Vysledok<fs::path> priecinok_textu(const fs::path& datovy, std::string_view druh) {
   auto d = druh_priecinka(druh);
   if (!d) return chyba(std::move(d.error()));
@@ -154,21 +120,14 @@ Vysledok<fs::path> priecinok_druhu(const fs::path& datovy, DruhPriecinka druh) {
 }
 
 Vysledok<std::string> ciste_meno_suboru(std::string_view meno) {
-  if (meno.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max()))
-    return chyba(std::string(NEPLATNE_MENO));
   std::string ciste;
   ciste.reserve(meno.size());
-  const auto* s = reinterpret_cast<const std::uint8_t*>(meno.data());
-  const auto dlzka = static_cast<std::int32_t>(meno.size());
-  for (std::int32_t i = 0; i < dlzka;) {
-    const std::int32_t zaciatok = i;
-    UChar32 znak;
-    U8_NEXT(s, i, dlzka, znak);
+  pre_kazdy_znak(meno, [&](UChar32 znak, std::string_view bajty) {
     if (ponechat_znak(znak))
-      ciste.append(meno.substr(static_cast<std::size_t>(zaciatok), static_cast<std::size_t>(i - zaciatok)));
+      ciste += bajty;
     else
       ciste += '_';
-  }
+  });
   auto odrez = [&](char znak) {
     const auto zaciatok = ciste.find_first_not_of(znak);
     if (zaciatok == std::string::npos) return ciste.clear();
