@@ -12,7 +12,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const TU = path.dirname(fileURLToPath(import.meta.url));
-export const KOREN = path.resolve(TU, '../..');
+const KOREN = path.resolve(TU, '../..');
 const KORENE = [
   { predpona: '/__testy/', priecinok: path.join(TU, 'strany') },
   { predpona: '/', priecinok: path.join(KOREN, 'ui') },
@@ -28,13 +28,13 @@ const TYPY = {
   '.json': 'application/json',
 };
 
-export const CHROMIUM_VOLBY = [
+const CHROMIUM_VOLBY = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync',
 ];
 
 /** Serves the page files on 127.0.0.1 at a free port; answers { url, zastav }. */
-export async function spustiServer() {
+async function spustiServer() {
   const server = http.createServer(async (poz, odp) => {
     try {
       const cesta = decodeURIComponent(new URL(poz.url, 'http://x').pathname);
@@ -61,10 +61,11 @@ export async function spustiServer() {
 }
 
 /**
- * Starts the server and the browser and opens the empty test page.
- * Answers { page, prehliadac, url, chyby (page errors seen), zatvor }.
+ * Starts the server and the browser and opens the empty test page, with the
+ * page modules of `moduly` ({ name: path }) imported as window[name].
+ * Answers { page, chyby (page errors seen), zatvor }.
  */
-export async function otvor({ stranka = '/__testy/prazdna.html', volby = [] } = {}) {
+export async function otvor({ moduly = {}, volby = [] } = {}) {
   const server = await spustiServer();
   let prehliadac;
   try {
@@ -79,11 +80,12 @@ export async function otvor({ stranka = '/__testy/prazdna.html', volby = [] } = 
     page.setDefaultTimeout(30_000);
     const chyby = [];
     page.on('pageerror', (e) => chyby.push(String(e)));
-    await page.goto(server.url + stranka);
+    await page.goto(server.url + '/__testy/prazdna.html');
+    await page.evaluate(async (m) => {
+      for (const [meno, cesta] of Object.entries(m)) window[meno] = await import(cesta);
+    }, moduly);
     return {
       page,
-      prehliadac,
-      url: server.url,
       chyby,
       zatvor: async () => {
         await prehliadac.close().catch(() => {});

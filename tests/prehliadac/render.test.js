@@ -11,10 +11,9 @@ import { zakoduj } from '../../ui/js/kody.js';
 let o;
 let tmp;
 before(async () => {
-  o = await otvor();
+  o = await otvor({ moduly: { R: '/js/render.js' } });
   tmp = await docasnyPriecinok();
-  await o.page.evaluate(async () => {
-    window.R = await import('/js/render.js');
+  await o.page.evaluate(() => {
     window.prahuj = (rgba, w, h) => window.R.prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
     // The whole surface thresholded once, compared dot by dot with a bitmap.
     window.porovnaj = (c, bity) => {

@@ -10,11 +10,9 @@ import { otvor, spusti, docasnyPriecinok } from './prehliadac.js';
 let o;
 let tmp;
 before(async () => {
-  o = await otvor();
+  o = await otvor({ moduly: { R: '/js/render.js', T: '/js/tlac.js' } });
   tmp = await docasnyPriecinok();
-  await o.page.evaluate(async () => {
-    window.R = await import('/js/render.js');
-    window.T = await import('/js/tlac.js');
+  await o.page.evaluate(() => {
     // A preparation with its page bitmaps as Base64, ready to leave the page.
     window.priprav = async (davka, sablony, profil) => {
       const p = await window.T.pripravDavku(davka, sablony, profil, new Date(2026, 11, 5));
