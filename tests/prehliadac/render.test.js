@@ -14,10 +14,10 @@ before(async () => {
   o = await otvor({ moduly: { R: '/js/render.js' } });
   tmp = await docasnyPriecinok();
   await o.page.evaluate(() => {
-    window.prahuj = (rgba, w, h) => window.R.prahujDo(rgba, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
     // The whole surface thresholded once, compared dot by dot with a bitmap.
-    window.porovnaj = (c, bity) => {
-      const cele = window.prahuj(c.getContext('2d').getImageData(0, 0, c.width, c.height).data, c.width, c.height);
+    window.porovnaj = (ctx, bity) => {
+      const { width: w, height: h } = ctx.canvas;
+      const cele = window.R.prahujDo(ctx.getImageData(0, 0, w, h).data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
       let rozdiel = 0;
       let ciernych = 0;
       for (let i = 0; i < cele.length; i++) {
@@ -44,6 +44,17 @@ before(async () => {
         sirkaPx: r.sirkaPx, vyskaPx: r.vyskaPx, dpi: r.dpi, boxy: r.boxy, chyby: r.chyby,
         bity: window.R.bajtyNaB64(r.bity), dlzka: r.bity.length, nesedi,
       };
+    };
+    // A white w × h surface to draw black on, as its context.
+    window.biela = (w, h) => {
+      const c = document.createElement('canvas');
+      c.width = w;
+      c.height = h;
+      const ctx = c.getContext('2d', { willReadFrequently: true });
+      ctx.fillStyle = '#fff';
+      ctx.fillRect(0, 0, w, h);
+      ctx.fillStyle = '#000';
+      return ctx;
     };
     // A data URL of a picture drawn by a function on a w × h canvas.
     window.obrazok = (w, h, kresli) => {
@@ -177,13 +188,7 @@ test('bar codes with digits equal the layout drawn and thresholded on a whole su
   const vysledky = await o.page.evaluate(async ({ tabulka, moduly }) => tabulka.map((t, c) => [0, 1].map(() => {
     const k = t.dpi / 25.4;
     const r = window.R.vykresli({ sirka: 50, vyska: 30, prvky: [{ id: 'k', typ: 'kod', textPod: true, ...t }] }, { dpi: t.dpi });
-    const cv = document.createElement('canvas');
-    cv.width = r.sirkaPx;
-    cv.height = r.vyskaPx;
-    const ctx = cv.getContext('2d', { willReadFrequently: true });
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, cv.width, cv.height);
-    ctx.fillStyle = '#000';
+    const ctx = window.biela(r.sirkaPx, r.vyskaPx);
     const mod = moduly[c];
     const n = mod.length;
     const ean = t.kod !== 'code128';
@@ -214,7 +219,7 @@ test('bar codes with digits equal the layout drawn and thresholded on a whole su
     } else {
       stred(text, n / 2);
     }
-    return window.porovnaj(cv, r.bity).rozdiel;
+    return window.porovnaj(ctx, r.bity).rozdiel;
   })), { tabulka, moduly: tabulka.map((t) => zakoduj(t.kod, t.hodnota).moduly) });
   vysledky.forEach((v, i) => assert.deepEqual(v, [0, 0], `${tabulka[i].kod} ${tabulka[i].hodnota}`));
 });
@@ -429,13 +434,7 @@ test('text read back from its own rectangle equals text thresholded on the whole
     const p = { id: 't', typ: 'text', x: t.x ?? 2, y: t.y ?? 2, w: 40, pismo: 'Arial', ...t };
     const r = window.R.vykresli({ sirka, vyska, prvky: [p] }, { dpi });
     // the same lines drawn on a full-size surface and thresholded as a whole
-    const c = document.createElement('canvas');
-    c.width = r.sirkaPx;
-    c.height = r.vyskaPx;
-    const ctx = c.getContext('2d', { willReadFrequently: true });
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, c.width, c.height);
-    ctx.fillStyle = '#000';
+    const ctx = window.biela(r.sirkaPx, r.vyskaPx);
     const size = (p.velkost * dpi) / 72;
     ctx.font = `${p.kurziva ? 'italic ' : ''}${p.tucne ? 'bold ' : ''}${Math.round(size * 100) / 100}px "${p.pismo}", Arial, sans-serif`;
     const a = ctx.measureText('ÁÉgjy').fontBoundingBoxAscent;
@@ -445,7 +444,7 @@ test('text read back from its own rectangle equals text thresholded on the whole
     ctx.textAlign = { stred: 'center', vpravo: 'right' }[p.zarovnanie] ?? 'left';
     const x = { stred: px + b / 2, vpravo: px + b }[p.zarovnanie] ?? px;
     p.text.split('\n').forEach((l, i) => ctx.fillText(l, x, py + a + i * size * (p.riadkovanie ?? 1.15)));
-    return window.porovnaj(c, r.bity);
+    return window.porovnaj(ctx, r.bity);
   }), tabulka);
   vysledky.forEach((v, i) => {
     assert.ok(v.ciernych > 0, tabulka[i].text);
@@ -464,13 +463,7 @@ async function vzorNaJednejPloche(sablona, kontext) {
     const dpi = kx.dpi;
     const k = dpi / 25.4;
     const r = R.vykresli(s, { ...kx, obrazky });
-    const c = document.createElement('canvas');
-    c.width = r.sirkaPx;
-    c.height = r.vyskaPx;
-    const ctx = c.getContext('2d', { willReadFrequently: true });
-    ctx.fillStyle = '#fff';
-    ctx.fillRect(0, 0, c.width, c.height);
-    ctx.fillStyle = '#000';
+    const ctx = window.biela(r.sirkaPx, r.vyskaPx);
     ctx.strokeStyle = '#000';
     const font = (v, rodina, b, i) => `${i ? 'italic ' : ''}${b ? 'bold ' : ''}${v}px "${rodina}", Arial, sans-serif`;
     for (const p of s.prvky) {
@@ -517,7 +510,7 @@ async function vzorNaJednejPloche(sablona, kontext) {
         }
       }
     }
-    return window.porovnaj(c, r.bity);
+    return window.porovnaj(ctx, r.bity);
   }, [sablona, kontext]);
 }
 
