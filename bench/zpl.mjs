@@ -2,7 +2,7 @@
 // against a plain copy of the same bytes in the same run.
 // Run: node --expose-gc bench/zpl.mjs [rounds]
 import { ZPL } from '../ui/js/jazyky/zpl.js';
-import { bajtyNaB64, bodyNaMm, naBody } from '../ui/js/render.js';
+import { bajtyNaB64, bodyNaMm, naBody, maskaKonca } from '../ui/js/render.js';
 
 const DPI = 600;
 const W = naBody(104, bodyNaMm(DPI)); // 2457 dots
@@ -18,7 +18,7 @@ for (let i = 0; i < bity.length; i++) {
   r ^= r << 5;
   bity[i] = r & 0xff;
 }
-for (let y = 0; y < H; y++) bity[y * STRIDE + STRIDE - 1] &= (0xff << (8 - (W & 7))) & 0xff;
+for (let y = 0; y < H; y++) bity[y * STRIDE + STRIDE - 1] &= maskaKonca(W);
 
 const strany = [{ bity, sirkaPx: W, vyskaPx: H, pocet: 1 }];
 const profil = { dpi: DPI, posunX: 0, posunY: 0, tmavost: 15 };

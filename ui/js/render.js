@@ -90,6 +90,11 @@ export function naBody(mm, k) {
   return Number.isFinite(x) ? x : 0;
 }
 
+/** The bits of a row's last byte that hold dots, for a row of w dots (padding bits clear). */
+export function maskaKonca(w) {
+  return (0xff << ((8 - (w & 7)) & 7)) & 0xff;
+}
+
 /** A number of the record, or its default when missing, zero, empty or not a number. */
 function cislo(v, predvolene) {
   const n = Number(v);
@@ -276,7 +281,7 @@ export function zlozRad(vstupy, sablona, dpi) {
     const cw = Math.min(w1, sw); // dots copied from each row
     const ch = Math.min(h1, r.vyskaPx >>> 0);
     const cb = (cw + 7) >> 3;
-    const maska = cw & 7 ? (0xff << (8 - (cw & 7))) & 0xff : 0xff;
+    const maska = maskaKonca(cw);
     const o = slot * (w1 + g);
     const ob = o >> 3;
     const sh = o & 7;
@@ -305,7 +310,7 @@ export function otoc180(bity, w, h) {
   const out = new Uint8Array(bity.length);
   const s = (w + 7) >> 3;
   const pad = (8 - (w & 7)) & 7; // padding bits at the end of each row
-  const maska = w & 7 ? (0xff << pad) & 0xff : 0xff;
+  const maska = maskaKonca(w);
   const rad = new Uint8Array(s + 1);
   for (let y = 0; y < h; y++) {
     const z = y * s;
@@ -533,7 +538,7 @@ function obdlznik(pl, x, y, w, h, atrament = true) {
   const b0 = x0 >> 3;
   const b1 = (x1 - 1) >> 3;
   const m0 = 0xff >> (x0 & 7);
-  const m1 = (0xff << (7 - ((x1 - 1) & 7))) & 0xff;
+  const m1 = maskaKonca(x1);
   const { bity } = pl;
   for (let yy = y0; yy < y1; yy++) {
     const z = yy * s;

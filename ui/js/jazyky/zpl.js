@@ -2,7 +2,7 @@
 // (format A, hexadecimal), so the printer gets exactly the dots of the preview.
 // Pure module: no DOM, usable in the page and in Node.
 
-import { bodyNaMm, naBody } from '../render.js';
+import { bodyNaMm, naBody, maskaKonca } from '../render.js';
 
 // Limits of the printer language.
 const MAX_BAJTOV_GF = 99999; // bytes one ^GF can carry
@@ -51,7 +51,7 @@ function orez(bity, w, h, sx, sy) {
   const out = new Uint8Array(s2 * h2);
   const q = sx >> 3;
   const r = sx & 7;
-  const maska = w2 & 7 ? (0xff << (8 - (w2 & 7))) & 0xff : 0xff;
+  const maska = maskaKonca(w2);
   for (let y = 0; y < h2; y++) {
     const z = (y + sy) * s + q;
     const o = y * s2;
