@@ -13,18 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::string_view POPIS_POZIADAVKY = "struct PoziadavkaObraz";
-constexpr std::string_view POPIS_STRANY = "struct Strana";
-
-// The fields by position (the array form follows this order) and whether a
-// value must be given; the others take their defaults.
-constexpr std::array<std::string_view, 9> POLE_POZIADAVKY = {
-    "tlaciaren", "nazovUlohy", "sirkaMm", "vyskaMm", "posunXMm", "posunYMm", "nastavitPapier", "strany", "vystup"};
-constexpr std::array<bool, 9> POVINNE_POZIADAVKY = {true, true, true, true, false, false, false, true, false};
-
-constexpr std::array<std::string_view, 4> POLE_STRANY = {"sirkaPx", "vyskaPx", "dataB64", "pocet"};
-constexpr std::array<bool, 4> POVINNE_STRANY = {true, true, true, true};
-
 std::optional<std::size_t> pozicia(std::span<const std::string_view> polia, std::string_view kluc) {
   for (std::size_t i = 0; i < polia.size(); ++i)
     if (polia[i] == kluc) return i;
@@ -113,59 +101,76 @@ Vysledok<void> pole_poziadavky(PoziadavkaObraz& p, std::size_t i, const json& h)
   }
 }
 
+// A record's shape: its name in the reasons, its fields by position (the
+// array form follows this order), whether a value must be given (the others
+// take their defaults), and the reader of one field.
+template <class Zaznam, std::size_t N>
+struct Tvar {
+  std::string_view popis;
+  std::array<std::string_view, N> polia;
+  std::array<bool, N> povinne;
+  Vysledok<void> (*pole)(Zaznam&, std::size_t, const json&);
+};
+
+constexpr Tvar<PoziadavkaObraz, 9> POZIADAVKA = {
+    "struct PoziadavkaObraz",
+    {"tlaciaren", "nazovUlohy", "sirkaMm", "vyskaMm", "posunXMm", "posunYMm", "nastavitPapier", "strany", "vystup"},
+    {true, true, true, true, false, false, false, true, false},
+    pole_poziadavky,
+};
+
+constexpr Tvar<Strana, 4> STRANA = {
+    "struct Strana",
+    {"sirkaPx", "vyskaPx", "dataB64", "pocet"},
+    {true, true, true, true},
+    pole_strany,
+};
+
 // Members in the object's key order (byte order); unknown keys skipped; then
 // the first required field not given, in declared order.
-template <class Zaznam, std::size_t N, class Pole>
-Vysledok<Zaznam> z_objektu(const json& objekt, const std::array<std::string_view, N>& polia,
-                           std::array<bool, N> povinne, Pole pole) {
+template <class Zaznam, std::size_t N>
+Vysledok<Zaznam> z_objektu(const json& objekt, const Tvar<Zaznam, N>& tvar) {
   Zaznam zaznam;
   std::array<bool, N> dane{};
   for (const auto& [kluc, hodnota] : objekt.items()) {
-    auto i = pozicia(polia, kluc);
+    auto i = pozicia(tvar.polia, kluc);
     if (!i) continue;
-    if (auto v = pole(zaznam, *i, hodnota); !v) return chyba(std::move(v.error()));
+    if (auto v = tvar.pole(zaznam, *i, hodnota); !v) return chyba(std::move(v.error()));
     dane[*i] = true;
   }
   for (std::size_t i = 0; i < N; ++i)
-    if (povinne[i] && !dane[i]) return chyba(chybajuce_pole(polia[i]));
+    if (tvar.povinne[i] && !dane[i]) return chyba(chybajuce_pole(tvar.polia[i]));
   return zaznam;
 }
 
-Vysledok<PoziadavkaObraz> poziadavka_z_pola(const json& pole) {
+// Values by position. Past the end the defaulted fields are skipped; the
+// first required one is named by its position.
+template <class Zaznam, std::size_t N>
+Vysledok<Zaznam> z_pola(const json& pole, const Tvar<Zaznam, N>& tvar) {
   const std::size_t n = pole.size();
-  const std::string ocakavane = std::string(POPIS_POZIADAVKY) + " with 9 elements";
-  PoziadavkaObraz p;
-  for (std::size_t i = 0; i < POLE_POZIADAVKY.size(); ++i) {
-    // Past the end the defaulted fields are skipped; the first required one
-    // is named by its position.
+  Zaznam zaznam;
+  for (std::size_t i = 0; i < N; ++i) {
     if (i >= n) {
-      if (POVINNE_POZIADAVKY[i]) return chyba(nespravna_dlzka(i, ocakavane));
+      if (tvar.povinne[i])
+        return chyba(nespravna_dlzka(i, std::string(tvar.popis) + " with " + std::to_string(N) + " elements"));
       continue;
     }
-    if (auto v = pole_poziadavky(p, i, pole[i]); !v) return chyba(std::move(v.error()));
+    if (auto v = tvar.pole(zaznam, i, pole[i]); !v) return chyba(std::move(v.error()));
   }
-  if (n > POLE_POZIADAVKY.size()) return chyba(nespravna_dlzka(n, "fewer elements in array"));
-  return p;
+  if (n > N) return chyba(nespravna_dlzka(n, "fewer elements in array"));
+  return zaznam;
 }
 
-Vysledok<Strana> strana_z_pola(const json& pole) {
-  const std::size_t n = pole.size();
-  Strana s;
-  for (std::size_t i = 0; i < POLE_STRANY.size(); ++i) {
-    if (i >= n) return chyba(nespravna_dlzka(i, std::string(POPIS_STRANY) + " with 4 elements"));
-    if (auto v = pole_strany(s, i, pole[i]); !v) return chyba(std::move(v.error()));
-  }
-  if (n > POLE_STRANY.size()) return chyba(nespravna_dlzka(n, "fewer elements in array"));
-  return s;
+template <class Zaznam, std::size_t N>
+Vysledok<Zaznam> citaj_zaznam(const json& hodnota, const Tvar<Zaznam, N>& tvar) {
+  if (hodnota.is_object()) return z_objektu(hodnota, tvar);
+  if (hodnota.is_array()) return z_pola(hodnota, tvar);
+  return chyba(nespravny_typ(hodnota, tvar.popis));
 }
 
 }  // namespace
 
-Vysledok<Strana> citaj_stranu(const json& hodnota) {
-  if (hodnota.is_object()) return z_objektu<Strana>(hodnota, POLE_STRANY, POVINNE_STRANY, pole_strany);
-  if (hodnota.is_array()) return strana_z_pola(hodnota);
-  return chyba(nespravny_typ(hodnota, POPIS_STRANY));
-}
+Vysledok<Strana> citaj_stranu(const json& hodnota) { return citaj_zaznam(hodnota, STRANA); }
 
 Vysledok<std::vector<Strana>> citaj_strany(const json& hodnota) {
   if (!hodnota.is_array()) return chyba(nespravny_typ(hodnota, "a sequence"));
@@ -179,12 +184,7 @@ Vysledok<std::vector<Strana>> citaj_strany(const json& hodnota) {
   return strany;
 }
 
-Vysledok<PoziadavkaObraz> citaj_poziadavku(const json& hodnota) {
-  if (hodnota.is_object())
-    return z_objektu<PoziadavkaObraz>(hodnota, POLE_POZIADAVKY, POVINNE_POZIADAVKY, pole_poziadavky);
-  if (hodnota.is_array()) return poziadavka_z_pola(hodnota);
-  return chyba(nespravny_typ(hodnota, POPIS_POZIADAVKY));
-}
+Vysledok<PoziadavkaObraz> citaj_poziadavku(const json& hodnota) { return citaj_zaznam(hodnota, POZIADAVKA); }
 
 Vysledok<void> umiestni_vystup(PoziadavkaObraz& poziadavka, const std::filesystem::path& datovy) {
   if (!poziadavka.vystup) return {};
