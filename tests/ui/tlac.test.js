@@ -7,7 +7,7 @@ const volania = [];
 let odpovedaj = async () => 0;
 globalThis.__DRUMVESTA__ = {
   invoke(prikaz, args) {
-    volania.push({ prikaz, args, cas: volania.length });
+    volania.push({ prikaz, args });
     return odpovedaj(prikaz, args, volania.length);
   },
 };
