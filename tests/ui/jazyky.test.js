@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 
 import { JAZYKY, jazyk } from '../../ui/js/jazyky/index.js';
 import { ZPL, CHYBA_KOPIE, riadokTmavosti } from '../../ui/js/jazyky/zpl.js';
+import { nahodnaStrana } from './strana.js';
 
 const text = (b) => new TextDecoder().decode(b);
 const zpl = (strany, profil) => text(ZPL.vytvor({ strany, profil }));
@@ -75,21 +76,6 @@ function posunutaStrana(bity, w, h, dx, dy) {
       if (x2 >= 0 && x2 < w && y2 >= 0 && y2 < h) out[y2 * s + (x2 >> 3)] |= 0x80 >> (x2 & 7);
     }
   return out;
-}
-
-/** A page of random dots with the padding bits of every row 0. */
-function nahodnaStrana(w, h, semienko) {
-  let r = semienko >>> 0 || 1;
-  const s = (w + 7) >> 3;
-  const bity = new Uint8Array(s * h);
-  for (let i = 0; i < bity.length; i++) {
-    r ^= r << 13;
-    r ^= r >>> 17;
-    r ^= r << 5;
-    bity[i] = r & 0xff;
-  }
-  if (w & 7) for (let y = 0; y < h; y++) bity[y * s + s - 1] &= (0xff << (8 - (w & 7))) & 0xff;
-  return bity;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@ import {
   bajtyNaB64, crc32, vlozPhys, zlozRad, otoc180, nahradPremenne, formatujDatum, pridajDni,
   textPrvku, naCiernuBielu, prahujDo, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
 } from '../../ui/js/render.js';
+import { nahodnaStrana } from './strana.js';
 
 // ---- helpers: a slow, obviously right model of the page bitmap ----
 
@@ -15,17 +16,6 @@ const stride = (w) => (w + 7) >> 3;
 const dot = (b, w, x, y) => (b[y * stride(w) + (x >> 3)] >> (7 - (x & 7))) & 1;
 function setDot(b, w, x, y) {
   b[y * stride(w) + (x >> 3)] |= 0x80 >> (x & 7);
-}
-function nahodnaStrana(w, h, seed, smetiVPadovani = false) {
-  let s = seed;
-  const rnd = () => ((s = (s * 1103515245 + 12345) >>> 0) >>> 16) & 0xff;
-  const b = new Uint8Array(stride(w) * h);
-  for (let i = 0; i < b.length; i++) b[i] = rnd();
-  if (!smetiVPadovani && w & 7) {
-    const maska = (0xff << (8 - (w & 7))) & 0xff;
-    for (let y = 0; y < h; y++) b[y * stride(w) + stride(w) - 1] &= maska;
-  }
-  return b;
 }
 const hex = (b) => Buffer.from(b).toString('hex');
 
