@@ -55,10 +55,9 @@ class SpravcaDesktopu : public testing::Test {
   // A stand-in that writes its arguments, one a line, then lingers.
   void program(const std::string& meno) {
     const fs::path cesta = koren_ / "bin" / meno;
-    std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                         << (koren_ / (meno + ".args")).native() << ".tmp'\n/bin/mv '"
-                         << (koren_ / (meno + ".args")).native() << ".tmp' '" << (koren_ / (meno + ".args")).native()
-                         << "'\n/bin/sleep 2\n";
+    const std::string zaznam = (koren_ / (meno + ".args")).native();
+    std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << zaznam
+                         << ".tmp'\n/bin/mv '" << zaznam << ".tmp' '" << zaznam << "'\n/bin/sleep 2\n";
     fs::permissions(cesta, fs::perms::owner_all);
   }
 
