@@ -50,16 +50,14 @@ void NatiahnutaStrana::riadok(std::int64_t y, std::span<std::uint8_t> riadok) {
     std::uint8_t* ciel = riadok.data() + static_cast<std::size_t>(x0_) / 8;
     std::memcpy(ciel, zdrojovy + s0, bodov / 8);
     if (bodov % 8) ciel[bodov / 8] = zdrojovy[s0 + bodov / 8] & static_cast<std::uint8_t>(0xFF00u >> (bodov % 8));
-    posledny_zdroj_ = zdroj;
-    posledny_riadok_.assign(riadok.begin(), riadok.end());
-    return;
-  }
-  for (std::size_t i = 0; i < stlpce_.size(); ++i) {
-    const std::uint32_t s = stlpce_[i];
-    if (s == UINT32_MAX) continue;
-    if (zdrojovy[s >> 3] & (0x80u >> (s & 7))) {
-      const std::uint64_t x = static_cast<std::uint64_t>(x0_) + i;
-      riadok[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+  } else {
+    for (std::size_t i = 0; i < stlpce_.size(); ++i) {
+      const std::uint32_t s = stlpce_[i];
+      if (s == UINT32_MAX) continue;
+      if (zdrojovy[s >> 3] & (0x80u >> (s & 7))) {
+        const std::uint64_t x = static_cast<std::uint64_t>(x0_) + i;
+        riadok[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+      }
     }
   }
   posledny_zdroj_ = zdroj;
