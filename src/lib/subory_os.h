@@ -11,7 +11,24 @@
 // The system's message of an error number: "No such file or directory (os error 2)".
 std::string text_chyby_os(int cislo);
 
-// Writes all of `bajty` to the descriptor, retrying short and interrupted writes.
+// Owns one open descriptor (negative: none) and closes it when dropped.
+class Deskriptor {
+ public:
+  explicit Deskriptor(int fd = -1) : fd_(fd) {}
+  ~Deskriptor();
+  Deskriptor(const Deskriptor&) = delete;
+  Deskriptor& operator=(const Deskriptor&) = delete;
+  int fd() const { return fd_; }
+  // Closes now, so that a failure of the close is seen: 0 or its errno.
+  int zavri();
+
+ private:
+  int fd_;
+};
+
+// Writes all of `bajty` to the descriptor, retrying short and interrupted
+// writes: 0, or the errno of the write that failed.
+int zapis_vsetko_kod(int fd, std::string_view bajty);
 Vysledok<void> zapis_vsetko(int fd, std::string_view bajty);
 
 // The whole file; none when it does not exist.

@@ -40,41 +40,21 @@ bool ponechat_znak(UChar32 znak) {
   }
 }
 
-// Owns one open descriptor.
-class Subor {
- public:
-  explicit Subor(int fd) : fd_(fd) {}
-  ~Subor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Subor(const Subor&) = delete;
-  Subor& operator=(const Subor&) = delete;
-  int fd() const { return fd_; }
-  // Closes now, so that a failure of the close is seen.
-  Vysledok<void> zavri() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0 && errno != EINTR) return chyba_os(errno);
-    return {};
-  }
-
- private:
-  int fd_;
-};
-
 // Creates or truncates the file and writes the bytes; with `natrvalo` the data
 // reaches the disk before the file is closed.
 Vysledok<void> zapis_subor(const fs::path& cesta, std::string_view bajty, bool natrvalo) {
-  Subor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  Deskriptor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (subor.fd() < 0) return chyba_os(errno);
   if (auto v = zapis_vsetko(subor.fd(), bajty); !v) return v;
   if (natrvalo && ::fsync(subor.fd()) != 0) return chyba_os(errno);
-  return subor.zavri();
+  if (const int kod = subor.zavri()) return chyba_os(kod);
+  return {};
 }
 
 // Makes a rename inside the folder durable. File systems that cannot sync a
 // folder say so with EINVAL; the rename then stands as the system keeps it.
 Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
-  Subor subor(::open(priecinok.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  Deskriptor subor(::open(priecinok.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (subor.fd() < 0) return chyba_os(errno);
   if (::fsync(subor.fd()) != 0 && errno != EINVAL) return chyba_os(errno);
   return {};

@@ -17,10 +17,9 @@ void vypis_riadok(std::string_view riadok) {
   (void)zapis_vsetko(STDOUT_FILENO, s);  // a missing reader is no error of the line
 
   const fs::path log = datovy_priecinok() / "tabrino-cli.log";
-  int fd = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return;
-  (void)zapis_vsetko(fd, s);  // one write: O_APPEND keeps the line whole at the end
-  ::close(fd);
+  const Deskriptor subor(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (subor.fd() < 0) return;
+  (void)zapis_vsetko(subor.fd(), s);  // one write: O_APPEND keeps the line whole at the end
 }
 
 void zabezpec_standardne_vystupy() {

@@ -4,7 +4,6 @@
 #include <cups/cups.h>
 #include <cups/raster.h>
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <cstring>
 #include <utility>
 
+#include "lib/subory_os.h"
 #include "platforma/tlaciarne.h"
 
 namespace {
@@ -143,7 +143,6 @@ class StrankovaUlohaCups final : public StrankovaUloha {
 
   ~StrankovaUlohaCups() override {
     if (raster_) cupsRasterClose(raster_);
-    if (subor_ >= 0) close(subor_);
     if (!dokoncena_ && idUlohy_ > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
   }
 
@@ -152,7 +151,7 @@ class StrankovaUlohaCups final : public StrankovaUloha {
   // The code of the last failed write: the writer's own, else errno or CUPS's.
   KodSpoolera chyba_zapisu() const {
     if (kod_ != 0) return {kod_};
-    return {static_cast<std::uint32_t>(subor_ >= 0 ? (errno ? errno : EIO) : cupsLastError())};
+    return {static_cast<std::uint32_t>(subor_.fd() >= 0 ? (errno ? errno : EIO) : cupsLastError())};
   }
 
   OdpovedSpoolera<void> zacni_stranu() override {
@@ -176,11 +175,10 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     dokoncena_ = true;
     cupsRasterClose(raster_);
     raster_ = nullptr;
-    if (subor_ >= 0) {
-      const int zatvorene = close(std::exchange(subor_, -1));
-      const auto chyba_zatvorenia = static_cast<std::uint32_t>(errno);
+    if (subor_.fd() >= 0) {
+      const auto chyba_zatvorenia = static_cast<std::uint32_t>(subor_.zavri());
       if (kod_ != 0) return std::unexpected(KodSpoolera{kod_});
-      if (zatvorene != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia});
+      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia});
       return {};
     }
     return dokonci_dokument(*front_, idUlohy_);
@@ -190,18 +188,10 @@ class StrankovaUlohaCups final : public StrankovaUloha {
   // The raster writer's output: the file, or the open CUPS document.
   static ssize_t zapis(void* ctx, unsigned char* data, size_t dlzka) {
     auto* u = static_cast<StrankovaUlohaCups*>(ctx);
-    if (u->subor_ >= 0) {
-      size_t hotovo = 0;
-      while (hotovo < dlzka) {
-        const ssize_t n = ::write(u->subor_, data + hotovo, dlzka - hotovo);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-          u->kod_ = static_cast<std::uint32_t>(n < 0 ? errno : EIO);
-          return -1;
-        }
-        hotovo += static_cast<size_t>(n);
-      }
-      return static_cast<ssize_t>(dlzka);
+    if (u->subor_.fd() >= 0) {
+      const std::string_view bajty(reinterpret_cast<const char*>(data), dlzka);
+      u->kod_ = static_cast<std::uint32_t>(zapis_vsetko_kod(u->subor_.fd(), bajty));
+      return u->kod_ == 0 ? static_cast<ssize_t>(dlzka) : -1;
     }
     if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), dlzka) != HTTP_STATUS_CONTINUE) {
       u->kod_ = static_cast<std::uint32_t>(cupsLastError());
@@ -212,7 +202,7 @@ class StrankovaUlohaCups final : public StrankovaUloha {
 
   std::shared_ptr<Front> front_;
   int idUlohy_ = 0;
-  int subor_ = -1;
+  Deskriptor subor_;
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t hlavicka_;
   std::uint32_t kod_ = 0;
