@@ -9,17 +9,16 @@ namespace {
 
 using nlohmann::json;
 
-// A valid request; the cases change one piece of it.
+// A valid request; the cases change one member of it.
 constexpr const char* STRANA = R"({"sirkaPx":8,"vyskaPx":1,"dataB64":"AA==","pocet":0})";
 
-std::string poziadavka(const std::string& zvysok) {
-  return R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":104,"vyskaMm":60,"strany":[)" + std::string(STRANA) + "]" +
+// A request whose pages are `strany`, then the members `zvysok`.
+std::string so_stranou(const std::string& strany, const std::string& zvysok = "") {
+  return R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":104,"vyskaMm":60,"strany":[)" + strany + "]" +
          (zvysok.empty() ? "" : "," + zvysok) + "}";
 }
 
-std::string so_stranou(const std::string& strana) {
-  return R"({"tlaciaren":"T","nazovUlohy":"U","sirkaMm":104,"vyskaMm":60,"strany":[)" + strana + "]}";
-}
+std::string poziadavka(const std::string& zvysok) { return so_stranou(STRANA, zvysok); }
 
 struct PripadCitania {
   const char* nazov;
