@@ -33,6 +33,12 @@ std::optional<std::string> cesta_v_adrese(std::string_view adresa) {
   return std::string(adresa.substr(0, adresa.find_first_of("?#")));
 }
 
+Vysledok<SuborStranky> subor_na_adrese(std::span<const UlozenySubor> tabulka, std::string_view adresa) {
+  auto cesta = cesta_v_adrese(adresa);
+  if (!cesta) return chyba("Adresa " + std::string(adresa) + " nepatrí stránke programu");
+  return nacitaj_subor_stranky(tabulka, *cesta);
+}
+
 bool povolena_navigacia(std::string_view adresa) {
   return je_vlastna_adresa(adresa) || adresa == "about:blank" || adresa == "about:srcdoc";
 }

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
 #include "lib/poziadavka_stranky.h"
+#include "lib/subory_stranky.h"
 #include "lib/vysledok.h"
 
 // The page is served under this scheme and host; nothing else may call.
@@ -23,6 +25,9 @@ bool je_vlastna_adresa(std::string_view adresa);
 // The stored-file path of one of the program's own addresses, without query
 // and fragment; none for any other address.
 std::optional<std::string> cesta_v_adrese(std::string_view adresa);
+// The stored page file at one of the program's own addresses; any other
+// address is refused.
+Vysledok<SuborStranky> subor_na_adrese(std::span<const UlozenySubor> tabulka, std::string_view adresa);
 // Navigation stays on the program's own pages; blank frames are harmless.
 bool povolena_navigacia(std::string_view adresa);
 

@@ -50,6 +50,22 @@ TEST(MostHostitela, AdresyStranky) {
   EXPECT_EQ(adresa_stranky("index.html"), STRANKA);
 }
 
+TEST(MostHostitela, SuborNaAdrese) {
+  const struct {
+    const char* adresa;
+    const char* vysledok;  // the start of the content, or "!" and the error
+  } pripady[] = {
+      {"drumvesta://app/index.html?x#y", "<!"},
+      {"drumvesta://app/nie-je.js", "!Súbor stránky nie-je.js neexistuje"},
+      {"https://app/index.html", "!Adresa https://app/index.html nepatrí stránke programu"},
+      {"drumvesta://app", "!Adresa drumvesta://app nepatrí stránke programu"},
+  };
+  for (const auto& p : pripady) {
+    auto subor = subor_na_adrese(ulozene_subory(), p.adresa);
+    EXPECT_EQ(subor ? subor->obsah.substr(0, 2) : "!" + subor.error(), p.vysledok) << p.adresa;
+  }
+}
+
 TEST(MostHostitela, CitanieSpravy) {
   const std::string z = ZNACKA;
   const struct {

@@ -69,10 +69,7 @@ gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMe
 
 void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  const std::string adresa = webkit_uri_scheme_request_get_uri(poziadavka);
-  auto cesta = cesta_v_adrese(adresa);
-  Vysledok<SuborStranky> subor = chyba("Adresa " + adresa + " nepatrí stránke programu");
-  if (cesta) subor = nacitaj_subor_stranky(shell->kontext.subory, *cesta);
+  auto subor = subor_na_adrese(shell->kontext.subory, webkit_uri_scheme_request_get_uri(poziadavka));
   if (!subor) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, subor.error().c_str());
     webkit_uri_scheme_request_finish_error(poziadavka, e);
