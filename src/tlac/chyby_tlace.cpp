@@ -1,7 +1,5 @@
 #include "tlac/chyby_tlace.h"
 
-#include <cstring>
-
 std::string text_neotvorenej(const std::string& meno, KodSpoolera kod) {
   return "Tlačiareň „" + meno + "“ sa nedá otvoriť (chyba " + std::to_string(kod.kod) + ")";
 }

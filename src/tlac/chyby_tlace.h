@@ -1,6 +1,5 @@
 #pragma once
 // Error texts of printing that several operations share.
-#include <cstdint>
 #include <string>
 
 #include "platforma/tlaciarne.h"
