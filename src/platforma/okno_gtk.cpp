@@ -135,12 +135,12 @@ void nastav_ikonu(GtkWindow* okno, const KontextAplikacie& kontext) {
 }
 
 WebKitWebView* vytvor_pohlad(Shell& shell) {
+  const std::string schema(SCHEMA_STRANKY);
   WebKitWebContext* kontext = webkit_web_context_new_ephemeral();
-  webkit_web_context_register_uri_scheme(kontext, std::string(SCHEMA_STRANKY).c_str(),
-                                         pri_poziadavke_suboru, &shell, nullptr);
+  webkit_web_context_register_uri_scheme(kontext, schema.c_str(), pri_poziadavke_suboru, &shell, nullptr);
   // A secure context, as an https page would be.
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(kontext),
-                                                        std::string(SCHEMA_STRANKY).c_str());
+                                                        schema.c_str());
 
   WebKitUserContentManager* obsah = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(obsah, "drumvesta", nullptr);
