@@ -11,7 +11,7 @@ ObsluhaPrikazov obsluha_procesu() {
   static Tlaciarne* tlaciarne = cups_tlaciarne().release();
   static SpravcaSuborov* spravca = spravca_suborov_desktopu().release();
   static SluzbyHostitela* sluzby = new SluzbyHostitela{
-      .datovy_priecinok = [] { return datovy_priecinok(); },
+      .datovy_priecinok = datovy_priecinok,
       .tlac = operacie_tlace(*tlaciarne),
       .spravca_suborov = *spravca,
       .beh = beh_procesu,
