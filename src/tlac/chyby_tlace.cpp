@@ -1,9 +1,11 @@
 #include "tlac/chyby_tlace.h"
 
-std::string text_neotvorenej(const std::string& meno, KodSpoolera kod) {
-  return "Tlačiareň „" + meno + "“ sa nedá otvoriť (chyba " + std::to_string(kod.kod) + ")";
+std::string s_kodom(std::string_view text, KodSpoolera kod) {
+  return std::string(text) + " (chyba " + std::to_string(kod.kod) + ")";
 }
 
-std::string text_odmietnutej(KodSpoolera kod) {
-  return "Tlačiareň úlohu odmietla (chyba " + std::to_string(kod.kod) + ")";
+std::string text_neotvorenej(const std::string& meno, KodSpoolera kod) {
+  return s_kodom("Tlačiareň „" + meno + "“ sa nedá otvoriť", kod);
 }
+
+std::string text_odmietnutej(KodSpoolera kod) { return s_kodom("Tlačiareň úlohu odmietla", kod); }

@@ -1,8 +1,12 @@
 #pragma once
 // Error texts of printing that several operations share.
 #include <string>
+#include <string_view>
 
 #include "platforma/tlaciarne.h"
+
+// "{text} (chyba {code})": every failed spooler step reads so.
+std::string s_kodom(std::string_view text, KodSpoolera kod);
 
 // "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code})"
 std::string text_neotvorenej(const std::string& meno, KodSpoolera kod);

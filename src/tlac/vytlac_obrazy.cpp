@@ -50,7 +50,7 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
   const std::int32_t dpiY = aspon_jeden(z.dpiY);
 
   auto uloha = (*tlaciaren)->zacni(poziadavka.nazovUlohy, poziadavka.vystup);
-  if (!uloha) return chyba("Tlač sa nedala začať (chyba " + std::to_string(uloha.error().kod) + ")");
+  if (!uloha) return chyba(s_kodom("Tlač sa nedala začať", uloha.error()));
 
   // The page origin is the physical corner; the offsets count from it.
   const Obdlznik ciel{
@@ -68,11 +68,11 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
     const auto kresli = [&](std::int64_t y, std::span<std::uint8_t> riadok) { natiahnuta.riadok(y, riadok); };
     for (std::uint32_t k = 0; k < s.kopie && !zlyhanie; ++k) {
       if (auto r = (*uloha)->zacni_stranu(); !r) {
-        zlyhanie = "Strana sa nedala začať (chyba " + std::to_string(r.error().kod) + ")";
+        zlyhanie = s_kodom("Strana sa nedala začať", r.error());
         break;
       }
       if (auto r = (*uloha)->posli_stranu(kresli); !r) {
-        zlyhanie = "Obrázok sa nedal poslať tlačiarni (chyba " + std::to_string(r.error().kod) + ")";
+        zlyhanie = s_kodom("Obrázok sa nedal poslať tlačiarni", r.error());
         break;
       }
       ++vytlacene;

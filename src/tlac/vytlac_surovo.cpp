@@ -16,13 +16,15 @@ Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& t
   if (!otvorena) return chyba(text_neotvorenej(tlaciaren, otvorena.error()));
 
   auto uloha = (*otvorena)->zacni_surovu(nazovUlohy);
-  if (!uloha) return chyba("RAW tlač sa nedala začať (chyba " + std::to_string(uloha.error().kod) + ")");
+  if (!uloha) return chyba(s_kodom("RAW tlač sa nedala začať", uloha.error()));
 
   const SurovaUloha::Zapis zapis = (*uloha)->zapis(data);
   auto dokoncena = (*uloha)->dokonci();
-  if (zapis.zapisane != data.size())
-    return chyba("Tlačiareň prijala " + std::to_string(zapis.zapisane) + " z " + std::to_string(data.size()) +
-                 " bajtov (chyba " + std::to_string(zapis.kod) + ")");
+  if (zapis.zapisane != data.size()) {
+    const std::string prijala =
+        "Tlačiareň prijala " + std::to_string(zapis.zapisane) + " z " + std::to_string(data.size()) + " bajtov";
+    return chyba(s_kodom(prijala, KodSpoolera{zapis.kod}));
+  }
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
   return static_cast<std::uint32_t>(data.size());
 }
