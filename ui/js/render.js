@@ -221,15 +221,12 @@ export function bajtyNaB64(b) {
     out[j++] = B64[(x >>> 6) & 63];
     out[j++] = 61;
   }
-  return ascii(out);
+  return ASCII.decode(out);
 }
 
 // ASCII bytes as a string. The decoder copies natively; building the text
 // from character codes costs ten times more on a page of a megabyte.
 const ASCII = new TextDecoder();
-function ascii(bajty) {
-  return ASCII.decode(bajty);
-}
 
 /** CRC-32 of a byte array, as PNG chunks carry it. */
 export function crc32(b) {
@@ -485,16 +482,6 @@ export function naCiernuBielu(rgba, w, h, p = {}) {
   return cierne;
 }
 
-// Opaque black as one 32-bit RGBA pixel in the machine's byte order.
-let CIERNA_PX = null;
-function ciernaPx() {
-  if (CIERNA_PX === null) {
-    const b = new Uint8Array([0, 0, 0, 255]);
-    CIERNA_PX = new Uint32Array(b.buffer)[0];
-  }
-  return CIERNA_PX;
-}
-
 // ---------------------------------------------------------------------------
 // Threshold and bitmap operations
 
@@ -576,7 +563,8 @@ let OSEM_PX = null;
 function plochaZBitov(bity, w, h) {
   if (OSEM_PX === null) {
     OSEM_PX = new Uint32Array(256 * 8);
-    const CIERNA = ciernaPx();
+    // Opaque black as one 32-bit RGBA word in the machine's byte order.
+    const CIERNA = new Uint32Array(new Uint8Array([0, 0, 0, 255]).buffer)[0];
     for (let b = 0; b < 256; b++) {
       for (let k = 0; k < 8; k++) OSEM_PX[b * 8 + k] = b & (0x80 >> k) ? CIERNA : 0xffffffff;
     }
@@ -881,7 +869,8 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
   ctx.restore();
   const data = ctx.getImageData(0, 0, w, h).data;
   const px = new Uint32Array(data.buffer, data.byteOffset, w * h);
-  const bity = prahujDo(data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+  const s = (w + 7) >> 3;
+  const bity = prahujDo(data, w, h, new Uint8Array(s * h), w);
   const body = [];
   let sx0 = Infinity;
   let sy0 = Infinity;
@@ -894,7 +883,7 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
       sy0 = Math.min(sy0, y);
       sx1 = Math.max(sx1, x + 1);
       sy1 = Math.max(sy1, y + 1);
-      if (bity[y * ((w + 7) >> 3) + (x >> 3)] & (0x80 >> (x & 7))) body.push(x + x0, y + y0);
+      if (bity[y * s + (x >> 3)] & (0x80 >> (x & 7))) body.push(x + x0, y + y0);
     }
   }
   const sedy = sx0 < sx1 ? [sx0 + x0, sy0 + y0, sx1 + x0, sy1 + y0] : null;
