@@ -615,7 +615,7 @@ function plochaZBitov(bity, w, h) {
 // these rectangles are drawn, stacked in one work surface and read back at
 // once: a label costs what its text costs, not its area.
 
-const MAX_VYSKA_PRACOVNEJ = 2048; // pieces stacked in one read-back, up to this height together
+const MAX_VYSKA_PRACOVNEJ = 2048; // blocks stacked in one read-back, up to this height together
 let pracovna = null;
 let meracia = null;
 
@@ -676,7 +676,7 @@ function skupiny(rad) {
   return [...podla.values()];
 }
 
-/** Draws the queued ink as on one surface, reads it back in stacked pieces and thresholds it. */
+/** Draws the queued ink as on one surface, reads it back in stacked blocks and thresholds it. */
 function vyrastruj(pl) {
   const kusy = [];
   for (const skupina of skupiny(pl.cakajuce)) {
