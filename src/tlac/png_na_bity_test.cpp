@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include "tlac/priecinok_testu.h"
 
 namespace {
 
@@ -90,16 +91,7 @@ void zapis_png(const fs::path& cesta, PngNaZapis& p) {
   std::fclose(f);
 }
 
-class PngSubory : public ::testing::Test {
- protected:
-  void SetUp() override {
-    priecinok_ = fs::temp_directory_path() / ("drumvesta-png-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(priecinok_);
-  }
-  void TearDown() override { fs::remove_all(priecinok_); }
-  fs::path priecinok_;
-};
+using PngSubory = PriecinokTestu;
 
 // Every colour type of the same 4x2 picture: black, white, red, transparent /
 // green, grey 127, grey 128, blue. Expected: "#.#." / ".#.#" (transparent is

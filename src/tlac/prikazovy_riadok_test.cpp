@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "tlac/falosne_tlaciarne.h"
+#include "tlac/priecinok_testu.h"
 
 namespace {
 
@@ -47,12 +47,10 @@ TEST(VypisTlaciarni, PredvolenaMimoZoznamuAPrazdnyZoznam) {
   EXPECT_EQ(vystup, "");
 }
 
-class SkuskyZPrikazovehoRiadka : public ::testing::Test {
+class SkuskyZPrikazovehoRiadka : public PriecinokTestu {
  protected:
   void SetUp() override {
-    priecinok_ = fs::temp_directory_path() / ("drumvesta-skuska-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(priecinok_);
+    PriecinokTestu::SetUp();
     // 10 x 1 pixels, grey: the first three black.
     std::uint8_t sedy[10] = {0, 0, 0, 255, 255, 255, 255, 255, 255, 255};
     png_image obr{};
@@ -62,9 +60,7 @@ class SkuskyZPrikazovehoRiadka : public ::testing::Test {
     obr.format = PNG_FORMAT_GRAY;
     ASSERT_TRUE(png_image_write_to_file(&obr, png().c_str(), 0, sedy, 0, nullptr));
   }
-  void TearDown() override { fs::remove_all(priecinok_); }
   std::string png() const { return (priecinok_ / "a.png").string(); }
-  fs::path priecinok_;
 };
 
 TEST_F(SkuskyZPrikazovehoRiadka, PngPoziadavkaZVolieb) {

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "tlac/priecinok_testu.h"
+
 namespace {
 
 using nlohmann::json;
@@ -182,14 +184,13 @@ TEST(CitaniePoziadavky, ChybajuceNepovinnePolozkyMajuPredvolby) {
   EXPECT_FALSE(p->nastavitPapier);
 }
 
-class UmiestnenieVystupu : public testing::Test {
+// The data folder itself is not there yet.
+class UmiestnenieVystupu : public PriecinokTestu {
  protected:
   void SetUp() override {
-    datovy_ = std::filesystem::temp_directory_path() / ("drumvesta-vystup-" + std::to_string(::getpid()) + "-" +
-                                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(datovy_);
+    PriecinokTestu::SetUp();
+    datovy_ = priecinok_ / "data";
   }
-  void TearDown() override { std::filesystem::remove_all(datovy_); }
   std::filesystem::path datovy_;
 };
 
