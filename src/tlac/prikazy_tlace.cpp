@@ -87,6 +87,8 @@ Vysledok<void> pole_strany(Strana& s, std::size_t i, const json& h) {
   }
 }
 
+Vysledok<std::vector<Strana>> citaj_strany(const json& hodnota);
+
 Vysledok<void> pole_poziadavky(PoziadavkaObraz& p, std::size_t i, const json& h) {
   switch (i) {
     case 0: return do_pola(p.tlaciaren, h, citaj_retazec);
@@ -168,21 +170,19 @@ Vysledok<Zaznam> citaj_zaznam(const json& hodnota, const Tvar<Zaznam, N>& tvar) 
   return chyba(nespravny_typ(hodnota, tvar.popis));
 }
 
-}  // namespace
-
-Vysledok<Strana> citaj_stranu(const json& hodnota) { return citaj_zaznam(hodnota, STRANA); }
-
 Vysledok<std::vector<Strana>> citaj_strany(const json& hodnota) {
   if (!hodnota.is_array()) return chyba(nespravny_typ(hodnota, "a sequence"));
   std::vector<Strana> strany;
   strany.reserve(hodnota.size());
   for (const auto& prvok : hodnota) {
-    auto s = citaj_stranu(prvok);
+    auto s = citaj_zaznam(prvok, STRANA);
     if (!s) return chyba(std::move(s.error()));
     strany.push_back(std::move(*s));
   }
   return strany;
 }
+
+}  // namespace
 
 Vysledok<PoziadavkaObraz> citaj_poziadavku(const json& hodnota) { return citaj_zaznam(hodnota, POZIADAVKA); }
 

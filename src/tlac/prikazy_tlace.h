@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "lib/beh_uloh.h"
 #include "lib/poziadavka_stranky.h"
@@ -27,12 +26,10 @@ struct OperacieTlace {
 // The four operations of tlac.h on one spooler.
 OperacieTlace operacie_tlace(Tlaciarne& tlaciarne);
 
-// Readers with the JSON reader's reasons ("missing field `strany`",
+// The request, with the JSON reader's reasons ("missing field `strany`",
 // "invalid length 2, expected struct Strana with 4 elements", ...). An object
-// is read by key, an array by position.
+// is read by key, an array by position; so are its pages.
 Vysledok<PoziadavkaObraz> citaj_poziadavku(const nlohmann::json& hodnota);
-Vysledok<Strana> citaj_stranu(const nlohmann::json& hodnota);
-Vysledok<std::vector<Strana>> citaj_strany(const nlohmann::json& hodnota);
 
 // A page may name only a file of the data folder's `export`, never a path:
 // `vystup` is cleaned by the file-name rule and placed there (the folder is

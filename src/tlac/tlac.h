@@ -44,8 +44,6 @@ struct PoziadavkaObraz {
 };
 
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
-// Stable, by each name's full Unicode lower-case form compared by code point.
-void zorad_mena_tlaciarni(std::vector<std::string>& mena);
 Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);
 
 // Driver path: the number of physical pages printed. Every page is checked

@@ -18,8 +18,7 @@ std::string male_pismena(const std::string& meno) {
   return kluc;
 }
 
-}  // namespace
-
+// Stable, by each name's full Unicode lower-case form compared by code point.
 void zorad_mena_tlaciarni(std::vector<std::string>& mena) {
   if (mena.size() < 2) return;
   std::vector<std::string> kluce;
@@ -35,6 +34,8 @@ void zorad_mena_tlaciarni(std::vector<std::string>& mena) {
   for (std::size_t i : poradie) zoradene.push_back(std::move(mena[i]));
   mena = std::move(zoradene);
 }
+
+}  // namespace
 
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne) {
   FrontyTlaciarni fronty = tlaciarne.fronty();
