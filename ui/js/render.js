@@ -274,30 +274,9 @@ export function zlozRad(vstupy, sablona, dpi) {
     const r = vstupy?.[slot];
     if (!r || !r.bity) continue;
     const sw = r.sirkaPx >>> 0;
-    const ss = (sw + 7) >> 3;
-    const cw = Math.min(w1, sw); // dots copied from each row
-    const ch = Math.min(h1, r.vyskaPx >>> 0);
-    const cb = (cw + 7) >> 3;
-    const maska = maskaKonca(cw);
-    const o = slot * (w1 + g);
-    const ob = o >> 3;
-    const sh = o & 7;
-    for (let y = 0; y < ch; y++) {
-      const z = y * ss;
-      const c = y * s + ob;
-      for (let j = 0; j < cb; j++) {
-        let b = r.bity[z + j] | 0;
-        if (j === cb - 1) b &= maska;
-        if (!b) continue;
-        if (sh === 0) {
-          bity[c + j] |= b;
-        } else {
-          bity[c + j] |= b >> sh;
-          const dalsi = (b << (8 - sh)) & 0xff;
-          if (dalsi) bity[c + j + 1] |= dalsi;
-        }
-      }
-    }
+    // At most one label's dots from each row, however wide or tall the result.
+    pridajBity(bity, W, h1, r.bity, (sw + 7) >> 3, Math.min(w1, sw), Math.min(h1, r.vyskaPx >>> 0),
+      slot * (w1 + g), 0);
   }
   return { bity, sirkaPx: W, vyskaPx: h1, sirkaMm: W / k, vyskaMm: h1 / k };
 }
@@ -537,20 +516,41 @@ function obdlznik(pl, x, y, w, h, atrament = true) {
   }
 }
 
-/** Adds the black dots of a w × h bitmap at (ox, oy), clipped to the page. */
-function pridajBity(pl, zdroj, w, h, ox, oy) {
-  const ss = (w + 7) >> 3;
-  const s = (pl.W + 7) >> 3;
-  for (let y = Math.max(0, -oy); y < h && oy + y < pl.H; y++) {
+/**
+ * Adds the black dots of the first w columns and h rows of a bitmap with rows
+ * of ss bytes to a page bitmap W × H at (ox, oy), clipped to the page. Bytes
+ * missing from a short source read as white.
+ */
+function pridajBity(ciel, W, H, zdroj, ss, w, h, ox, oy) {
+  const x0 = Math.max(0, -ox);
+  const x1 = Math.min(w, W - ox);
+  const y0 = Math.max(0, -oy);
+  const y1 = Math.min(h, H - oy);
+  if (!(x0 < x1 && y0 < y1)) return;
+  const s = (W + 7) >> 3;
+  const j0 = x0 >> 3;
+  const j1 = (x1 - 1) >> 3;
+  const m0 = 0xff >> (x0 & 7);
+  const m1 = maskaKonca(x1);
+  // Source byte j lands across page bytes (ox >> 3) + j and the one after it,
+  // shifted right by sh. Only dots inside the page survive the two masks, so
+  // nothing is written before a row's first byte or past its last dot.
+  const sh = ox & 7;
+  for (let y = y0; y < y1; y++) {
     const z = y * ss;
-    const c = (oy + y) * s;
-    for (let j = 0; j < ss; j++) {
-      const b = zdroj[z + j];
+    const c = (oy + y) * s + (ox >> 3);
+    for (let j = j0; j <= j1; j++) {
+      let b = zdroj[z + j] | 0;
+      if (j === j0) b &= m0;
+      if (j === j1) b &= m1;
       if (!b) continue;
-      for (let k = 0; k < 8; k++) {
-        if (!(b & (0x80 >> k))) continue;
-        const x = ox + 8 * j + k;
-        if (x >= 0 && x < pl.W) pl.bity[c + (x >> 3)] |= 0x80 >> (x & 7);
+      if (sh === 0) {
+        ciel[c + j] |= b;
+      } else {
+        const hore = b >> sh;
+        if (hore) ciel[c + j] |= hore;
+        const dalsi = (b << (8 - sh)) & 0xff;
+        if (dalsi) ciel[c + j + 1] |= dalsi;
       }
     }
   }
@@ -1058,7 +1058,7 @@ function kresliObrazok(p, pl, px, py) {
     // of waiting text included.
     obdlznik(pl, px, py, wPx, hPx, false);
     rastruj(pl, BIELA, px, py, px + wPx, py + hPx);
-    pridajBity(pl, obrazokBw(img, wPx, hPx, p), wPx, hPx, px, py);
+    pridajBity(pl.bity, pl.W, pl.H, obrazokBw(img, wPx, hPx, p), (wPx + 7) >> 3, wPx, hPx, px, py);
   } else {
     kresliCiarkovanyRam(pl, px, py, wPx, hPx);
   }
