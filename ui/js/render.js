@@ -638,7 +638,7 @@ function pracovnaPlocha(w, h) {
 
 /**
  * Queues drawing in page coordinates whose ink stays inside the rectangle
- * (x0, y0)–(x1, y1); `biela` marks an opaque image's rectangle instead.
+ * (x0, y0)–(x1, y1); `kresli` BIELA marks an opaque image's rectangle instead.
  * `body` (glyph dots) lets a drawing that touches nothing else skip the surface.
  */
 function rastruj(pl, kresli, x0, y0, x1, y1, body = null) {
