@@ -1,0 +1,115 @@
+// Notices at the bottom of the window and modal dialogs. Both live outside #app, so they survive
+// every redraw of the shell.
+
+import { t } from "./i18n.js";
+import { esc } from "./pomocne.js";
+
+/**
+ * A transient notice. `druh` "info", "ok" or "chyba"; `trvanie` in ms; `akcia` with `akciaText`
+ * adds one button that runs it and removes the notice at once.
+ */
+export function toast(text, { druh = "info", trvanie = 3800, akcia = null, akciaText = "" } = {}) {
+  const el = document.createElement("div");
+  el.className = `toast ${druh}`;
+  el.setAttribute("role", druh === "chyba" ? "alert" : "status");
+  el.innerHTML = `<span>${esc(text)}</span>${akcia ? `<button type="button" class="tl maly">${esc(akciaText)}</button>` : ""}`;
+  if (akcia) {
+    el.querySelector("button").addEventListener("click", () => {
+      el.remove();
+      akcia();
+    });
+  }
+  document.getElementById("toasty").append(el);
+  setTimeout(() => {
+    el.classList.add("odchod");
+    setTimeout(() => el.remove(), 400);
+  }, trvanie);
+  return el;
+}
+
+/** The text an error shows: its message, a "chyba." key translated, host texts unchanged. */
+export function textChyby(chyba) {
+  if (chyba && typeof chyba === "object" && typeof chyba.kluc === "string") return t(chyba.kluc, chyba);
+  const text = chyba instanceof Error || (chyba && typeof chyba.message === "string") ? chyba.message : String(chyba);
+  return text.startsWith("chyba.") ? t(text) : text;
+}
+
+/** An error notice for a rejected host call or a thrown error. */
+export function chybaToast(chyba) {
+  return toast(textChyby(chyba), { druh: "chyba", trvanie: 7000 });
+}
+
+/**
+ * A modal dialog; resolves with the chosen button's `hodnota`, null when dismissed, and the veil
+ * itself for the value "formular" (so the caller reads the fields after it closed). `obsah` is
+ * markup given ready: the caller escapes what it puts in.
+ */
+export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, priOtvoreni = null } = {}) {
+  return new Promise((vyries) => {
+    const zavoj = document.createElement("div");
+    zavoj.className = "zavoj";
+    zavoj.innerHTML = `<div class="dialog sklo-panel" role="dialog" aria-modal="true" aria-labelledby="dlg-n">
+<header><h2 id="dlg-n">${esc(nadpis)}</h2><button type="button" class="krizik" aria-label="${esc(t("spolocne.zavriet"))}">×</button></header>
+<div class="dlg-obsah">${obsah}</div>
+<footer>${tlacidla
+      .map((b, i) => `<button type="button" class="tl ${esc(b.druh ?? "")}" data-i="${i}">${esc(b.text)}</button>`)
+      .join("")}</footer></div>`;
+    const box = zavoj.firstElementChild;
+    box.style.maxWidth = `${Number(sirka) || 460}px`;
+
+    const koniec = (hodnota) => {
+      document.removeEventListener("keydown", klaves, true);
+      zavoj.remove();
+      vyries(hodnota === "formular" ? zavoj : hodnota);
+    };
+    const predvolene = tlacidla.find((b) => b.predvolene);
+    function klaves(e) {
+      if (!zavoj.isConnected) return;
+      if (e.key === "Escape") {
+        e.preventDefault();
+        koniec(null);
+      } else if (e.key === "Enter" && !(e.target instanceof HTMLTextAreaElement) && predvolene) {
+        e.preventDefault();
+        koniec(predvolene.hodnota);
+      }
+    }
+    zavoj.addEventListener("click", (e) => {
+      if (e.target === zavoj) koniec(null);
+    });
+    box.querySelector(".krizik").addEventListener("click", () => koniec(null));
+    box.querySelectorAll("footer button").forEach((b) =>
+      b.addEventListener("click", () => koniec(tlacidla[Number(b.dataset.i)].hodnota)),
+    );
+
+    document.addEventListener("keydown", klaves, true);
+    document.body.append(zavoj);
+    priOtvoreni?.(zavoj);
+    (box.querySelector(".dlg-obsah input, .dlg-obsah select, .dlg-obsah textarea") ?? box.querySelector("footer button"))?.focus();
+  });
+}
+
+/** A yes/no question: true, false, or null when dismissed. Focus starts on no; Enter says yes. */
+export function otazka(nadpis, text, { anoText, nieText, nebezpecne = false } = {}) {
+  return dialog({
+    nadpis,
+    obsah: `<p>${esc(text)}</p>`,
+    tlacidla: [
+      { text: nieText ?? t("spolocne.nie"), druh: "nie", hodnota: false },
+      { text: anoText ?? t("spolocne.ano"), druh: nebezpecne ? "nebezpecne" : "ano", hodnota: true, predvolene: true },
+    ],
+  });
+}
+
+/** A one-field text dialog: the trimmed text when saved (possibly empty), else null. */
+export async function zadajText(nadpis, popis, hodnota = "") {
+  const vysledok = await dialog({
+    nadpis,
+    obsah: `<label class="pole"><span class="popis">${esc(popis)}</span><input id="dlg-vstup" type="text" maxlength="80" value="${esc(hodnota)}"></label>`,
+    tlacidla: [
+      { text: t("spolocne.zrusit"), druh: "nie", hodnota: null },
+      { text: t("spolocne.ulozit"), druh: "hlavne", hodnota: "formular", predvolene: true },
+    ],
+    priOtvoreni: (zavoj) => zavoj.querySelector("#dlg-vstup").select(),
+  });
+  return vysledok ? vysledok.querySelector("#dlg-vstup").value.trim() : null;
+}
