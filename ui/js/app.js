@@ -9,6 +9,7 @@ import { ulozNast, ulozSablonu, ulozCakajuce } from "./ukladanie.js";
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
+import { skontrolujAktualizaciu, instalujAktualizaciu } from "./aktualizacia.js";
 
 // The program's version, shown to the user; the host's configuration carries
 // the same one, against which updates are compared.
@@ -31,6 +32,7 @@ nastavAplikaciu({
     tlac: prazdnyPohlad("tlac"),
     nastavenia: { kresli: kresliNastavenia },
   },
+  instalujAktualizaciu,
 });
 
 // The window asks this before it closes: every pending save is written first.
@@ -194,6 +196,10 @@ async function start() {
     if (S.pohlad === "navrh" && S.zoom == null) pohlad("navrh")?.obnovNahlad?.();
   });
   document.body.dataset.pripravene = "1";
+
+  // Both timers start now: checks fall 20 s, 6 h, 12 h … after start-up.
+  setTimeout(skontrolujAktualizaciu, 20_000);
+  setInterval(skontrolujAktualizaciu, 21_600_000);
 }
 
 export { start };

@@ -11,13 +11,18 @@ import { pohlad, verzia, instalujAktualizaciu } from "./pohlady.js";
 const TABY = ["navrh", "tlac", "nastavenia"];
 const rezim = () => (S.nast.vzhlad === "sklo" ? "sklo" : "klasika");
 
+/** The version pill's text: the version, and "latest" once a check found nothing newer. */
+export function textVerzie() {
+  return `v${verzia()}${S.aktualizacia === null ? ` · ${t("akt.najnovsia")}` : ""}`;
+}
+
+/** The update button's markup while an update is prepared, else nothing. */
+export function tlacidloAktualizacie() {
+  if (typeof S.aktualizacia !== "string") return "";
+  return `<button type="button" class="znak-akt" data-akt="1" title="${esc(t("akt.popis"))}">${esc(t("akt.pripravena", { v: S.aktualizacia }))}</button>`;
+}
+
 function hornaLista() {
-  const v = verzia();
-  const najnovsia = S.aktualizacia === null ? ` · ${esc(t("akt.najnovsia"))}` : "";
-  const aktualizacia =
-    typeof S.aktualizacia === "string"
-      ? `<button type="button" class="znak-akt" data-akt title="${esc(t("akt.popis"))}">${esc(t("akt.pripravena", { v: S.aktualizacia }))}</button>`
-      : "";
   const taby = TABY.map(
     (p) =>
       `<button type="button" role="tab" data-tab="${p}" aria-selected="${S.pohlad === p}">${esc(t(`nav.${p}`))}</button>`,
@@ -29,7 +34,7 @@ function hornaLista() {
     .map(([j, popis]) => `<button type="button" data-jazyk="${j}" aria-pressed="${jazykUI() === j}">${popis}</button>`)
     .join("");
   return `<header class="lista sklo-panel">
-<div class="znacka"><img src="ikona.svg" width="28" height="28" alt=""><b>${esc(t("app.nazov"))}</b><span class="verzia" title="${esc(t("app.verziaPopis"))}">v${esc(v)}${najnovsia}</span>${aktualizacia}</div>
+<div class="znacka"><img src="ikona.svg" width="28" height="28" alt=""><b>${esc(t("app.nazov"))}</b><span class="verzia" title="${esc(t("app.verziaPopis"))}">${esc(textVerzie())}</span>${tlacidloAktualizacie()}</div>
 <nav class="taby" role="tablist">${taby}</nav>
 <div class="vpravo"><span id="stav-ulozenia" class="stav-ulozenia" data-ok="1">${esc(t("stav.ulozene"))}</span>
 <div class="prepinac" role="group" aria-label="${esc(t("nast.vzhlad"))}">${vzhlady}</div>
