@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aktualizacia/falosny_server.h"
+#include "aktualizacia/kanal_testu.h"
 #include "aktualizacia/podpisy_testu.h"
 #include "lib/obsluha_prikazov.h"
 
@@ -26,16 +27,6 @@ std::string precitaj(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
-// A channel whose one answer a future gives.
-class Kanal final : public KanalOdpovede {
- public:
-  explicit Kanal(std::promise<std::string>& p) : p_(p) {}
-  void odpovedz(nlohmann::ordered_json h) override { p_.set_value("odpoved: " + h.dump()); }
-  void odmietni(std::string t) override { p_.set_value("odmietnutie: " + t); }
-
- private:
-  std::promise<std::string>& p_;
-};
 
 class NicNeotvara final : public SpravcaSuborov {
   Vysledok<void> otvor(const fs::path&) override { return chyba("nie"); }
@@ -85,7 +76,7 @@ class PrikazyAktualizacie : public testing::Test {
   std::string volaj(const std::string& prikaz) {
     std::promise<std::string> odpoved;
     auto buduca = odpoved.get_future();
-    PoziadavkaStranky p{prikaz, nlohmann::json::object(), std::make_unique<Kanal>(odpoved)};
+    PoziadavkaStranky p{prikaz, nlohmann::json::object(), std::make_unique<KanalSlubu>(odpoved)};
     if (!obsluha_prikazov(p, sluzby)) return "neznamy";
     if (buduca.wait_for(20s) != std::future_status::ready) return "bez odpovede";
     return buduca.get();
@@ -177,7 +168,7 @@ TEST_F(PrikazyAktualizacie, PocasTlaceOdmietne) {
   std::promise<std::string> tlac_odpoved;
   auto tlac_buduca = tlac_odpoved.get_future();
   PoziadavkaStranky tlac_p{"tlac_surovo", {{"tlaciaren", "T"}, {"nazovUlohy", "u"}, {"dataB64", "QUJD"}},
-                           std::make_unique<Kanal>(tlac_odpoved)};
+                           std::make_unique<KanalSlubu>(tlac_odpoved)};
   ASSERT_TRUE(obsluha_prikazov(tlac_p, sluzby));
 
   EXPECT_EQ(volaj("aktualizacia_instaluj"), "odmietnutie: Aktualizáciu nemožno inštalovať, kým prebieha tlač");

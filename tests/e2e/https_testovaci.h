@@ -3,8 +3,6 @@
 // self-signed certificate made per run with the openssl tool, canned answers
 // by request target, every request recorded. It serves one connection at a
 // time and stops by itself after a number of connections or a time limit.
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "e2e/proces.h"
+#include "e2e/slucka.h"
 
 class HttpsTestovaci {
  public:
@@ -51,15 +50,10 @@ class HttpsTestovaci {
     if (!kontext_ || ::SSL_CTX_use_certificate_file(kontext_, certifikat_.c_str(), SSL_FILETYPE_PEM) != 1 ||
         ::SSL_CTX_use_PrivateKey_file(kontext_, kluc_.c_str(), SSL_FILETYPE_PEM) != 1)
       return;
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      return;
-    adresa_ = "https://127.0.0.1:" + std::to_string(ntohs(a.sin_port));
+    std::uint16_t port = 0;
+    fd_ = pocuvaj_na_slucke(port);
+    if (fd_ < 0) return;
+    adresa_ = "https://127.0.0.1:" + std::to_string(port);
   }
   ~HttpsTestovaci() {
     stop_ = true;

@@ -6,28 +6,15 @@
 #include <cstdio>
 #include <future>
 
+#include "aktualizacia/kanal_testu.h"
 #include "platforma/obsluha_procesu.h"
-
-namespace {
-
-class Kanal final : public KanalOdpovede {
- public:
-  explicit Kanal(std::promise<std::string>& p) : p_(p) {}
-  void odpovedz(nlohmann::ordered_json h) override { p_.set_value("odpoved: " + h.dump()); }
-  void odmietni(std::string t) override { p_.set_value("odmietnutie: " + t); }
-
- private:
-  std::promise<std::string>& p_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   auto obsluha = obsluha_procesu();
   for (int i = 1; i < argc; ++i) {
     std::promise<std::string> odpoved;
     auto buduca = odpoved.get_future();
-    PoziadavkaStranky p{argv[i], nlohmann::json::object(), std::make_unique<Kanal>(odpoved)};
+    PoziadavkaStranky p{argv[i], nlohmann::json::object(), std::make_unique<KanalSlubu>(odpoved)};
     if (!obsluha(p)) {
       std::printf("neznamy: %s\n", argv[i]);
       continue;
