@@ -96,6 +96,14 @@ Odpoved prikaz_aktualizacia_instalovana(const json&, SluzbyHostitela& s) {
   return nlohmann::ordered_json(s.je_instalovana());
 }
 
+Odpoved prikaz_aktualizacia_instaluj(const json&, SluzbyHostitela& s) {
+  return nic(instaluj_aktualizaciu(s.aktualizacie.get()));
+}
+
+void uloha_aktualizacia_skontroluj(PoziadavkaStranky&& p, SluzbyHostitela& s) {
+  naplanuj_kontrolu(std::move(p), s.beh(), s.aktualizacie);
+}
+
 void uloha_tlac_obrazy(PoziadavkaStranky&& p, SluzbyHostitela& s) {
   naplanuj_tlac_obrazy(std::move(p), s.beh(), s.tlac, s.datovy_priecinok);
 }
@@ -124,6 +132,8 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "tlac_obrazy", .uloha = uloha_tlac_obrazy},
     {.meno = "tlac_surovo", .uloha = uloha_tlac_surovo},
     {.meno = "aktualizacia_instalovana", .prikaz = prikaz_aktualizacia_instalovana},
+    {.meno = "aktualizacia_skontroluj", .uloha = uloha_aktualizacia_skontroluj},
+    {.meno = "aktualizacia_instaluj", .prikaz = prikaz_aktualizacia_instaluj},
 };
 
 const ZaznamPrikazu* najdi_prikaz(std::string_view meno) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "aktualizacia/prikazy_aktualizacie.h"
 #include "lib/beh_uloh.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/poziadavka_stranky.h"
@@ -17,6 +18,7 @@ struct SluzbyHostitela {
   SpravcaSuborov& spravca_suborov;
   std::function<BehUloh&()> beh;  // the runtime, created by the first task that needs it
   std::function<bool()> je_instalovana = [] { return ::je_instalovana(); };
+  std::shared_ptr<SluzbyAktualizacii> aktualizacie = nullptr;  // none: nothing is ever prepared
 };
 
 // True: the name is one of the host's commands and the request was taken over

@@ -155,7 +155,7 @@ class Obsluha : public testing::Test {
 
 TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
   for (const char* meno : {"Uloz", "uloz ", " uloz", "", "ulož", "tlac", "Aktualizacia_instalovana",
-                           "aktualizacia_skontroluj", "aktualizacia_instaluj", "TLACIARNE"}) {
+                           "aktualizacia_skontroluj ", "Aktualizacia_instaluj", "TLACIARNE"}) {
     auto v = volaj(meno, R"({"druh":"","meno":"a.json","obsah":"x"})");
     EXPECT_FALSE(v.prevzate) << meno;
     EXPECT_NE(v.poziadavka.kanal, nullptr) << meno;

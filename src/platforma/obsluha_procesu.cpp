@@ -1,6 +1,7 @@
 #include "platforma/obsluha_procesu.h"
 
 #include "lib/datovy_priecinok.h"
+#include "platforma/aktualizacie_procesu.h"
 #include "lib/obsluha_prikazov.h"
 #include "platforma/spustac.h"
 #include "platforma/tlaciarne.h"
@@ -15,6 +16,7 @@ ObsluhaPrikazov obsluha_procesu() {
       .tlac = operacie_tlace(*tlaciarne),
       .spravca_suborov = *spravca,
       .beh = beh_procesu,
+      .aktualizacie = aktualizacie_procesu(),
   };
   return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
 }

@@ -1,6 +1,7 @@
 #include "tlac/prikazy_tlace.h"
 
 #include <array>
+#include <atomic>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -224,12 +225,21 @@ void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
     kanal.odmietni(std::move(pocet.error()));
 }
 
+std::atomic<std::size_t> BEZIACE_TLACE = 0;
+
 // The call's channel as the task's own; a call reaches here with its channel.
+// The task counts as running until its last holder of the channel is gone.
 std::shared_ptr<KanalOdpovede> prevezmi_kanal(PoziadavkaStranky& poziadavka) {
-  return std::shared_ptr<KanalOdpovede>(std::move(poziadavka.kanal));
+  ++BEZIACE_TLACE;
+  return std::shared_ptr<KanalOdpovede>(poziadavka.kanal.release(), [](KanalOdpovede* k) {
+    delete k;
+    --BEZIACE_TLACE;
+  });
 }
 
 }  // namespace
+
+std::size_t beziace_tlace() { return BEZIACE_TLACE; }
 
 void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac,
                           std::function<std::filesystem::path()> datovy_priecinok) {

@@ -45,3 +45,6 @@ nlohmann::ordered_json na_json(const InfoTlaciarne& info);
 void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac,
                           std::function<std::filesystem::path()> datovy_priecinok);
 void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac);
+
+// Print tasks of this process handed over and not yet ended.
+std::size_t beziace_tlace();

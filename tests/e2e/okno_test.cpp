@@ -23,6 +23,7 @@
 #include <brotli/encode.h>
 
 #include "e2e/proces.h"
+#include "e2e/slucka.h"
 #include "lib/kontext.h"
 #include "platforma/okno.h"
 
@@ -199,15 +200,10 @@ TEST_F(Okno, BezDisplejaSkonciSChybou) {
 class CudziaStranka {
  public:
   CudziaStranka() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t n = sizeof a;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&a), n) != 0 || ::listen(fd_, 8) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &n) != 0)
-      return;
-    adresa_ = "http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/";
+    std::uint16_t port = 0;
+    fd_ = pocuvaj_na_slucke(port);
+    if (fd_ < 0) return;
+    adresa_ = "http://127.0.0.1:" + std::to_string(port) + "/";
   }
   ~CudziaStranka() {
     if (vlakno_.joinable()) {
