@@ -40,13 +40,13 @@ const ZOZNAM_KLUCOV = [
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
   ["tvar", 5, `tvar.druh tvar.ciara tvar.ramcek tvar.hrubka tvar.vypln`],
-  ["tlac", 34, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
+  ["tlac", 35, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
     tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.odstranRiadok
     tlac.prazdnaDavka tlac.tlaciaren tlac.profil tlac.nevybrana tlac.etikiet tlac.stran
     tlac.uloh tlac.tlacit tlac.exportPng tlac.exportRaw tlac.nahlad tlac.nahladPopis
     tlac.bezProfilu tlac.riadokChyba tlac.pripravujem tlac.posielam tlac.nicNaTlac
     tlac.opravKody tlac.sirokeNadpis tlac.sirokeOtazka tlac.premenneNadpis
-    tlac.premenneOtazka tlac.odoslane tlac.ulozene`],
+    tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne`],
   ["csv", 8, `csv.nadpis csv.suhrn csv.nezname csv.popis csv.pridat csv.nahradit csv.prazdny
     csv.hotovo`],
   ["nast", 34, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
@@ -68,7 +68,7 @@ function zoznamKlucov() {
 
 const ZASTUPNE = /\{([A-Za-z0-9_]+)\}/g;
 const MENA_PARAMETROV = new Set(["body", "c", "cesta", "datum", "dpi", "h", "hodnota", "max", "mm",
-  "n", "nazov", "ocakavana", "r", "sablona", "sirka", "stlpce", "text", "tlaciaren", "v", "w", "znak"]);
+  "n", "nazov", "ocakavana", "r", "riadky", "sablona", "sirka", "stlpce", "text", "tlaciaren", "v", "w", "znak"]);
 // Braces shown to the user as an example of a variable, not filled by any caller.
 const PRIKLADY = { "panel.premennePopis": { sk: ["hmotnost"], en: ["weight"] }, "csv.popis": { sk: [], en: ["column"] } };
 
@@ -79,10 +79,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 204 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 205 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 204);
-    assert.equal(new Set(vsetky).size, 204);
+    assert.equal(vsetky.length, 205);
+    assert.equal(new Set(vsetky).size, 205);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

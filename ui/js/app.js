@@ -9,6 +9,7 @@ import { ulozNast, ulozSablonu, ulozCakajuce } from "./ukladanie.js";
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
+import { kresliTlac } from "./pohlad_tlac.js";
 import { skontrolujAktualizaciu, instalujAktualizaciu } from "./aktualizacia.js";
 
 // The program's version, shown to the user; the host's configuration carries
@@ -29,7 +30,7 @@ nastavAplikaciu({
   verzia: VERZIA,
   pohlady: {
     navrh: prazdnyPohlad("navrh"),
-    tlac: prazdnyPohlad("tlac"),
+    tlac: { kresli: kresliTlac },
     nastavenia: { kresli: kresliNastavenia },
   },
   instalujAktualizaciu,

@@ -174,6 +174,7 @@ const SK = Object.freeze({
   "tlac.premenneOtazka": "Niektoré premenné nie sú vyplnené a vytlačia sa ako {text}. Tlačiť aj tak?",
   "tlac.odoslane": "Odoslané do tlačiarne: {n} etikiet ({tlaciaren}).",
   "tlac.ulozene": "Uložené: {cesta}",
+  "tlac.ciastocne": "Do tlačiarne už odišli riadky {riadky} – tie znova netlačte.",
 
   "csv.nadpis": "Import CSV",
   "csv.suhrn": "Riadkov: {r} · spolu kusov: {n} · stĺpce: {stlpce}",
@@ -396,6 +397,7 @@ const EN = Object.freeze({
   "tlac.premenneOtazka": "Some variables are empty and will print as {text}. Print anyway?",
   "tlac.odoslane": "Sent to printer: {n} labels ({tlaciaren}).",
   "tlac.ulozene": "Saved: {cesta}",
+  "tlac.ciastocne": "Rows {riadky} were already sent to the printer – do not print them again.",
 
   "csv.nadpis": "CSV import",
   "csv.suhrn": "Rows: {r} · total qty: {n} · columns: {stlpce}",

@@ -262,11 +262,7 @@ export function vlozPhys(png, dpi) {
  */
 export function zlozRad(vstupy, sablona, dpi) {
   const k = bodyNaMm(dpi);
-  const n = pocetStlpcov(sablona);
-  const g = Math.max(0, naBody(sablona?.medzeraX ?? 0, k));
-  const w1 = Math.max(1, naBody(sablona?.sirka, k));
-  const h1 = Math.max(1, naBody(sablona?.vyska, k));
-  const W = n * w1 + (n - 1) * g;
+  const { n, g, w1, h1, sirkaPx: W } = rozmerRadu(sablona, dpi);
   const s = (W + 7) >> 3;
   const bity = new Uint8Array(s * h1);
 
@@ -279,6 +275,19 @@ export function zlozRad(vstupy, sablona, dpi) {
       slot * (w1 + g), 0);
   }
   return { bity, sirkaPx: W, vyskaPx: h1, sirkaMm: W / k, vyskaMm: h1 / k };
+}
+
+/**
+ * The geometry of a full row of labels at a resolution: columns n, the gap g,
+ * one label's w1 × h1 and the page's sirkaPx × vyskaPx, all in dots.
+ */
+export function rozmerRadu(sablona, dpi) {
+  const k = bodyNaMm(dpi);
+  const n = pocetStlpcov(sablona);
+  const g = Math.max(0, naBody(sablona?.medzeraX ?? 0, k));
+  const w1 = Math.max(1, naBody(sablona?.sirka, k));
+  const h1 = Math.max(1, naBody(sablona?.vyska, k));
+  return { n, g, w1, h1, sirkaPx: n * w1 + (n - 1) * g, vyskaPx: h1 };
 }
 
 /** A new page bitmap of the same length, turned by 180°. */
@@ -560,7 +569,7 @@ function pridajBity(ciel, W, H, zdroj, ss, w, h, ox, oy) {
 let OSEM_PX = null;
 
 /** A surface showing a page bitmap: opaque black and white pixels. */
-function plochaZBitov(bity, w, h) {
+export function plochaZBitov(bity, w, h) {
   if (OSEM_PX === null) {
     OSEM_PX = new Uint32Array(256 * 8);
     // Opaque black as one 32-bit RGBA word in the machine's byte order.

@@ -18,6 +18,8 @@ export const S = {
   vpred: [],
   datumVyroby: dnesIso(),
   vybranyRiadok: 0,
+  // The number of the newest summary of the print view; an older one shows nothing.
+  poradieSuhrnu: 0,
   cesta: "",
   // True while a print is being sent: every redraw of the print view shows it, and the updater
   // does not install meanwhile.

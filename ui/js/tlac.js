@@ -8,7 +8,7 @@ import { ZNACKA } from './znacka.js';
 import { jazyk } from './jazyky/index.js';
 import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
 import {
-  vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, ZASTUPCA,
+  vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, rozmerRadu, ZASTUPCA,
 } from './render.js';
 
 // The largest count a row or a page may carry: what a ZPL print quantity
@@ -43,77 +43,204 @@ export function premenneSablony(sablona) {
 // ---------------------------------------------------------------------------
 // Preparation
 
-/** A row's count: a whole number of at least 0 ("7" → 7, 2.9 → 2, "abc" → 0, −3 → 0). */
-function pocetRiadku(pocet) {
+/**
+ * A row's count: a whole number of at least 0 ("7" → 7, 2.9 → 2, "1e3" → 1000,
+ * "abc", −3, Infinity → 0).
+ */
+export function pocetRiadku(pocet) {
   const n = Math.floor(Number(pocet));
-  return Number.isNaN(n) || n < 0 ? 0 : n;
+  return Number.isFinite(n) && n > 0 ? n : 0;
+}
+
+/**
+ * The count a typed field shows: the whole text when it is a number ("1e3" is
+ * 1000), else its leading whole number ("12 ks" is 12); 0 when there is none,
+ * when it is negative or not finite.
+ */
+export function pocetZPola(text) {
+  const t = String(text ?? '').trim();
+  if (t !== '' && Number.isFinite(Number(t))) return pocetRiadku(t);
+  const m = /^[+-]?\d+/.exec(t);
+  return m ? pocetRiadku(m[0]) : 0;
 }
 
 function najdiSablonu(sablony, id) {
   return (Array.isArray(sablony) ? sablony : []).find((s) => s != null && s.id === id) ?? null;
 }
 
+const jeObjekt = (x) => x !== null && typeof x === 'object';
+
+/** A value under a name as the record's own property, so "__proto__" stays data. */
+export function nastavVlastnu(objekt, meno, hodnota) {
+  Object.defineProperty(objekt, meno, { value: hodnota, writable: true, enumerable: true, configurable: true });
+  return objekt;
+}
+
+/** The pages of one row's render: a full row of labels with its copies and the rest. */
+function stranyRiadku(r, sablona, pocet, dpi, otocit) {
+  const n = pocetStlpcov(sablona);
+  let strany;
+  if (n === 1) {
+    strany = [{ bity: r.bity, sirkaPx: r.sirkaPx, vyskaPx: r.vyskaPx, pocet }];
+  } else {
+    strany = [];
+    const plne = Math.floor(pocet / n);
+    const zvysok = pocet % n;
+    const stranaRadu = (obsadene, kopie) => {
+      const rad = zlozRad(Array.from({ length: n }, (_, s) => (s < obsadene ? r : null)), sablona, dpi);
+      return { bity: rad.bity, sirkaPx: rad.sirkaPx, vyskaPx: rad.vyskaPx, pocet: kopie };
+    };
+    if (plne > 0) strany.push(stranaRadu(n, plne));
+    if (zvysok > 0) strany.push(stranaRadu(zvysok, 1));
+  }
+  if (otocit) strany = strany.map((s) => ({ ...s, bity: otoc180(s.bity, s.sirkaPx, s.vyskaPx) }));
+  return strany;
+}
+
+/** Copies of each page of a row, without rendering it: [full row, rest]. */
+function kopieRiadku(sablona, pocet) {
+  const n = pocetStlpcov(sablona);
+  if (n === 1) return [pocet];
+  const plne = Math.floor(pocet / n);
+  const zvysok = pocet % n;
+  return [...(plne > 0 ? [plne] : []), ...(zvysok > 0 ? [1] : [])];
+}
+
+/** The templates every usable row needs, each once, and the image map they share. */
+async function sablonyAObrazky(riadky, sablony) {
+  const sablonyRiadkov = riadky.map((r) => najdiSablonu(sablony, r?.sablonaId));
+  const pouzite = [...new Set(sablonyRiadkov.filter(Boolean))];
+  return { sablonyRiadkov, obrazky: await pripravObrazky(pouzite) };
+}
+
+const premenneRiadku = (riadok) => (jeObjekt(riadok?.premenne) ? riadok.premenne : {});
+
 /**
- * Turns a batch into print jobs at the profile's resolution:
- * { ulohy: [{ sablona, strany, sirkaMm, vyskaMm, etikiet }], etikiet, stran, chyby }.
- * Never fails on account of the batch's content.
+ * The jobs of a batch one after another, in batch order, each as it is made:
+ * { riadok (1-based), sablona, strany, sirkaMm, vyskaMm, etikiet, chyby }.
+ * A consumer that lets each job go before taking the next holds one row's
+ * bitmaps at a time, however long the batch.
  */
-export async function pripravDavku(davka, sablony, profil, datum) {
+export async function* pripravPostupne(davka, sablony, profil, datum) {
   const riadky = Array.isArray(davka) ? davka : [];
   const dpi = platneDpi(profil?.dpi);
   const k = bodyNaMm(dpi);
-
-  // Each row's template looked up once; images once, for every template used, before the first render.
-  const sablonyRiadkov = riadky.map((r) => najdiSablonu(sablony, r?.sablonaId));
-  const pouzite = [];
-  for (const s of sablonyRiadkov) if (s && !pouzite.includes(s)) pouzite.push(s);
-  const obrazky = await pripravObrazky(pouzite);
-
-  const ulohy = [];
-  const chyby = [];
-  let etikiet = 0;
-  let stran = 0;
-  riadky.forEach((riadok, i) => {
+  const { sablonyRiadkov, obrazky } = await sablonyAObrazky(riadky, sablony);
+  for (let i = 0; i < riadky.length; i++) {
     const sablona = sablonyRiadkov[i];
-    const pocet = pocetRiadku(riadok?.pocet);
-    if (!sablona || pocet === 0) return;
-
-    const premenne = riadok.premenne !== null && typeof riadok.premenne === 'object' ? riadok.premenne : {};
+    const pocet = pocetRiadku(riadky[i]?.pocet);
+    if (!sablona || pocet === 0) continue;
     // Only the bitmap is used: the render's surface is never asked for, so never made.
-    const r = vykresli(sablona, { dpi, premenne, datum, obrazky });
-    for (const c of r.chyby) chyby.push({ riadok: i + 1, sablona: sablona.nazov, ...c });
-
-    const n = pocetStlpcov(sablona);
-    let strany;
-    if (n === 1) {
-      strany = [{ bity: r.bity, sirkaPx: r.sirkaPx, vyskaPx: r.vyskaPx, pocet }];
-    } else {
-      strany = [];
-      const plne = Math.floor(pocet / n);
-      const zvysok = pocet % n;
-      const stranaRadu = (obsadene, kopie) => {
-        const rad = zlozRad(Array.from({ length: n }, (_, s) => (s < obsadene ? r : null)), sablona, dpi);
-        return { bity: rad.bity, sirkaPx: rad.sirkaPx, vyskaPx: rad.vyskaPx, pocet: kopie };
-      };
-      if (plne > 0) strany.push(stranaRadu(n, plne));
-      if (zvysok > 0) strany.push(stranaRadu(zvysok, 1));
-    }
-    if (profil?.otocit) {
-      strany = strany.map((s) => ({ ...s, bity: otoc180(s.bity, s.sirkaPx, s.vyskaPx) }));
-    }
-
-    ulohy.push({
+    const r = vykresli(sablona, { dpi, premenne: premenneRiadku(riadky[i]), datum, obrazky });
+    const strany = stranyRiadku(r, sablona, pocet, dpi, profil?.otocit);
+    yield {
+      riadok: i + 1,
       sablona,
       strany,
       sirkaMm: strany[0].sirkaPx / k,
       vyskaMm: strany[0].vyskaPx / k,
       etikiet: pocet,
-    });
-    etikiet += pocet;
-    for (const s of strany) stran += s.pocet;
-  });
+      chyby: r.chyby.map((c) => ({ riadok: i + 1, sablona: sablona.nazov, ...c })),
+    };
+  }
+}
 
+/**
+ * Turns a batch into print jobs at the profile's resolution:
+ * { ulohy: [{ riadok, sablona, strany, sirkaMm, vyskaMm, etikiet }], etikiet, stran, chyby }.
+ * Never fails on account of the batch's content.
+ */
+export async function pripravDavku(davka, sablony, profil, datum) {
+  const ulohy = [];
+  const chyby = [];
+  let etikiet = 0;
+  let stran = 0;
+  for await (const { chyby: c, ...u } of pripravPostupne(davka, sablony, profil, datum)) {
+    ulohy.push(u);
+    chyby.push(...c);
+    etikiet += u.etikiet;
+    for (const s of u.strany) stran += s.pocet;
+  }
   return { ulohy, etikiet, stran, chyby };
+}
+
+// ---------------------------------------------------------------------------
+// Summary
+//
+// What a summary needs of a row (its page size and its error records) depends
+// only on the template's content, the values, the resolution and the date, so
+// it is kept per row key: typing into one row of a long batch renders that row
+// only. The bitmaps are not kept; the preview renders its one row itself.
+
+const MAX_PAMAT_RIADKOV = 50_000;
+const pamatRiadkov = new Map(); // row key → { chyby }
+const idObsahu = new Map(); // template JSON → small number
+let dalsieIdObsahu = 1;
+const KROK_SUHRNU_MS = 12; // work between two looks at whether the summary was overtaken
+
+function idSablony(sablona, miestne) {
+  let id = miestne.get(sablona);
+  if (id === undefined) {
+    const json = JSON.stringify(sablona);
+    id = idObsahu.get(json);
+    if (id === undefined) {
+      if (idObsahu.size > 1000) idObsahu.clear();
+      id = dalsieIdObsahu++;
+      idObsahu.set(json, id);
+    }
+    miestne.set(sablona, id);
+  }
+  return id;
+}
+
+const textDatumu = (datum) => (datum instanceof Date ? String(datum.getTime()) : String(datum ?? ''));
+const dalsiaUloha = () => new Promise((hotovo) => setTimeout(hotovo, 0));
+
+/**
+ * The figures of a batch without holding its bitmaps: { etikiet, stran, uloh,
+ * chyby, maxSirkaMm, maxPocet, nahlad } where `nahlad` is the first page of the
+ * row at index `vybrany` (exactly the bits that are sent) or null. Answers null
+ * as soon as `aktualne()` says the summary was overtaken.
+ */
+export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, aktualne = () => true } = {}) {
+  const riadky = Array.isArray(davka) ? davka : [];
+  const dpi = platneDpi(profil?.dpi);
+  const k = bodyNaMm(dpi);
+  const { sablonyRiadkov, obrazky } = await sablonyAObrazky(riadky, sablony);
+  if (!aktualne()) return null;
+  const miestne = new Map();
+  const vysledok = { etikiet: 0, stran: 0, uloh: 0, chyby: [], maxSirkaMm: 0, maxPocet: 0, nahlad: null };
+  let odmena = Date.now();
+  for (let i = 0; i < riadky.length; i++) {
+    if (Date.now() - odmena > KROK_SUHRNU_MS) {
+      await dalsiaUloha();
+      if (!aktualne()) return null;
+      odmena = Date.now();
+    }
+    const sablona = sablonyRiadkov[i];
+    const pocet = pocetRiadku(riadky[i]?.pocet);
+    if (!sablona || pocet === 0) continue;
+    const premenne = premenneRiadku(riadky[i]);
+    const kontext = { dpi, premenne, datum, obrazky };
+    const kluc = `${idSablony(sablona, miestne)}|${dpi}|${textDatumu(datum)}|${JSON.stringify(premenne)}`;
+    let zaznam = pamatRiadkov.get(kluc);
+    let render = null;
+    if (!zaznam || i === vybrany) {
+      render = vykresli(sablona, kontext);
+      zaznam = { chyby: render.chyby };
+      if (pamatRiadkov.size >= MAX_PAMAT_RIADKOV) pamatRiadkov.clear();
+      pamatRiadkov.set(kluc, zaznam);
+    }
+    const { sirkaPx } = rozmerRadu(sablona, dpi);
+    vysledok.uloh++;
+    vysledok.etikiet += pocet;
+    vysledok.maxPocet = Math.max(vysledok.maxPocet, pocet);
+    for (const c of kopieRiadku(sablona, pocet)) vysledok.stran += c;
+    vysledok.maxSirkaMm = Math.max(vysledok.maxSirkaMm, sirkaPx / k);
+    for (const c of zaznam.chyby) vysledok.chyby.push({ riadok: i + 1, sablona: sablona.nazov, ...c });
+    if (i === vybrany) vysledok.nahlad = stranyRiadku(render, sablona, pocet, dpi, profil?.otocit)[0];
+  }
+  return vysledok;
 }
 
 // ---------------------------------------------------------------------------
@@ -121,11 +248,22 @@ export async function pripravDavku(davka, sablony, profil, datum) {
 
 /** Refuses counts a printer cannot be given, before anything is sent. */
 function skontrolujPocty(priprava) {
+  const ulohy = priprava?.ulohy;
+  if (!Array.isArray(ulohy)) return; // made while sending: the caller checked the batch's counts
+  for (const u of ulohy) skontrolujUlohu(u);
+}
+
+function skontrolujUlohu(u) {
   const prilis = (n) => !(Number(n) <= MAX_ETIKIET);
-  for (const u of priprava?.ulohy ?? []) {
-    if ((u.etikiet !== undefined && prilis(u.etikiet)) || u.strany.some((s) => prilis(s.pocet))) {
-      throw chyba(CHYBA_KOPIE);
-    }
+  if ((u.etikiet !== undefined && prilis(u.etikiet)) || u.strany.some((s) => prilis(s.pocet))) {
+    throw chyba(CHYBA_KOPIE);
+  }
+}
+
+/** Refuses a batch holding a row whose count no printer can be given. */
+export function skontrolujDavku(davka) {
+  for (const r of Array.isArray(davka) ? davka : []) {
+    if (pocetRiadku(r?.pocet) > MAX_ETIKIET) throw chyba(CHYBA_KOPIE);
   }
 }
 
@@ -146,6 +284,14 @@ function rawBajty(priprava, modul, profil) {
   return spojBloky((priprava?.ulohy ?? []).map((u) => modul.vytvor({ strany: u.strany, profil })));
 }
 
+/**
+ * Raw bytes per print request. Both engines give up on strings of a few
+ * hundred megabytes (Chromium's Base64 of 400 MB comes back empty), and one
+ * request holds its data three times over (bytes, Base64, the host's copy), so
+ * a large batch goes as several jobs, each of whole jobs of the batch.
+ */
+export const MAX_BAJTOV_POZIADAVKY = 16 * 1024 * 1024;
+
 const naCislo = (v) => {
   const n = Number(v);
   return Number.isFinite(n) ? n : 0;
@@ -153,27 +299,58 @@ const naCislo = (v) => {
 
 /**
  * Sends a preparation to the profile's printer. Driver path: one request per
- * job, each awaited, the first rejection stopping the rest. Raw path: the
- * whole batch as one job. Answers the host's count.
+ * job, each awaited, the first rejection stopping the rest. Raw path: the jobs
+ * in order as few raw jobs as the size limit allows, never an empty one.
+ * `priprava.ulohy` may be a list or an async iterable of jobs made while
+ * sending (`pripravPostupne`), so a batch of any length holds little memory.
+ * `pokrok`, when given, hears after each accepted request the jobs it carried
+ * ({ ulohy: [{ riadok, sablona, etikiet }] }), so a failure later on can name
+ * what was sent. Answers the host's count, added up.
  */
-export async function odosli(priprava, profil) {
+export async function odosli(priprava, profil, pokrok = null) {
   if (!profil?.tlaciaren) throw chyba('chyba.bezTlaciarne');
   skontrolujPocty(priprava);
   const ulohy = priprava?.ulohy ?? [];
+  const ohlas = (odoslane) => pokrok?.({
+    ulohy: odoslane.map((u) => ({ riadok: u.riadok, sablona: u.sablona?.nazov ?? '', etikiet: u.etikiet })),
+  });
 
   if (profil.jazyk && profil.jazyk !== 'ovladac') {
     const modul = jazyk(profil.jazyk);
     if (!modul || !modul.hotovy) throw chyba('chyba.jazykNehotovy');
-    const data = rawBajty(priprava, modul, profil);
-    return volaj('tlac_surovo', {
-      tlaciaren: profil.tlaciaren,
-      nazovUlohy: ZNACKA.nazov,
-      dataB64: bajtyNaB64(data),
-    });
+    let spolu = 0;
+    let bloky = [];
+    let vBlokoch = [];
+    let dlzka = 0;
+    const posli = async () => {
+      if (dlzka === 0) return;
+      const data = spojBloky(bloky);
+      const odoslane = vBlokoch;
+      bloky = [];
+      vBlokoch = [];
+      dlzka = 0;
+      spolu += Number(await volaj('tlac_surovo', {
+        tlaciaren: profil.tlaciaren,
+        nazovUlohy: ZNACKA.nazov,
+        dataB64: bajtyNaB64(data),
+      }));
+      ohlas(odoslane);
+    };
+    for await (const u of ulohy) {
+      skontrolujUlohu(u);
+      const blok = modul.vytvor({ strany: u.strany, profil });
+      if (dlzka > 0 && dlzka + blok.length > MAX_BAJTOV_POZIADAVKY) await posli();
+      bloky.push(blok);
+      vBlokoch.push(u);
+      dlzka += blok.length;
+    }
+    await posli();
+    return spolu;
   }
 
   let spolu = 0;
-  for (const u of ulohy) {
+  for await (const u of ulohy) {
+    skontrolujUlohu(u);
     const poziadavka = {
       tlaciaren: profil.tlaciaren,
       nazovUlohy: `${ZNACKA.nazov} – ${u.sablona?.nazov ?? ''}`,
@@ -190,6 +367,7 @@ export async function odosli(priprava, profil) {
       })),
     };
     spolu += Number(await volaj('tlac_obrazy', { poziadavka }));
+    ohlas([u]);
   }
   return spolu;
 }
@@ -200,4 +378,159 @@ export function rawSubor(priprava, profil) {
   if (!modul || !modul.hotovy) return null;
   skontrolujPocty(priprava);
   return rawBajty(priprava, modul, profil);
+}
+
+// ---------------------------------------------------------------------------
+// CSV batch import
+
+/** A column naming the template, in any letter case. */
+export const STLPEC_SABLONA = /^(sablona|šablóna|sablóna|template)$/i;
+/** A column giving the number of labels, in any letter case. */
+export const STLPEC_POCET = /^(pocet|počet|kusy|ks|kópie|kopie|count|qty|quantity|copies)$/i;
+
+/**
+ * The text of a CSV file's bytes. A byte-order mark (UTF-8, UTF-16 in either
+ * byte order) names the encoding and is dropped; without one the bytes are
+ * read as strict UTF-8, and only when they are not valid UTF-8 as
+ * windows-1250, so a UTF-8 file that itself holds "�" stays as it is.
+ */
+export function dekodujCsv(bajty) {
+  const b = bajty instanceof Uint8Array ? bajty : new Uint8Array(bajty);
+  if (b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf) return new TextDecoder('utf-8', { ignoreBOM: true }).decode(b.subarray(3));
+  if (b[0] === 0xff && b[1] === 0xfe) return new TextDecoder('utf-16le', { ignoreBOM: true }).decode(b.subarray(2));
+  if (b[0] === 0xfe && b[1] === 0xff) return new TextDecoder('utf-16be', { ignoreBOM: true }).decode(b.subarray(2));
+  try {
+    return new TextDecoder('utf-8', { fatal: true, ignoreBOM: true }).decode(b);
+  } catch {
+    return new TextDecoder('windows-1250').decode(b);
+  }
+}
+
+// White space and line terminators of Unicode, U+FEFF included (String.prototype.trim's set).
+const orez = (t) => t.trim();
+
+/** The separator of a CSV text, chosen from its first line: ";", tab or ",". */
+function oddelovac(text) {
+  let lf = text.indexOf('\n');
+  if (lf < 0) lf = text.length;
+  const prvy = text.slice(0, lf).replace(/\r$/, '');
+  let najlepsi = ';';
+  let kusov = 0;
+  for (const z of [';', '\t', ',']) {
+    const n = prvy.split(z).length;
+    if (n > kusov) {
+      najlepsi = z;
+      kusov = n;
+    }
+  }
+  return najlepsi;
+}
+
+/**
+ * A CSV text as { hlavicka, riadky }: the column names of the first record that
+ * is not blank, and an object (column name → trimmed cell, own properties only)
+ * for each later one. Never fails.
+ */
+export function citajCsv(text) {
+  let t = String(text ?? '');
+  if (t.charCodeAt(0) === 0xfeff) t = t.slice(1);
+  const odd = oddelovac(t);
+  const zaznamy = [];
+  let bunka = '';
+  let bunky = [];
+  let vUvodzovkach = false;
+  const koniecBunky = () => {
+    bunky.push(bunka);
+    bunka = '';
+  };
+  const koniecZaznamu = () => {
+    koniecBunky();
+    if (bunky.some((b) => orez(b) !== '')) zaznamy.push(bunky);
+    bunky = [];
+  };
+  // Plain runs are taken as slices, so a file of megabytes is not built one character at a time.
+  const n = t.length;
+  let i = 0;
+  while (i < n) {
+    const z = t[i];
+    if (vUvodzovkach) {
+      const q = t.indexOf('"', i);
+      if (q < 0) {
+        bunka += t.slice(i);
+        i = n;
+      } else if (t[q + 1] === '"') {
+        bunka += t.slice(i, q + 1);
+        i = q + 2;
+      } else {
+        bunka += t.slice(i, q);
+        vUvodzovkach = false;
+        i = q + 1;
+      }
+      continue;
+    }
+    if (z === '"') {
+      vUvodzovkach = true;
+      i++;
+    } else if (z === odd) {
+      koniecBunky();
+      i++;
+    } else if (z === '\n' || z === '\r') {
+      koniecZaznamu();
+      i += z === '\r' && t[i + 1] === '\n' ? 2 : 1;
+    } else {
+      let j = i + 1;
+      while (j < n) {
+        const c = t[j];
+        if (c === '"' || c === odd || c === '\n' || c === '\r') break;
+        j++;
+      }
+      bunka += t.slice(i, j);
+      i = j;
+    }
+  }
+  if (bunka !== '' || bunky.length) koniecZaznamu();
+
+  if (!zaznamy.length) return { hlavicka: [], riadky: [] };
+  const hlavicka = zaznamy[0].map(orez);
+  const riadky = zaznamy.slice(1).map((z) => {
+    const o = {};
+    hlavicka.forEach((meno, s) => nastavVlastnu(o, meno, s < z.length ? orez(z[s]) : ''));
+    return o;
+  });
+  return { hlavicka, riadky };
+}
+
+/** The leading whole decimal number of a cell (white space and a sign allowed), 0 when none or negative. */
+function pocetZBunky(text) {
+  const m = /^\s*([+-]?\d+)/.exec(String(text ?? ''));
+  return m ? pocetRiadku(m[1]) : 0;
+}
+
+/**
+ * The batch rows of a parsed CSV: { sablonaId, pocet, premenne, neznamaSablona }
+ * per record, in file order; a template name that matches nothing takes the
+ * default template and is flagged.
+ */
+export function csvNaDavku(csv, sablony, predvolenaId) {
+  const hlavicka = Array.isArray(csv?.hlavicka) ? csv.hlavicka : [];
+  const vsetky = Array.isArray(sablony) ? sablony.filter(jeObjekt) : [];
+  const stlpecSablony = hlavicka.find((m) => STLPEC_SABLONA.test(m));
+  const stlpecPoctu = hlavicka.find((m) => STLPEC_POCET.test(m));
+  const ine = [...new Set(hlavicka)].filter((m) => m !== stlpecSablony && m !== stlpecPoctu);
+  const bunka = (z, m) => (m !== undefined && Object.hasOwn(z, m) ? z[m] : '');
+  const predvolena = vsetky.find((s) => s.id === predvolenaId);
+  return (Array.isArray(csv?.riadky) ? csv.riadky : []).map((z) => {
+    const meno = bunka(z, stlpecSablony);
+    const male = meno.toLowerCase();
+    const najdena = meno !== '' ? vsetky.find((s) => String(s.nazov ?? '').toLowerCase() === male) : undefined;
+    const sablona = najdena ?? predvolena;
+    const premenne = {};
+    for (const m of ine) nastavVlastnu(premenne, m, bunka(z, m));
+    const riadok = {};
+    if (sablona) riadok.sablonaId = sablona.id;
+    riadok.pocet = stlpecPoctu === undefined ? 1 : pocetZBunky(bunka(z, stlpecPoctu));
+    riadok.premenne = premenne;
+    riadok.neznamaSablona = meno !== '' && (!sablona || String(sablona.nazov ?? '').toLowerCase() !== male);
+    return riadok;
+  });
 }

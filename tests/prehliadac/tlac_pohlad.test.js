@@ -1,0 +1,299 @@
+// The print view in the page as a user drives it: in demonstration mode (local storage, the
+// bridge's own answers) and against a fake host whose print commands the test controls.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { otvor } from './prehliadac.js';
+
+let o;
+before(async () => {
+  o = await otvor();
+});
+after(async () => {
+  await o?.zatvor();
+});
+
+const PREDPONA = 'tabrino-skuska:';
+
+/** A template of w × h mm with the given elements. */
+const sablona = (id, nazov, prvky, dalsie = {}) => ({
+  id, nazov, sirka: 50, vyska: 30, stlpce: 1, medzeraX: 0, medzeraY: 0, prvky, ukazka: {}, ...dalsie,
+});
+const text = (id, t, x = 2) => ({ id, typ: 'text', x, y: 2, w: 40, text: t, velkost: 10 });
+
+/**
+ * A new page with stored templates and settings; `hostitel` (source of a function body taking
+ * (prikaz, args)) makes a fake host instead of demonstration mode.
+ */
+async function nacitaj({ sablony = [], nast = {}, hostitel = null } = {}) {
+  const page = await o.page.context().newPage();
+  const chyby = [];
+  page.on('pageerror', (e) => chyby.push(String(e)));
+  const zaznamy = { [`${PREDPONA}/nastavenia.json`]: JSON.stringify(nast) };
+  for (const s of sablony) zaznamy[`${PREDPONA}sablony/${s.id}.json`] = JSON.stringify(s);
+  await page.addInitScript(({ zaznamy, hostitel }) => {
+    localStorage.clear();
+    for (const [k, v] of Object.entries(zaznamy)) localStorage.setItem(k, v);
+    if (hostitel) {
+      const uloz = new Map(Object.entries(zaznamy).map(([k, v]) => [k.slice('tabrino-skuska:'.length), v]));
+      const odpovedz = new Function('prikaz', 'args', 'uloz', 'stav', hostitel);
+      window.__volania = [];
+      const stav = {};
+      window.__stavHostitela = stav;
+      window.__DRUMVESTA__ = {
+        invoke(prikaz, args) {
+          window.__volania.push({ prikaz, args });
+          if (prikaz === 'data_cesta') return Promise.resolve('/tmp/x');
+          if (prikaz === 'tlaciarne') return Promise.resolve({ zoznam: ['Q'], predvolena: 'Q' });
+          if (prikaz === 'nacitaj') return Promise.resolve(uloz.get(`${args.druh}/${args.meno}`) ?? null);
+          if (prikaz === 'zoznam') {
+            const z = `${args.druh}/`;
+            return Promise.resolve([...uloz.keys()].filter((k) => k.startsWith(z)).map((k) => k.slice(z.length)));
+          }
+          if (prikaz === 'uloz') {
+            uloz.set(`${args.druh}/${args.meno}`, args.obsah);
+            return Promise.resolve(null);
+          }
+          return odpovedz(prikaz, args, uloz, stav);
+        },
+      };
+    }
+  }, { zaznamy, hostitel });
+  await page.goto(new URL('/index.html', o.page.url()).href);
+  await page.waitForSelector('body[data-pripravene="1"]');
+  await page.click('[data-tab="tlac"]');
+  await page.waitForSelector('#obsah.tlac [data-suhrn]');
+  return { page, chyby };
+}
+
+const profilZpl = (dalsie = {}) => ({
+  id: 'p1', nazov: 'Zebra <b>', tlaciaren: 'Q', dpi: 203, maxSirka: 104, posunX: 0, posunY: 0, tmavost: 15,
+  otocit: false, jazyk: 'zpl', nastavitPapier: true, ...dalsie,
+});
+const figury = (page) => page.$$eval('#obsah .cislo-suhrnu b', (b) => b.map((x) => x.textContent));
+const cakajFigury = (page, ocakavane) =>
+  page.waitForFunction((o) => JSON.stringify([...document.querySelectorAll('#obsah .cislo-suhrnu b')].map((b) => b.textContent.replace(/\s/g, ' '))) === o,
+    JSON.stringify(ocakavane));
+const notices = (page) => page.$$eval('#toasty .toast', (t) => t.map((x) => `${x.className.split(' ')[1]}: ${x.querySelector('span').textContent}`));
+
+test('first run in demonstration mode: the sample batch, its summary, an exact preview, printing and both exports', async () => {
+  const { page, chyby } = await nacitaj();
+  await cakajFigury(page, ['10', '10', '1']);
+  const nahlad = await page.evaluate(() => {
+    const c = document.querySelector('#obsah [data-nahlad] canvas');
+    return { w: c.width, h: c.height, popis: document.querySelector('[data-popis-nahladu]').textContent };
+  });
+  assert.match(nahlad.popis, new RegExp(`^Riadok 1: presne takto pôjde na hlavu tlačiarne \\(${nahlad.w} × ${nahlad.h} bodov, 203 dpi\\)\\.$`));
+  // The preview holds exactly the bits that are sent.
+  await page.click('[data-akcia="tlacit"]');
+  await page.waitForFunction(() => window.__posledna_tlac);
+  const zhoda = await page.evaluate(async () => {
+    const a = window.__posledna_tlac;
+    const c = document.querySelector('#obsah [data-nahlad] canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const bity = Uint8Array.from(atob(a.poziadavka?.strany?.[0]?.dataB64 ?? ''), (z) => z.charCodeAt(0));
+    const s = (c.width + 7) >> 3;
+    let rozdiel = 0;
+    let cierne = 0;
+    for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) {
+      const bit = (bity[y * s + (x >> 3)] >> (7 - (x & 7))) & 1;
+      cierne += bit;
+      if (bit !== (d[4 * (y * c.width + x)] === 0 ? 1 : 0)) rozdiel++;
+    }
+    return { rozdiel, cierne, cesta: a.poziadavka ? 'ovladac' : 'raw', pocet: a.poziadavka?.strany?.[0]?.pocet, nazov: a.poziadavka?.nazovUlohy };
+  });
+  assert.equal(zhoda.rozdiel, 0);
+  assert.ok(zhoda.cierne > 100);
+  await page.waitForFunction(() => [...document.querySelectorAll('#toasty .toast.ok')].length);
+  assert.deepEqual((await notices(page)).filter((n) => n.startsWith('ok')), ['ok: Odoslané do tlačiarne: 10 etikiet (Datamax-O\'Neil E-4204B Mark III).']);
+
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => window.__posledny_export);
+  const png = await page.evaluate(() => window.__posledny_export);
+  const dnes = await page.evaluate(() => window.__S.datumVyroby);
+  assert.equal(png.meno, `Tlačenka-203dpi-${dnes}.png`);
+  assert.ok(png.dataB64.startsWith('iVBORw0KGgo'));
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('a print under way stays disabled across redraws, and a second click sends nothing more', async () => {
+  const { page } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 2 }, { sablonaId: 'a', pocet: 3 }] },
+    hostitel: `if (prikaz === 'tlac_obrazy') return new Promise((ok) => { stav.pusti = () => ok(1); (stav.cakajuce ??= []).push(ok); });
+      return Promise.reject('nie');`,
+  });
+  await cakajFigury(page, ['5', '5', '2']);
+  await page.click('[data-akcia="tlacit"]');
+  await page.waitForFunction(() => window.__volania.some((v) => v.prikaz === 'tlac_obrazy'));
+  const tlacidlo = () => page.$eval('[data-akcia="tlacit"]', (b) => ({ disabled: b.disabled, text: b.textContent }));
+  assert.deepEqual(await tlacidlo(), { disabled: true, text: 'Posielam do tlačiarne…' });
+  // Other tab, language switch, back: still sending.
+  await page.click('[data-tab="nastavenia"]');
+  await page.click('[data-jazyk="en"]');
+  await page.click('[data-tab="tlac"]');
+  assert.deepEqual(await tlacidlo(), { disabled: true, text: 'Sending to printer…' });
+  await page.evaluate(() => window.__S.tlaciSa === true && document.querySelector('[data-akcia="tlacit"]').click());
+  await page.evaluate(() => { for (const ok of window.__stavHostitela.cakajuce.splice(0)) ok(1); });
+  await page.waitForFunction(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length === 2);
+  await page.evaluate(() => { for (const ok of window.__stavHostitela.cakajuce.splice(0)) ok(1); });
+  await page.waitForFunction(() => !window.__S.tlaciSa);
+  assert.deepEqual(await tlacidlo(), { disabled: false, text: 'Print' });
+  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
+  await page.close();
+});
+
+test('a failure part way names the rows already sent', async () => {
+  const { page } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: {
+      profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1',
+      davka: [{ sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 0 }, { sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 1 }],
+    },
+    hostitel: `if (prikaz === 'tlac_obrazy') { stav.n = (stav.n ?? 0) + 1; return stav.n === 3 ? Promise.reject('Tlačiareň <i>nie je</i> pripojená') : Promise.resolve(1); }
+      return Promise.reject('nie');`,
+  });
+  await page.click('[data-akcia="tlacit"]');
+  await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
+  const n = await page.$eval('#toasty .toast.chyba', (t) => ({ text: t.textContent, html: t.querySelector('span').innerHTML }));
+  assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Do tlačiarne už odišli riadky 1, 3 – tie znova netlačte.');
+  assert.ok(!n.html.includes('<i>'));
+  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
+  await page.close();
+});
+
+test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {
+  // 80 rows of 100 × 150 mm at 203 dpi: about 240 kB of ZPL each, 19 MB in all, past one request's 16 MiB.
+  const velka = sablona('v', 'Veľká', [text('t', '{c}')], { sirka: 100, vyska: 150 });
+  const { page } = await nacitaj({
+    sablony: [velka],
+    nast: { profily: [profilZpl({ maxSirka: 200 })], aktivnyProfil: 'p1', davka: Array.from({ length: 80 }, (_, i) => ({ sablonaId: 'v', pocet: i + 1, premenne: { c: String(i) } })) },
+    hostitel: `if (prikaz === 'tlac_surovo') return Promise.resolve(atob(args.dataB64).length);
+      if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
+      return Promise.reject('nie');`,
+  });
+  await cakajFigury(page, ['3 240', '3 240', '80']);
+  const vysledok = await page.evaluate(async () => {
+    const tlac = await import('/js/tlac.js');
+    const limit = tlac.MAX_BAJTOV_POZIADAVKY;
+    const { S, profil } = await import('/js/stav.js');
+    const { datumZIso } = await import('/js/pomocne.js');
+    const poslane = [];
+    const odoslane = [];
+    window.__DRUMVESTA__.invoke = ((povodna) => (p, a) => {
+      if (p === 'tlac_surovo') poslane.push(a.dataB64);
+      return povodna(p, a);
+    })(window.__DRUMVESTA__.invoke);
+    const pocet = await tlac.odosli({ ulohy: tlac.pripravPostupne(S.nast.davka, S.sablony, profil(), datumZIso(S.datumVyroby)) }, profil(), (o) => odoslane.push(o.ulohy.map((u) => u.riadok)));
+    const priprava = await tlac.pripravDavku(S.nast.davka, S.sablony, profil(), datumZIso(S.datumVyroby));
+    const cele = tlac.rawSubor(priprava, profil());
+    const spojene = poslane.map((b) => atob(b)).join('');
+    let rovnake = spojene.length === cele.length;
+    for (let i = 0; rovnake && i < cele.length; i++) if (cele[i] !== spojene.charCodeAt(i)) rovnake = false;
+    return { limit, velkosti: poslane.map((b) => b.length * 3 / 4), uloh: poslane.length, prazdne: poslane.filter((b) => b.length === 0).length, pocet, dlzka: cele.length, rovnake, odoslane };
+  });
+  assert.ok(vysledok.dlzka > vysledok.limit);
+  assert.ok(vysledok.uloh >= 2);
+  for (const v of vysledok.velkosti) assert.ok(v > 0 && v <= vysledok.limit + 2, String(v));
+  assert.equal(vysledok.rovnake, true);
+  assert.equal(vysledok.prazdne, 0);
+  assert.equal(vysledok.pocet, vysledok.dlzka);
+  assert.deepEqual(vysledok.odoslane.flat(), Array.from({ length: 80 }, (_, i) => i + 1));
+  await page.close();
+});
+
+test('stored values of the wrong type, counts over the limit, names that are markup or prototype words', async () => {
+  const zla = sablona('z', 'Šablóna <img src=x onerror=alert(1)>', [text('t', '{__proto__} {constructor} {hasOwnProperty} {<b>x</b>}')], { sirka: 105 });
+  const { page, chyby } = await nacitaj({
+    sablony: [zla],
+    nast: {
+      profily: [profilZpl({ maxSirka: '104' })], aktivnyProfil: 'p1',
+      davka: [{ sablonaId: 'z', pocet: '1e3', premenne: JSON.parse('{"__proto__":"P","constructor":"K"}') }, { sablonaId: 'z', pocet: -4 }, { sablonaId: 'z', pocet: 'Infinity' }],
+    },
+    hostitel: `if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
+      if (prikaz === 'tlac_surovo') { window.__posledna_tlac = args; return Promise.resolve(1); }
+      return Promise.reject('nie');`,
+  });
+  await cakajFigury(page, ['1 000', '1 000', '1']);
+  const stav = await page.evaluate(() => ({
+    varovanie: [...document.querySelectorAll('#obsah [data-suhrn] .varovanie')].map((p) => p.textContent),
+    premenne: [...document.querySelectorAll('tr[data-i="0"] [data-premenna]')].map((i) => [i.dataset.premenna, i.value]),
+    obrazky: document.querySelectorAll('#obsah img').length,
+    moznost: document.querySelector('[data-sablona] option').textContent,
+    profil: document.querySelector('[data-profil] option').textContent,
+  }));
+  assert.deepEqual(stav.varovanie, ['Etiketa je širšia ako šírka tlače tlačiarne (104 mm).']);
+  assert.deepEqual(stav.premenne, [['__proto__', 'P'], ['constructor', 'K'], ['hasOwnProperty', ''], ['<b>x</b>', '']]);
+  assert.equal(stav.obrazky, 0);
+  assert.equal(stav.moznost, 'Šablóna <img src=x onerror=alert(1)>');
+  assert.equal(stav.profil, 'Zebra <b>');
+  // Typing into hasOwnProperty keeps it as the row's own value.
+  await page.fill('tr[data-i="0"] [data-premenna="hasOwnProperty"]', 'H');
+  assert.equal(await page.evaluate(() => JSON.stringify(window.__S.nast.davka[0].premenne)), '{"__proto__":"P","constructor":"K","hasOwnProperty":"H"}');
+
+  // A count above 99,999,999: refused in the summary, by printing and by the raw export, nothing sent.
+  await page.fill('tr[data-i="1"] [data-pocet]', '100000000');
+  await page.waitForSelector('#obsah [data-suhrn] .chyba');
+  await page.click('[data-akcia="raw"]');
+  await page.waitForSelector('#toasty .toast.chyba');
+  assert.deepEqual(await notices(page), ['chyba: Počet etikiet v riadku je príliš veľký (najviac 99 999 999).']);
+  await page.click('[data-akcia="tlacit"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
+  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz.startsWith('tlac_')).length), 0);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('export names fit 120 bytes at a character boundary and carry the dpi the PNG carries', async () => {
+  const dlha = sablona('d', 'Š'.repeat(70) + '😀/x', [text('t', 'X')]);
+  const { page } = await nacitaj({
+    sablony: [dlha],
+    nast: { profily: [profilZpl({ dpi: 'zlé' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'd', pocet: 1 }] },
+    hostitel: `if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
+      return Promise.reject('nie');`,
+  });
+  await page.evaluate(() => { window.__S.datumVyroby = '2025-03-07'; });
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => window.__posledny_export);
+  const { meno, phys } = await page.evaluate(() => {
+    const a = window.__posledny_export;
+    const b = Uint8Array.from(atob(a.dataB64), (z) => z.charCodeAt(0));
+    const v = new DataView(b.buffer);
+    return { meno: a.meno, phys: String.fromCharCode(...b.subarray(37, 41)) + v.getUint32(41) };
+  });
+  const chvost = '-203dpi-2025-03-07.png';
+  assert.equal(meno, 'Š'.repeat(49) + chvost);
+  assert.ok(new TextEncoder().encode(meno).length <= 120);
+  assert.equal(phys, `pHYs${Math.round(203 / 0.0254)}`);
+  const kratke = await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).menoPng('Štítok 50×30', 203, '2025-03-07'));
+  assert.equal(kratke, 'Štítok 50_30-203dpi-2025-03-07.png');
+  const emoji = await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).menoPng('a😀b', 203, '2025-03-07'));
+  assert.equal(emoji, 'a_b-203dpi-2025-03-07.png');
+  await page.close();
+});
+
+test('an overtaken summary stops early and never shows after the newer one', async () => {
+  const { page } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', '{v}')])],
+    nast: { profily: [profilZpl()], aktivnyProfil: 'p1', davka: Array.from({ length: 400 }, (_, i) => ({ sablonaId: 'a', pocet: 1, premenne: { v: `r${i}` } })) },
+    hostitel: 'return Promise.reject("nie");',
+  });
+  await cakajFigury(page, ['400', '400', '400']);
+  const v = await page.evaluate(async () => {
+    const { suhrnDavky } = await import('/js/tlac.js');
+    const { S, profil } = await import('/js/stav.js');
+    const riadky = S.nast.davka.map((r, i) => ({ ...r, premenne: { v: `nove${i}` } }));
+    let otazok = 0;
+    let platne = true;
+    setTimeout(() => { platne = false; }, 5);
+    const s = await suhrnDavky(riadky, S.sablony, profil(), new Date(2025, 0, 1), { aktualne: () => (otazok++, platne) });
+    return { s, otazok };
+  });
+  assert.equal(v.s, null);
+  assert.ok(v.otazok < 50, `asked ${v.otazok} times`);
+  // Two quick edits: the figures end at the second.
+  await page.fill('tr[data-i="0"] [data-pocet]', '5');
+  await page.fill('tr[data-i="0"] [data-pocet]', '7');
+  await cakajFigury(page, ['406', '406', '400']);
+  await page.close();
+});
