@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-// A failure code of the spooler, written as an unsigned decimal.
+// A failure code of the spooler, written as an unsigned decimal; or, for a
+// job written into a file, the system's errno, written with its text.
 struct KodSpoolera {
   std::uint32_t kod = 0;
+  bool zo_systemu = false;
 };
 
 template <class T>

@@ -117,7 +117,7 @@ OdpovedSpoolera<void> dokonci_dokument(const Front& front, int idUlohy) {
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
   StrankovaUlohaCups(std::shared_ptr<Front> front, int idUlohy, int subor, const Zariadenie& z, Rozmer papier)
-      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor) {
+      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor), do_suboru_(subor >= 0) {
     std::memset(&hlavicka_, 0, sizeof hlavicka_);
     hlavicka_.HWResolution[0] = static_cast<unsigned>(std::max(z.dpiX, 0));
     hlavicka_.HWResolution[1] = static_cast<unsigned>(std::max(z.dpiY, 0));
@@ -150,8 +150,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
 
   // The code of the last failed write: the writer's own, else errno or CUPS's.
   KodSpoolera chyba_zapisu() const {
-    if (kod_ != 0) return {kod_};
-    return {static_cast<std::uint32_t>(subor_.fd() >= 0 ? (errno ? errno : EIO) : cupsLastError())};
+    if (kod_ != 0) return {kod_, do_suboru_};
+    return {static_cast<std::uint32_t>(do_suboru_ ? (errno ? errno : EIO) : cupsLastError()), do_suboru_};
   }
 
   OdpovedSpoolera<void> zacni_stranu() override {
@@ -177,8 +177,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     raster_ = nullptr;
     if (subor_.fd() >= 0) {
       const auto chyba_zatvorenia = static_cast<std::uint32_t>(subor_.zavri());
-      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_});
-      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia});
+      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_, true});
+      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia, true});
       return {};
     }
     return dokonci_dokument(*front_, idUlohy_);
@@ -203,6 +203,7 @@ class StrankovaUlohaCups final : public StrankovaUloha {
   std::shared_ptr<Front> front_;
   int idUlohy_ = 0;
   Deskriptor subor_;
+  bool do_suboru_;  // codes are then the system's errno
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t hlavicka_;
   std::uint32_t kod_ = 0;
@@ -246,7 +247,7 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
     std::unique_ptr<StrankovaUlohaCups> uloha;
     if (vystup) {
       const int subor = ::open(vystup->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
+      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno), true});
       uloha = std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
     } else {
       const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");

@@ -5,7 +5,8 @@
 
 #include "platforma/tlaciarne.h"
 
-// "{text} (chyba {code})": every failed spooler step reads so.
+// "{text} (chyba {code})": every failed spooler step reads so; a failed file
+// output "{text}: {system message} (os error {code})".
 std::string s_kodom(std::string_view text, KodSpoolera kod);
 
 // "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code})"

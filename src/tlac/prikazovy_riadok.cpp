@@ -1,6 +1,7 @@
 // The command-line modes: printer list, PNG test print, RAW test print.
 #include "tlac/prikazovy_riadok.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -77,6 +78,10 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
   strana.pocet = pocet_kopii(hodnota_volby(argumenty, "--kopie")).value_or(1);
   poziadavka.strany.push_back(std::move(strana));
   poziadavka.vystup = hodnota_volby(argumenty, "--vystup");
+  // "--vystup" standing last names no file: printing on the real printer
+  // instead would be a surprise reported as done.
+  if (!poziadavka.vystup && std::find(argumenty.begin(), argumenty.end(), "--vystup") != argumenty.end())
+    return zlyhanie("chýba hodnota --vystup");
 
   auto vysledok = vytlac_obrazy(tlaciarne, poziadavka);
   if (!vysledok) return zlyhanie(vysledok.error());

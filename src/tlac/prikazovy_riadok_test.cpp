@@ -76,17 +76,22 @@ TEST_F(SkuskyZPrikazovehoRiadka, PngPoziadavkaZVolieb) {
        "OK: vytlačené strany 3 (" + p + ")", 508, 3},
       {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5e1", "--vyska-mm", "10", "--kopie", "0"},
        "OK: vytlačené strany 1 (" + p + ")", std::nullopt, 1},
-      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "-50", "--vyska-mm", "10", "--kopie", "-2", "--papier"},
-       "OK: vytlačené strany 1 (" + p + ")", 10, 1},
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5e1", "--vyska-mm", "10", "--kopie", "-2", "--papier"},
+       "OK: vytlačené strany 1 (" + p + ")", 500, 1},
+      // -50 is read as a number; a label left of the page prints nothing.
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "-50", "--vyska-mm", "10", "--papier"},
+       "CHYBA: Rozmer etikety -50 × 10 mm nedáva žiadnu etiketu", 10, 0},
   };
   for (const auto& pr : pripady) {
     FalosneTlaciarne t;
     const auto [kod, vystup] = zachyt([&] { return skuska_png(t, pr.argumenty, p); });
-    EXPECT_EQ(kod, 0) << pr.riadok;
+    EXPECT_EQ(kod, pr.stran ? 0 : 1) << pr.riadok;
     EXPECT_EQ(vystup, pr.riadok + "\n");
     ASSERT_EQ(t.papiere.size(), 1u);
     EXPECT_EQ(t.papiere[0] ? std::optional(t.papiere[0]->sirka) : std::nullopt, pr.papier) << pr.riadok;
-    EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + p);
+    if (pr.stran) {
+      EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + p);
+    }
     EXPECT_EQ(t.strany.size(), pr.stran);
   }
 }
