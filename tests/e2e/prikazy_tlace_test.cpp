@@ -141,6 +141,17 @@ TEST_F(PrikazyTlaceCups, VystupStrankyOstaneVExporte) {
   EXPECT_EQ(cups().pocet_uloh("Zebra"), pred) << "nothing may reach the queue";
 }
 
+TEST_F(PrikazyTlaceCups, OdmietnutaUlohaNieJeUspech) {
+  // CUPS refuses an empty document only when it is finished.
+  EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", ""}}),
+            "odmietnutie: Tlačiareň úlohu odmietla (chyba 1024)");
+  // The refused job is cancelled, not left queued waiting for its document.
+  const VysledokProcesu fronta = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"},
+                                               {{"CUPS_SERVER", cups().server().string()}}, 30s);
+  EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
+  EXPECT_EQ(fronta.vystup, "");
+}
+
 TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
   const std::size_t surova = cups().pocet_uloh("surova"), zebra = cups().pocet_uloh("Zebra");
   json zla = poziadavka(1);

@@ -279,17 +279,13 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
   }
 }
 
-TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
-  // CUPS refuses an empty document only when it is finished.
+TEST_F(TlacCups, PrazdnySuborNejdeDoFronty) {
   std::ofstream(pracovny_ / "prazdny.zpl") << "";
+  const std::size_t pred = cups().pocet_uloh("surova");
   const VysledokProcesu b = program({"--raw", "prazdny.zpl", "--tlaciaren", "surova"});
-  EXPECT_EQ(b.vystup, "CHYBA: Tlačiareň úlohu odmietla (chyba 1024)\n");
+  EXPECT_EQ(b.vystup, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo\n");
   EXPECT_EQ(b.kod, 1);
-  // The refused job is cancelled, not left queued waiting for its document.
-  const VysledokProcesu fronta =
-      spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"}, {{"CUPS_SERVER", cups().server().string()}}, 30s);
-  EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
-  EXPECT_EQ(fronta.vystup, "");
+  EXPECT_EQ(cups().pocet_uloh("surova"), pred) << "refused before the spooler";
 }
 
 TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
