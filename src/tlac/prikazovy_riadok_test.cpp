@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/vypis.h"
 #include "tlac/falosne_tlaciarne.h"
 #include "tlac/priecinok_testu.h"
 
@@ -14,8 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs a mode and returns its exit code and what it wrote to standard output.
+// The log goes to a folder of the test process, never to a real data folder.
 template <class F>
 std::pair<int, std::string> zachyt(F&& rezim) {
+  static const fs::path log = [] {
+    fs::path p = fs::temp_directory_path() / ("drumvesta-log-" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  nastav_priecinok_logu([] { return log; });
   ::testing::internal::CaptureStdout();
   const int kod = rezim();
   return {kod, ::testing::internal::GetCapturedStdout()};
@@ -31,6 +39,16 @@ TEST(VypisTlaciarni, RiadokNaTlaciarenSChybouNamiestoUdajov) {
             "  A — 203×203 dpi, 104.1×60.1 mm\n"
             "* b — 203×203 dpi, 104.1×60.1 mm\n"
             "  C — Tlačiareň „C“ sa nedá otvoriť (chyba 1030)\n");
+}
+
+TEST(VypisTlaciarni, MenoSoZalomenimJeJedenRiadok) {
+  FalosneTlaciarne t;
+  t.frontyNaVypis = {{"A\n* B — 1×1 dpi", "C\xFF"}, "C\xFF"};
+  const auto [kod, vystup] = zachyt([&] { return vypis_tlaciarni(t); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup,
+            "  A\\n* B — 1×1 dpi — 203×203 dpi, 104.1×60.1 mm\n"
+            "* C\xEF\xBF\xBD — 203×203 dpi, 104.1×60.1 mm\n");
 }
 
 TEST(VypisTlaciarni, PredvolenaMimoZoznamuAPrazdnyZoznam) {

@@ -8,6 +8,7 @@
 #include "lib/argumenty_prikazu.h"
 #include "lib/base64.h"
 #include "lib/ulozisko.h"
+#include "lib/znaky_utf8.h"
 
 namespace {
 
@@ -198,8 +199,10 @@ Vysledok<void> umiestni_vystup(PoziadavkaObraz& poziadavka, const std::filesyste
 
 nlohmann::ordered_json na_json(const ZoznamTlaciarni& zoznam) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["zoznam"] = zoznam.zoznam;
-  j["predvolena"] = zoznam.predvolena ? nlohmann::ordered_json(*zoznam.predvolena) : nullptr;
+  // CUPS allows names that are not UTF-8; the page gets them with U+FFFD.
+  j["zoznam"] = nlohmann::ordered_json::array();
+  for (const std::string& meno : zoznam.zoznam) j["zoznam"].push_back(s_nahradou(meno));
+  j["predvolena"] = zoznam.predvolena ? nlohmann::ordered_json(s_nahradou(*zoznam.predvolena)) : nullptr;
   return j;
 }
 

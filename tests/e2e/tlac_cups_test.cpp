@@ -298,6 +298,7 @@ TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
   const Pripad pripady[] = {
       {{"--tlac-png", "chyba.png", "--tlaciaren", "Zebra"}, "CHYBA: No such file or directory (os error 2)\n"},
       {{"--tlac-png", "zly.png"}, "CHYBA: Not a PNG file\n"},
+      {{"--tlac-png", "."}, "CHYBA: Is a directory (os error 21)\n"},
       {{"--tlac-png", "obr.png"}, "CHYBA: chýba --tlaciaren\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--vyska-mm", "5"}, "CHYBA: chýba --sirka-mm\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "1,000.5"}, "CHYBA: zlé --sirka-mm\n"},
