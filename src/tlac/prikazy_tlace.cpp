@@ -227,6 +227,19 @@ void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
     kanal.odmietni(std::move(pocet.error()));
 }
 
+// The spooler work of a task; a failure thrown inside it (an exhausted
+// resource, a fault of a library) becomes this call's error text.
+template <class F>
+Pocet bez_vynimky(F&& praca) noexcept {
+  try {
+    return praca();
+  } catch (const std::exception& e) {
+    return chyba(std::string("Tlač zlyhala: ") + e.what());
+  } catch (...) {
+    return chyba(std::string("Tlač zlyhala"));
+  }
+}
+
 // The call's channel as the task's own; a call reaches here with its channel.
 std::shared_ptr<KanalOdpovede> prevezmi_kanal(PoziadavkaStranky& poziadavka) {
   return std::shared_ptr<KanalOdpovede>(std::move(poziadavka.kanal));
@@ -246,7 +259,7 @@ void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     if (!citana) return kanal->odmietni(chyba_argumentu(KLUC, PRIKAZ, citana.error()));
     argumenty = nullptr;
     if (auto v = umiestni_vystup(*citana, datovy_priecinok()); !v) return kanal->odmietni(std::move(v.error()));
-    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return tlac.obrazy(p); },
+    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return bez_vynimky([&] { return tlac.obrazy(p); }); },
                          [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }
@@ -265,7 +278,7 @@ void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     auto data = base64_dekoduj(*dataB64);
     if (!data) return kanal->odmietni(std::move(data.error()));
     beh.blokujuco<Pocet>([tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov),
-                          d = std::move(*data)] { return tlac.surovo(t, n, d); },
+                          d = std::move(*data)] { return bez_vynimky([&] { return tlac.surovo(t, n, d); }); },
                          [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }
