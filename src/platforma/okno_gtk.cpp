@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "lib/most_hostitela.h"
 #include "lib/subory_stranky.h"
@@ -20,7 +21,10 @@ struct Shell {
   const KontextAplikacie& kontext;
   ObsluhaPrikazov obsluha;
   std::string znacka = nova_znacka();
+  GtkWidget* okno = nullptr;
   WebKitWebView* pohlad = nullptr;
+  bool zatvara = false;  // the page was asked to write its pending saves
+  guint casovac = 0;     // the bound of that wait
 };
 
 // ---- Replies -------------------------------------------------------------------------------
@@ -84,6 +88,9 @@ void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
       webkit_uri_scheme_response_new(prud, static_cast<gint64>(g_bytes_get_size(bajty)));
   const std::string typ(subor->typ);
   webkit_uri_scheme_response_set_content_type(odpoved, typ.c_str());
+  SoupMessageHeaders* hlavicky = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(hlavicky, "Content-Security-Policy", std::string(POLITIKA_OBSAHU).c_str());
+  webkit_uri_scheme_response_set_http_headers(odpoved, hlavicky);  // takes the headers over
   webkit_uri_scheme_request_finish_with_response(poziadavka, odpoved);
   g_object_unref(odpoved);
   g_object_unref(prud);
@@ -109,6 +116,48 @@ gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
     }
   }
   return FALSE;
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+// The window goes once the page's saves are written, or once the wait is over.
+void zavri_okno(Shell& shell) {
+  if (shell.casovac != 0) g_source_remove(shell.casovac);
+  shell.casovac = 0;
+  if (shell.okno == nullptr) return;
+  GtkWidget* okno = std::exchange(shell.okno, nullptr);
+  gtk_widget_destroy(okno);
+}
+
+void po_ulozeni(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
+  // Whatever the page answered, or why it could not, the window closes.
+  GError* chyba = nullptr;
+  if (JSCValue* hodnota =
+          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(pohlad), vysledok, &chyba))
+    g_object_unref(hodnota);
+  const bool zrusene = chyba && g_error_matches(chyba, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (chyba) g_error_free(chyba);
+  if (!zrusene) zavri_okno(*static_cast<Shell*>(data));
+}
+
+gboolean po_case(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->casovac = 0;
+  zavri_okno(*shell);
+  return G_SOURCE_REMOVE;
+}
+
+// Closing asks the page to write what it has not saved yet; the window stays
+// until that is done, at most CAKANIE_NA_ULOZENIE_MS, so closing always works.
+gboolean pri_zatvarani(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->zatvara) return TRUE;
+  shell->zatvara = true;
+  const std::string telo(SKRIPT_ZATVORENIA);
+  webkit_web_view_call_async_javascript_function(shell->pohlad, telo.c_str(), static_cast<gssize>(telo.size()),
+                                                 nullptr, nullptr, nullptr, nullptr, po_ulozeni, shell);
+  shell->casovac = g_timeout_add(CAKANIE_NA_ULOZENIE_MS, po_case, shell);
+  return TRUE;
 }
 
 // ---- Window --------------------------------------------------------------------------------
@@ -172,11 +221,13 @@ Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obslu
   const NastaveniaOkna& nastavenia = kontext.okno;
 
   GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  shell.okno = GTK_WIDGET(okno);
   gtk_window_set_title(okno, nastavenia.titul.c_str());
   gtk_window_set_default_size(okno, nastavenia.sirka, nastavenia.vyska);
   if (nastavenia.centrovat) gtk_window_set_position(okno, GTK_WIN_POS_CENTER);
   nastav_ikonu(okno, kontext);
   g_signal_connect(okno, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(okno, "delete-event", G_CALLBACK(pri_zatvarani), &shell);
 
   shell.pohlad = vytvor_pohlad(shell);
   // The minimum is the page's: the web view never gets less than this.
