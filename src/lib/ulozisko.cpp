@@ -18,7 +18,7 @@
 #include "lib/datovy_priecinok.h"
 #include "lib/subory_os.h"
 #include "lib/znaky_utf8.h"
-#include "platforma/spustac.h"
+#include "lib/spravca_suborov.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "lib/base64.h"
-#include "platforma/spustac.h"
+#include "lib/spravca_suborov.h"
 
 namespace {
 

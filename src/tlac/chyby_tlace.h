@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 
 // "{text} (chyba {code})": every failed spooler step reads so; a failed file
 // output "{text}: {system message} (os error {code})".

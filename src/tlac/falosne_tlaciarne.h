@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 
 struct FalosneTlaciarne : Tlaciarne {
   // What the fake reports.

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "lib/base64.h"
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 #include "tlac/chyby_tlace.h"
 #include "tlac/natiahnutie.h"
 #include "tlac/rozmery.h"

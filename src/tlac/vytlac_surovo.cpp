@@ -9,7 +9,7 @@
 
 #include "lib/subory_os.h"
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 #include "tlac/chyby_tlace.h"
 #include "tlac/tlac.h"
 

@@ -1,18 +1,38 @@
-// Process entry: the command-line modes or the window.
+// Process entry and the program's wiring: chooses the mode and builds the
+// services each mode uses (the CUPS spooler, the desktop's file manager, the
+// task runtime, the data folder, the window module). The only place where the
+// core meets the platform adapters.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "lib/datovy_priecinok.h"
 #include "lib/kontext.h"
+#include "lib/obsluha_prikazov.h"
 #include "lib/vlakno.h"
 #include "lib/volby.h"
 #include "lib/vypis.h"
-#include "platforma/obsluha_procesu.h"
 #include "platforma/okno.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/spustac.h"
+#include "platforma/tlaciarne_cups.h"
 #include "tlac/prikazovy_riadok.h"
 
 namespace {
+
+// The page's command handler on this machine's services. Built once and kept
+// for the life of the process, like the runtime: tasks still printing when
+// the window closes keep using them.
+ObsluhaPrikazov obsluha_procesu() {
+  static Tlaciarne* tlaciarne = cups_tlaciarne().release();
+  static SpravcaSuborov* spravca = spravca_suborov_desktopu().release();
+  static SluzbyHostitela* sluzby = new SluzbyHostitela{
+      .datovy_priecinok = datovy_priecinok,
+      .tlac = operacie_tlace(*tlaciarne),
+      .spravca_suborov = *spravca,
+      .beh = beh_procesu,
+  };
+  return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
+}
 
 constexpr int ZLYHANIE_SPUSTENIA = 101;
 
