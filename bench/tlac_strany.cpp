@@ -25,7 +25,7 @@
 
 #include "e2e/proces.h"
 #include "lib/base64.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/tlaciarne_cups.h"
 #include "tlac/tlac.h"
 
 namespace {

@@ -1,11 +1,30 @@
 #include "lib/beh_uloh.h"
 
 #include <chrono>
+#include <cstdio>
+#include <exception>
 
 namespace {
 
 // An idle blocking worker waits this long for another job before it ends.
 constexpr auto NECINNOST_BLOKUJUCEHO = std::chrono::seconds(10);
+
+// Runs one task or job. One that throws ends alone: what it held (the call's
+// reply channel among it) is released as it goes, which rejects its call,
+// and the worker goes on with the next.
+void vykonaj(std::function<void()>& f) noexcept {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Úloha skončila výnimkou: %s\n", e.what());
+  } catch (...) {
+    std::fputs("Úloha skončila výnimkou\n", stderr);
+  }
+  try {
+    f = nullptr;
+  } catch (...) {
+  }
+}
 
 }  // namespace
 
@@ -95,8 +114,7 @@ void BehUloh::pracovnik() {
       uloha = std::move(ulohy_.front());
       ulohy_.pop_front();
     }
-    uloha();
-    uloha = nullptr;  // what the task held goes before it counts as ended
+    vykonaj(uloha);  // what the task held goes before it counts as ended
     zrataj_koniec();
   }
 }
@@ -112,8 +130,7 @@ void BehUloh::blokujuci_pracovnik() {
     auto praca = std::move(prace_.front());
     prace_.pop_front();
     zamok.unlock();
-    praca();
-    praca = nullptr;
+    vykonaj(praca);
     zamok.lock();
     if (--rozpracovane_ == 0) je_hotovo_.notify_all();
   }

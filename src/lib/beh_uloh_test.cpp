@@ -134,4 +134,27 @@ TEST(BehUloh, NadStropSaPraceRadia) {
   EXPECT_EQ(hotove.load(), 4);
 }
 
+// A task or blocking job that throws ends alone: what it held is released
+// (a reply channel it held rejects its call) and the runtime keeps running.
+TEST(BehUloh, VynimkaUkonciLenSvojuUlohu) {
+  struct Drzitel {
+    std::promise<void>& uvolneny;
+    ~Drzitel() { uvolneny.set_value(); }
+  };
+  std::promise<void> uloha_uvolnena, praca_uvolnena;
+  std::promise<int> dalsia;
+  std::atomic<bool> potom_volane = false;
+  BehUloh beh(1);
+  beh.spusti([d = std::make_shared<Drzitel>(uloha_uvolnena)] { throw std::runtime_error("zlyhanie ulohy"); });
+  beh.blokujuco<int>([d = std::make_shared<Drzitel>(praca_uvolnena)]() -> int { throw std::bad_alloc(); },
+                     [&](int) { potom_volane = true; });
+  beh.spusti([&] { dalsia.set_value(42); });
+  ASSERT_EQ(uloha_uvolnena.get_future().wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(praca_uvolnena.get_future().wait_for(10s), std::future_status::ready);
+  auto f = dalsia.get_future();
+  ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(f.get(), 42);
+  EXPECT_FALSE(potom_volane);
+}
+
 }  // namespace

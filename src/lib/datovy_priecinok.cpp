@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 
 #include "lib/znaky_utf8.h"
@@ -26,18 +25,22 @@ std::optional<fs::path> nacitaj_cestu_programu() {
 
 }  // namespace
 
+ProstredieDat prostredie_z(std::optional<fs::path> cesta_programu, std::optional<fs::path> domov,
+                           std::optional<fs::path> xdg_data_home) {
+  ProstredieDat p;
+  p.cesta_programu = std::move(cesta_programu);
+  p.domov = std::move(domov);
+  // XDG treats an empty or relative value as unset.
+  if (xdg_data_home && xdg_data_home->is_absolute())
+    p.aplikacne_data = std::move(xdg_data_home);
+  else if (p.domov)
+    p.aplikacne_data = *p.domov / ".local" / "share";
+  return p;
+}
+
 const ProstredieDat& prostredie_procesu() {
-  static const ProstredieDat prostredie = [] {
-    ProstredieDat p;
-    p.cesta_programu = nacitaj_cestu_programu();
-    p.domov = premenna("HOME");
-    // XDG treats an empty value as unset.
-    if (auto xdg = premenna("XDG_DATA_HOME"); xdg && !xdg->empty())
-      p.aplikacne_data = xdg;
-    else if (p.domov)
-      p.aplikacne_data = *p.domov / ".local" / "share";
-    return p;
-  }();
+  static const ProstredieDat prostredie =
+      prostredie_z(nacitaj_cestu_programu(), premenna("HOME"), premenna("XDG_DATA_HOME"));
   return prostredie;
 }
 
@@ -85,18 +88,14 @@ fs::path urci_datovy_priecinok(const ProstredieDat& p) {
   return zaloha;
 }
 
-fs::path datovy_priecinok() {
-  static std::once_flag raz;
-  static fs::path priecinok;
-  std::call_once(raz, [] { priecinok = urci_datovy_priecinok(prostredie_procesu()); });
-  return priecinok;
+fs::path JedenVyber::operator()() {
+  std::call_once(raz_, [this] { cesta_ = urci_(); });
+  return cesta_;
 }
 
-std::string cesta_na_text(const fs::path& cesta) {
-  std::string text;
-  text.reserve(cesta.native().size());
-  pre_kazdy_znak(cesta.native(), [&](UChar32 znak, std::string_view bajty) {
-    text += znak < 0 ? NAHRADNY_ZNAK : bajty;
-  });
-  return text;
+fs::path datovy_priecinok() {
+  static JedenVyber vyber([] { return urci_datovy_priecinok(prostredie_procesu()); });
+  return vyber();
 }
+
+std::string cesta_na_text(const fs::path& cesta) { return s_nahradou(cesta.native()); }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <future>
 #include <set>
@@ -73,9 +74,13 @@ TEST_F(DatovyPriecinok, PoradiePravidiel) {
     std::string o = pr.ocakavany;
     fs::path ocakavany = o[0] == '@' ? fs::path(o.substr(1)) : koren / o;
     if (pr.instalovana && !pr.program_zapisovatelny) continue;  // no marker possible in a file
+    // A relative choice lands in the working folder: the test's own root.
+    const fs::path predtym = fs::current_path();
+    fs::current_path(koren);
     EXPECT_EQ(urci_datovy_priecinok(p), ocakavany);
+    EXPECT_TRUE(fs::is_directory(ocakavany.is_absolute() ? ocakavany : koren / ocakavany));
+    fs::current_path(predtym);
   }
-  fs::remove_all("Tabrino-data");
 }
 
 TEST_F(DatovyPriecinok, NeinstalovanaNepozeraNaAplikacneData) {
@@ -116,15 +121,38 @@ TEST_F(DatovyPriecinok, SkuskaZapisu) {
   EXPECT_FALSE(skus_zapis(koren / "c"));
 }
 
-TEST(DatovyPriecinokProcesu, JedenVyberPreVsetkyVlakna) {
+// The once-only choice on the test's own environment: the test removes only
+// the folder it made, never the folder a real run would pick.
+TEST_F(DatovyPriecinok, JedenVyberPreVsetkyVlakna) {
+  std::atomic<int> volania{0};
+  JedenVyber vyber([&] {
+    ++volania;
+    return urci_datovy_priecinok(ProstredieDat{program, koren / "data", koren / "domov"});
+  });
   std::vector<std::future<fs::path>> vysledky;
-  for (int i = 0; i < 8; ++i) vysledky.push_back(std::async(std::launch::async, [] { return datovy_priecinok(); }));
+  for (int i = 0; i < 8; ++i) vysledky.push_back(std::async(std::launch::async, [&] { return vyber(); }));
   std::set<fs::path> cesty;
   for (auto& v : vysledky) cesty.insert(v.get());
   EXPECT_EQ(cesty.size(), 1u);
-  fs::path prvy = *cesty.begin();
+  EXPECT_EQ(volania, 1);
+  const fs::path prvy = *cesty.begin();
+  EXPECT_EQ(prvy, koren / "program" / "Tabrino-data");
   fs::remove_all(prvy);
-  EXPECT_EQ(datovy_priecinok(), prvy) << "the choice is never revised";
+  EXPECT_EQ(vyber(), prvy) << "the choice is never revised";
+  EXPECT_EQ(volania, 1);
+}
+
+TEST(ProstredieZ, XdgLenAbsolutny) {
+  const struct {
+    std::optional<fs::path> domov, xdg, data;
+  } pripady[] = {
+      {"/h", "/x", "/x"},
+      {"/h", "", "/h/.local/share"},
+      {"/h", "relativny/data", "/h/.local/share"},
+      {"/h", std::nullopt, "/h/.local/share"},
+      {std::nullopt, "relativny", std::nullopt},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(prostredie_z(std::nullopt, p.domov, p.xdg).aplikacne_data, p.data);
 }
 
 TEST(CestaNaText, NeplatneUtf8NahradeneZnakom) {

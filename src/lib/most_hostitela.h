@@ -28,6 +28,13 @@ std::optional<std::string> cesta_v_adrese(std::string_view adresa);
 // The stored page file at one of the program's own addresses; any other
 // address is refused.
 Vysledok<SuborStranky> subor_na_adrese(std::span<const UlozenySubor> tabulka, std::string_view adresa);
+// The content security policy every stored page file is served with: the
+// program's own scripts, styles and fonts only, images also from data: and
+// blob:, no inline script, no frame, no network.
+inline constexpr std::string_view POLITIKA_OBSAHU =
+    "default-src 'none'; script-src drumvesta:; style-src drumvesta:; img-src drumvesta: data: blob:; "
+    "font-src drumvesta:; connect-src data: blob:; base-uri 'none'; form-action 'none'";
+
 // Navigation stays on the program's own pages; blank frames are harmless.
 bool povolena_navigacia(std::string_view adresa);
 
@@ -37,6 +44,13 @@ std::string nova_znacka();
 
 // The command object's source with the secret filled in.
 std::string skript_mostu(std::string_view znacka);
+
+// What the window runs when it is asked to close: the page writes its pending
+// saves first when it can; the answer does not matter.
+inline constexpr std::string_view SKRIPT_ZATVORENIA =
+    "if (typeof window.__ulozCakajuce === 'function') return await window.__ulozCakajuce(); return true;";
+// How long the window waits for that before it closes anyway, in milliseconds.
+inline constexpr unsigned CAKANIE_NA_ULOZENIE_MS = 5000;
 std::string_view skript_mostu_sablona();  // compiled in (generated)
 
 struct SpravaStranky {

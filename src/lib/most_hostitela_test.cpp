@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -221,6 +223,35 @@ TEST(MostHostitela, SkriptMostuNesieZnacku) {
   EXPECT_NE(skript.find("__DRUMVESTA__"), std::string::npos);
   EXPECT_NE(nova_znacka(), nova_znacka());
   EXPECT_EQ(nova_znacka().size(), 64u);
+}
+
+}  // namespace
+
+namespace {
+
+// The policy, directive by directive: own scripts and styles only, images
+// also from data: and blob:, nothing from the network, no inline code.
+TEST(PolitikaObsahu, LenVlastneZdrojeBezSiete) {
+  std::map<std::string, std::string> smernice;
+  std::string_view zvysok = POLITIKA_OBSAHU;
+  while (!zvysok.empty()) {
+    const auto koniec = std::min(zvysok.find(';'), zvysok.size());
+    std::string_view smernica = zvysok.substr(0, koniec);
+    zvysok.remove_prefix(std::min(koniec + 1, zvysok.size()));
+    while (smernica.starts_with(' ')) smernica.remove_prefix(1);
+    const auto medzera = smernica.find(' ');
+    ASSERT_NE(medzera, std::string_view::npos) << smernica;
+    EXPECT_TRUE(smernice.emplace(smernica.substr(0, medzera), smernica.substr(medzera + 1)).second) << smernica;
+  }
+  const std::map<std::string, std::string> ocakavane = {
+      {"default-src", "'none'"},          {"script-src", "drumvesta:"},
+      {"style-src", "drumvesta:"},        {"img-src", "drumvesta: data: blob:"},
+      {"font-src", "drumvesta:"},         {"connect-src", "data: blob:"},
+      {"base-uri", "'none'"},             {"form-action", "'none'"},
+  };
+  EXPECT_EQ(smernice, ocakavane);
+  for (std::string_view zakazane : {"unsafe", "http", "*", "'self'"})
+    EXPECT_EQ(POLITIKA_OBSAHU.find(zakazane), std::string_view::npos) << zakazane;
 }
 
 }  // namespace

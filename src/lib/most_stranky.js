@@ -15,10 +15,16 @@
   // An error object of any realm gives its message; anything else its text.
   const text = (e) => (typeof e?.message === "string" ? e.message : String(e));
 
+  // The message is put together as text: no object that holds the secret
+  // ever passes through code a page can replace (a toJSON, a getter).
+  const ZACIATOK = '{"znacka":"' + ZNACKA + '","prikaz":';
+
   function invoke(prikaz, argumenty) {
     let sprava;
     try {
-      sprava = stringify({ znacka: ZNACKA, prikaz: String(prikaz), argumenty: argumenty ?? {} });
+      const nazov = stringify(String(prikaz));
+      const hodnoty = stringify(argumenty ?? {}) ?? "{}";
+      sprava = ZACIATOK + nazov + ',"argumenty":' + hodnoty + "}";
     } catch (e) {
       return Slub.reject(text(e));
     }

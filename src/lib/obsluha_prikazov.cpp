@@ -152,7 +152,13 @@ bool obsluha_prikazov(PoziadavkaStranky& poziadavka, SluzbyHostitela& sluzby) {
     return true;
   }
   auto kanal = std::move(poziadavka.kanal);
-  Odpoved odpoved = zaznam->prikaz(poziadavka.argumenty, sluzby);
+  Odpoved odpoved = chyba(std::string());
+  try {
+    odpoved = zaznam->prikaz(poziadavka.argumenty, sluzby);
+  } catch (const std::exception& e) {
+    // An exhausted resource or a library's fault ends this call, not the window.
+    odpoved = chyba("Príkaz " + poziadavka.prikaz + " zlyhal: " + e.what());
+  }
   poziadavka.argumenty = nullptr;
   if (odpoved)
     kanal->odpovedz(std::move(*odpoved));

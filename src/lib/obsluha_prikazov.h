@@ -9,7 +9,7 @@
 #include "lib/beh_uloh.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/poziadavka_stranky.h"
-#include "platforma/spustac.h"
+#include "lib/spravca_suborov.h"
 #include "tlac/prikazy_tlace.h"
 
 struct SluzbyHostitela {

@@ -153,6 +153,19 @@ class Obsluha : public testing::Test {
                           }};
 };
 
+// A command or print job that throws rejects its own call with a text; the
+// handler and the runtime go on answering.
+TEST_F(Obsluha, VynimkaOdmietneLenSvojeVolanie) {
+  sluzby_.datovy_priecinok = []() -> fs::path { throw std::runtime_error("priečinok sa nedá zistiť"); };
+  EXPECT_EQ(odpoved("zoznam", R"({"druh":""})"), "odmietnutie: Príkaz zoznam zlyhal: priečinok sa nedá zistiť");
+  sluzby_.tlac.surovo = [](const std::string&, const std::string&, std::span<const std::uint8_t>) -> Vysledok<std::uint32_t> {
+    throw std::bad_alloc();
+  };
+  EXPECT_EQ(odpoved("tlac_surovo", R"({"tlaciaren":"Z","nazovUlohy":"D","dataB64":"QUJD"})"),
+            "odmietnutie: Tlač zlyhala: std::bad_alloc");
+  EXPECT_EQ(odpoved("tlaciarne", "{}"), R"(odpoved: {"zoznam":["Datamax","Zebra ZD421"],"predvolena":"Zebra ZD421"})");
+}
+
 TEST_F(Obsluha, NeznameMenaOstavajuOknu) {
   for (const char* meno : {"Uloz", "uloz ", " uloz", "", "ulož", "tlac", "Aktualizacia_instalovana",
                            "aktualizacia_skontroluj ", "Aktualizacia_instaluj", "TLACIARNE"}) {

@@ -1,20 +1,24 @@
 #include "lib/ulozisko.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "lib/base64.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/subory_os.h"
 #include "lib/znaky_utf8.h"
-#include "platforma/spustac.h"
+#include "lib/spravca_suborov.h"
 
 namespace {
 
@@ -40,15 +44,19 @@ bool ponechat_znak(UChar32 znak) {
   }
 }
 
-// Creates or truncates the file and writes the bytes; with `natrvalo` the data
-// reaches the disk before the file is closed.
-Vysledok<void> zapis_subor(const fs::path& cesta, std::string_view bajty, bool natrvalo) {
-  Deskriptor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (subor.fd() < 0) return chyba_os(errno);
-  if (auto v = zapis_vsetko(subor.fd(), bajty); !v) return v;
-  if (natrvalo && ::fsync(subor.fd()) != 0) return chyba_os(errno);
-  if (const int kod = subor.zavri()) return chyba_os(kod);
-  return {};
+// A fresh temporary name beside the target: ".{name}.{16 hex digits}.tmp".
+// It starts with a full stop, so no command and no listing ever sees it.
+std::string docasne_meno(std::string_view meno) {
+  std::uint64_t nahoda = 0;
+  if (::getrandom(&nahoda, sizeof nahoda, 0) != sizeof nahoda) {
+    static std::atomic<std::uint64_t> pocitadlo{0};
+    nahoda = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++pocitadlo ^
+             static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&nahoda));
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string text = "." + std::string(meno) + ".";
+  for (int i = 0; i < 16; ++i, nahoda >>= 4) text += HEX[nahoda & 0xf];
+  return text + ".tmp";
 }
 
 // Makes a rename inside the folder durable. File systems that cannot sync a
@@ -91,12 +99,26 @@ Vysledok<void> vytvor_priecinky(const fs::path& priecinok) {
   return chyba_os(errno);
 }
 
+fs::path cesta_druhu(const fs::path& datovy, DruhPriecinka druh) {
+  if (druh == DruhPriecinka::export_) return datovy / "export";
+  if (druh == DruhPriecinka::sablony) return datovy / "sablony";
+  return datovy;
+}
+
 Vysledok<fs::path> priecinok_druhu(const fs::path& datovy, DruhPriecinka druh) {
-  fs::path cesta = datovy;
-  if (druh == DruhPriecinka::export_) cesta /= "export";
-  if (druh == DruhPriecinka::sablony) cesta /= "sablony";
+  fs::path cesta = cesta_druhu(datovy, druh);
   if (auto v = vytvor_priecinky(cesta); !v) return chyba(std::move(v.error()));
   return cesta;
+}
+
+Vysledok<std::string> meno_v_druhu(DruhPriecinka druh, std::string_view meno) {
+  auto ciste = ciste_meno_suboru(meno);
+  if (!ciste) return ciste;
+  // In the root a file of a sub-folder's name would break every command of
+  // that sub-folder.
+  if (druh == DruhPriecinka::koren && (*ciste == "sablony" || *ciste == "export" || *ciste == "kos"))
+    return chyba(std::string(NEPLATNE_MENO));
+  return ciste;
 }
 
 Vysledok<std::string> ciste_meno_suboru(std::string_view meno) {
@@ -123,23 +145,47 @@ Vysledok<std::string> ciste_meno_suboru(std::string_view meno) {
   return ciste;
 }
 
+Vysledok<void> zapis_bezpecne(const fs::path& priecinok, std::string_view meno, std::string_view bajty) {
+  // Every write has its own temporary file, created exclusively, so two
+  // writers of one name never share one: the target is always one whole
+  // version. The bytes reach the disk before the rename replaces the target.
+  fs::path docasny;
+  int fd = -1;
+  for (int pokus = 0; fd < 0; ++pokus) {
+    docasny = priecinok / docasne_meno(meno);
+    fd = ::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && (errno != EEXIST || pokus == 8)) return chyba_os(errno);
+  }
+  Deskriptor subor(fd);
+  auto zlyhanie = [&](int cislo) {
+    ::unlink(docasny.c_str());  // a failed write keeps no space and leaves no file
+    return chyba_os(cislo);
+  };
+  if (const int kod = zapis_vsetko_kod(subor.fd(), bajty)) return zlyhanie(kod);
+  if (::fsync(subor.fd()) != 0) return zlyhanie(errno);
+  if (const int kod = subor.zavri()) return zlyhanie(kod);
+  if (::rename(docasny.c_str(), (priecinok / meno).c_str()) != 0) return zlyhanie(errno);
+  // The one shared temporary name of earlier versions goes with the next save.
+  ::unlink((priecinok / ("." + std::string(meno) + ".tmp")).c_str());
+  return synchronizuj_priecinok(priecinok);
+}
+
 Vysledok<void> uloz(const fs::path& datovy, std::string_view druh, std::string_view meno, std::string_view obsah) {
-  auto priecinok = priecinok_textu(datovy, druh);
+  auto d = druh_priecinka(druh);
+  if (!d) return chyba(std::move(d.error()));
+  auto priecinok = priecinok_druhu(datovy, *d);
   if (!priecinok) return chyba(std::move(priecinok.error()));
-  auto ciste = ciste_meno_suboru(meno);
+  auto ciste = meno_v_druhu(*d, meno);
   if (!ciste) return chyba(std::move(ciste.error()));
-  // The new text reaches the disk under a temporary name and replaces the
-  // target in one rename, so a crash leaves the old file or the new one.
-  const fs::path docasny = *priecinok / ("." + *ciste + ".tmp");
-  if (auto v = zapis_subor(docasny, obsah, true); !v) return v;
-  if (::rename(docasny.c_str(), (*priecinok / *ciste).c_str()) != 0) return chyba_os(errno);
-  return synchronizuj_priecinok(*priecinok);
+  return zapis_bezpecne(*priecinok, *ciste, obsah);
 }
 
 Vysledok<std::optional<std::string>> nacitaj(const fs::path& datovy, std::string_view druh, std::string_view meno) {
-  auto priecinok = priecinok_textu(datovy, druh);
+  auto d = druh_priecinka(druh);
+  if (!d) return chyba(std::move(d.error()));
+  auto priecinok = priecinok_druhu(datovy, *d);
   if (!priecinok) return chyba(std::move(priecinok.error()));
-  auto ciste = ciste_meno_suboru(meno);
+  auto ciste = meno_v_druhu(*d, meno);
   if (!ciste) return chyba(std::move(ciste.error()));
   auto obsah = precitaj_subor(*priecinok / *ciste);
   if (obsah && *obsah && !je_utf8(**obsah)) return chyba(std::string("stream did not contain valid UTF-8"));
@@ -147,16 +193,30 @@ Vysledok<std::optional<std::string>> nacitaj(const fs::path& datovy, std::string
 }
 
 Vysledok<std::vector<std::string>> zoznam(const fs::path& datovy, std::string_view druh) {
-  auto priecinok = priecinok_textu(datovy, druh);
-  if (!priecinok) return chyba(std::move(priecinok.error()));
-  std::error_code ec;
-  fs::directory_iterator polozky(*priecinok, ec);
-  if (ec) return chyba(text_chyby_os(ec.value()));
+  auto d = druh_priecinka(druh);
+  if (!d) return chyba(std::move(d.error()));
+  // Listing creates nothing: a read-only data folder lists, an absent
+  // folder holds no files.
+  const fs::path priecinok = cesta_druhu(datovy, *d);
+  std::unique_ptr<DIR, int (*)(DIR*)> polozky(::opendir(priecinok.c_str()), ::closedir);
+  if (!polozky) {
+    if (errno == ENOENT) return std::vector<std::string>();
+    return chyba(text_chyby_os(errno));
+  }
   std::vector<std::string> mena;
-  for (; polozky != fs::directory_iterator(); polozky.increment(ec)) {
-    if (ec) break;
-    std::string meno = cesta_na_text(polozky->path().filename());
-    if (meno.ends_with(PRIPONA_JSON) && !meno.starts_with('.')) mena.push_back(std::move(meno));
+  for (;;) {
+    errno = 0;
+    const dirent* polozka = ::readdir(polozky.get());
+    if (!polozka) {
+      // Start-up takes the list as whole: a listing cut short is an error.
+      if (errno != 0) return chyba(text_chyby_os(errno));
+      break;
+    }
+    const std::string_view meno = polozka->d_name;
+    if (!meno.ends_with(PRIPONA_JSON)) continue;
+    // Only names the file-name rule keeps as they are: whatever is listed
+    // can be read and deleted under that name.
+    if (auto ciste = ciste_meno_suboru(meno); ciste && *ciste == meno) mena.emplace_back(meno);
   }
   std::sort(mena.begin(), mena.end());  // std::string compares its bytes unsigned
   return mena;
@@ -181,10 +241,10 @@ Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno,
   if (!priecinok) return chyba(std::move(priecinok.error()));
   auto ciste = ciste_meno_suboru(meno);
   if (!ciste) return chyba(std::move(ciste.error()));
-  const fs::path cesta = *priecinok / *ciste;
+  // Written like a save: a failed export keeps the previous file of its name.
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
-  if (auto v = zapis_subor(cesta, data, false); !v) return chyba(std::move(v.error()));
-  return cesta_na_text(cesta);
+  if (auto v = zapis_bezpecne(*priecinok, *ciste, data); !v) return chyba(std::move(v.error()));
+  return cesta_na_text(*priecinok / *ciste);
 }
 
 Vysledok<void> otvor_priecinok(const fs::path& datovy, std::string_view druh, SpravcaSuborov& spravca) {

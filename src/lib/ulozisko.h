@@ -26,6 +26,9 @@ Vysledok<DruhPriecinka> druh_priecinka(std::string_view druh);
 // Creates the folder with its missing parents (an existing folder is fine).
 Vysledok<void> vytvor_priecinky(const std::filesystem::path& priecinok);
 
+// The kind's folder in the data folder, not created.
+std::filesystem::path cesta_druhu(const std::filesystem::path& datovy, DruhPriecinka druh);
+
 // The kind's folder in the data folder, created.
 Vysledok<std::filesystem::path> priecinok_druhu(const std::filesystem::path& datovy, DruhPriecinka druh);
 
@@ -33,6 +36,15 @@ Vysledok<std::filesystem::path> priecinok_druhu(const std::filesystem::path& dat
 // one of " -_.()" becomes "_"; spaces at both ends and full stops at both
 // ends go; 1 to 120 bytes remain, else "Neplatné meno súboru".
 Vysledok<std::string> ciste_meno_suboru(std::string_view meno);
+
+// The file-name rule, and in the root no name of a sub-folder (`sablony`,
+// `export`, `kos`): "Neplatné meno súboru".
+Vysledok<std::string> meno_v_druhu(DruhPriecinka druh, std::string_view meno);
+
+// Writes the bytes as the file `meno` in the folder: a temporary file of its
+// own beside it, synced, renamed onto the name. On any failure the temporary
+// file is removed and the target keeps its previous content.
+Vysledok<void> zapis_bezpecne(const std::filesystem::path& priecinok, std::string_view meno, std::string_view bajty);
 
 Vysledok<void> uloz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno,
                     std::string_view obsah);

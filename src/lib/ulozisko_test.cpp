@@ -1,19 +1,26 @@
 #include "lib/subory_os.h"
 #include "lib/ulozisko.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <functional>
+#include <regex>
+#include <thread>
 #include <optional>
 #include <sstream>
 #include <utility>
 
-#include "platforma/spustac.h"
+#include "lib/base64.h"
+#include "lib/spravca_suborov.h"
 
 namespace {
 
@@ -23,6 +30,7 @@ namespace fs = std::filesystem;
 // makes the next fsync fail as a dying disk would.
 std::vector<std::string>* zaznam_disku = nullptr;
 bool zlyhat_fsync = false;
+int zlyhat_citanie_priecinka = 0;
 
 std::string cesta_deskriptora(int fd) {
   std::error_code ec;
@@ -40,6 +48,16 @@ extern "C" int fsync(int fd) {
     return -1;
   }
   return skutocny(fd);
+}
+
+// The listing's n-th entry (counted from 1) fails as a broken disk would.
+extern "C" struct dirent* readdir(DIR* d) {
+  static const auto skutocny = reinterpret_cast<dirent* (*)(DIR*)>(::dlsym(RTLD_NEXT, "readdir"));
+  if (zlyhat_citanie_priecinka > 0 && --zlyhat_citanie_priecinka == 0) {
+    errno = EIO;
+    return nullptr;
+  }
+  return skutocny(d);
 }
 
 extern "C" int rename(const char* z, const char* na) noexcept {
@@ -143,6 +161,20 @@ std::string opis(const Vysledok<std::vector<std::string>>& v) {
   return text + "]";
 }
 
+// The names in the folder that start with "." and end in ".tmp", joined by blanks.
+std::string docasne(const fs::path& priecinok) {
+  std::vector<std::string> mena;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator(priecinok, ec)) {
+    const std::string m = p.path().filename().native();
+    if (m.starts_with('.') && m.ends_with(".tmp")) mena.push_back(m);
+  }
+  std::sort(mena.begin(), mena.end());
+  std::string v;
+  for (const auto& m : mena) v += (v.empty() ? "" : " ") + m;
+  return v;
+}
+
 // A file with its content, or a folder (no content). Paths are relative to
 // the test's root; the data folder is "data" in it unless the case says else.
 struct Polozka {
@@ -234,16 +266,27 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .vysledok = "null",
      .po = {subor("data/sablony/_nastavenia.json", "x")},
      .nie_su = {"data/nastavenia.json"}},
-    {.nazov = "uloz ked docasny subor neide zapisat",
+    {.nazov = "uloz ma vlastny docasny subor",
      .pred = {subor("data/a.json", "stare"), priecinok("data/.a.json.tmp")},
-     .prikaz = [](const fs::path& d) { return opis(uloz(d, "", "a.json", "nove")); },
-     .vysledok = "CHYBA: Is a directory (os error 21)",
-     .po = {subor("data/a.json", "stare")}},
-    {.nazov = "uloz ked premenovanie zlyha ostava docasny",
+     .prikaz = [](const fs::path& d) { return opis(uloz(d, "", "a.json", "nove")) + " " + docasne(d); },
+     .vysledok = "null .a.json.tmp",
+     .po = {subor("data/a.json", "nove")}},
+    {.nazov = "uloz ked premenovanie zlyha docasny zmizne",
      .pred = {subor("data/a.json/vnutri", "")},
-     .prikaz = [](const fs::path& d) { return opis(uloz(d, "", "a.json", "nove")); },
-     .vysledok = "CHYBA: Is a directory (os error 21)",
-     .po = {subor("data/.a.json.tmp", "nove"), subor("data/a.json/vnutri", "")}},
+     .prikaz = [](const fs::path& d) { return opis(uloz(d, "", "a.json", "nove")) + " " + docasne(d); },
+     .vysledok = "CHYBA: Is a directory (os error 21) ",
+     .po = {subor("data/a.json/vnutri", "")}},
+    {.nazov = "uloz v koreni meno podpriecinka",
+     .prikaz =
+         [](const fs::path& d) {
+           std::string v;
+           for (const char* m : {"sablony", "export", "kos", " kos. "}) v += opis(uloz(d, "", m, "x")) + "|";
+           return v + opis(uloz(d, "sablony", "kos", "x")) + "|" + opis(nacitaj(d, "", "kos"));
+         },
+     .vysledok = "CHYBA: Neplatné meno súboru|CHYBA: Neplatné meno súboru|CHYBA: Neplatné meno súboru|"
+                 "CHYBA: Neplatné meno súboru|null|CHYBA: Neplatné meno súboru",
+     .po = {subor("data/sablony/kos", "x"), priecinok("data")},
+     .nie_su = {"data/kos", "data/export"}},
     {.nazov = "uloz pod suborom",
      .pred = {subor("subor", "")},
      .prikaz = [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "x")); },
@@ -291,22 +334,42 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .vysledok = "CHYBA: Neznámy priečinok",
      .nie_su = {"data"}},
     // zoznam
-    {.nazov = "zoznam noveho priecinka",
+    {.nazov = "zoznam prazdneho priecinka",
+     .pred = {priecinok("data/sablony")},
      .prikaz = [](const fs::path& d) { return opis(zoznam(d, "sablony")); },
-     .vysledok = "[]",
-     .po = {priecinok("data/sablony")}},
+     .vysledok = "[]"},
+    {.nazov = "zoznam chybajuceho priecinka nic nevytvori",
+     .prikaz = [](const fs::path& d) { return opis(zoznam(d, "sablony")) + opis(zoznam(d, "")); },
+     .vysledok = "[][]",
+     .nie_su = {"data"}},
     {.nazov = "zoznam filtruje a triedi po bajtoch",
      .pred = {subor("data/sablony/b.json", ""), subor("data/sablony/B.json", ""), subor("data/sablony/a.json", ""),
               subor("data/sablony/é.json", ""), subor("data/sablony/c.JSON", ""),
               subor("data/sablony/.skryty.json", ""), subor("data/sablony/.a.json.tmp", ""),
-              subor("data/sablony/x.txt", ""), subor("data/sablony/a+b.json", ""),
-              priecinok("data/sablony/priecinok.json")},
+              subor("data/sablony/x.txt", ""), priecinok("data/sablony/priecinok.json")},
      .prikaz = [](const fs::path& d) { return opis(zoznam(d, "sablony")); },
-     .vysledok = "[B.json,a+b.json,a.json,b.json,priecinok.json,é.json]"},
+     .vysledok = "[B.json,a.json,b.json,priecinok.json,é.json]"},
+    {.nazov = "zoznam len mena ktore pravidlo prijme",
+     .pred = {subor("data/sablony/a+b.json", ""), subor("data/sablony/a:b.json", ""),
+              subor("data/sablony/\xFF.json", ""), subor("data/sablony/ a.json", ""),
+              subor("data/sablony/a\nb.json", ""), subor("data/sablony/ok (1).json", "")},
+     .prikaz =
+         [](const fs::path& d) {
+           auto mena = zoznam(d, "sablony");
+           std::string v = opis(mena);
+           // Everything listed can be read back under its name.
+           for (const auto& m : mena ? *mena : std::vector<std::string>()) v += " " + opis(nacitaj(d, "sablony", m));
+           return v;
+         },
+     .vysledok = "[ok (1).json] \"\""},
     {.nazov = "zoznam ked druh je subor",
      .pred = {subor("data/export", "")},
      .prikaz = [](const fs::path& d) { return opis(zoznam(d, "export")); },
-     .vysledok = "CHYBA: File exists (os error 17)"},
+     .vysledok = "CHYBA: Not a directory (os error 20)"},
+    {.nazov = "zoznam neznamy druh",
+     .prikaz = [](const fs::path& d) { return opis(zoznam(d, "kos")); },
+     .vysledok = "CHYBA: Neznámy priečinok",
+     .nie_su = {"data"}},
     // zmaz
     {.nazov = "zmaz presunie do kosa",
      .pred = {subor("data/sablony/s-1.json", "sablona")},
@@ -376,9 +439,10 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .vysledok = "CHYBA: Not a directory (os error 20)",
      .datovy = "subor/data"},
     {.nazov = "export na miesto priecinka",
-     .pred = {priecinok("data/export/a.png")},
-     .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a.png", "")); },
-     .vysledok = "CHYBA: Is a directory (os error 21)"},
+     .pred = {priecinok("data/export/a.png/x")},
+     .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a.png", "")) + " " + docasne(d / "export"); },
+     .vysledok = "CHYBA: Is a directory (os error 21) ",
+     .po = {priecinok("data/export/a.png/x")}},
     // otvor_priecinok and data_cesta
     {.nazov = "otvor export ho vytvori",
      .prikaz =
@@ -435,12 +499,91 @@ TEST(UlozNaDisk, ObsahPredPremenovanimPriecinokPoNom) {
   EXPECT_EQ(vysledok, "null");
   EXPECT_EQ(po_chybe_disku, "CHYBA: Input/output error (os error 5)");
   EXPECT_EQ(precitaj(s + "/a.json"), "nove") << "a save the disk refused does not replace the file";
+  EXPECT_EQ(docasne(s), "") << "the refused save's temporary file is gone";
+  // Each save's own temporary name: ".a.json.{16 hex}.tmp".
+  const std::regex docasny(R"(\.a\.json\.[0-9a-f]{16}\.tmp)");
+  for (auto& v : volania) v = std::regex_replace(v, docasny, ".a.json.T.tmp");
   EXPECT_EQ(volania, (std::vector<std::string>{
-                         "fsync " + s + "/.a.json.tmp",
-                         "rename " + s + "/.a.json.tmp " + s + "/a.json",
+                         "fsync " + s + "/.a.json.T.tmp",
+                         "rename " + s + "/.a.json.T.tmp " + s + "/a.json",
                          "fsync " + s,
-                         "fsync " + s + "/.a.json.tmp",
+                         "fsync " + s + "/.a.json.T.tmp",
                      }));
+  fs::remove_all(koren);
+}
+
+// Two windows on one data folder save the same name at once: every save
+// succeeds and the file is always one whole version, never a mix.
+TEST(UlozNaDisk, DvajaPisatelia) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-preteky-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  const std::string a(200000, 'a'), b(150000, 'b');
+  ASSERT_TRUE(uloz(koren, "sablony", "s.json", a));
+  std::atomic<bool> koniec{false};
+  std::atomic<int> zlyhania{0}, zle_citania{0};
+  auto pisatel = [&](const std::string& obsah) {
+    for (int i = 0; i < 150; ++i)
+      if (!uloz(koren, "sablony", "s.json", obsah)) ++zlyhania;
+  };
+  std::thread citatel([&] {
+    while (!koniec) {
+      auto v = nacitaj(koren, "sablony", "s.json");
+      if (!v || !*v || (**v != a && **v != b)) ++zle_citania;
+    }
+  });
+  std::thread p1(pisatel, a), p2(pisatel, b);
+  p1.join();
+  p2.join();
+  koniec = true;
+  citatel.join();
+  EXPECT_EQ(zlyhania, 0);
+  EXPECT_EQ(zle_citania, 0);
+  const std::string konecny = precitaj(koren / "sablony" / "s.json");
+  EXPECT_TRUE(konecny == a || konecny == b);
+  EXPECT_EQ(docasne(koren / "sablony"), "");
+  fs::remove_all(koren);
+}
+
+// A small file system of its own, filled up: a save that does not fit fails
+// with the system's text, keeps the old file and leaves no temporary file
+// behind, so the next save that fits succeeds. Exports behave alike.
+TEST(UlozNaDisk, PlnyDisk) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-plny-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  fs::create_directories(koren);
+  if (::mount("tmpfs", koren.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    const int kod = errno;
+    fs::remove_all(koren);
+    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << text_chyby_os(kod);
+  }
+  const std::string velky(400 * 1024, 'x');
+  ASSERT_TRUE(uloz(koren, "", "nastavenia.json", "stare"));
+  ASSERT_TRUE(uloz_export(koren, "a.zpl", "QUJD"));
+  std::string vysledky;
+  for (int i = 0; i < 3; ++i) vysledky += opis(uloz(koren, "", "nastavenia.json", velky)) + "|";
+  vysledky += opis(uloz_export(koren, "a.zpl", base64_koduj(reinterpret_cast<const std::uint8_t*>(velky.data()),
+                                                            velky.size())));
+  EXPECT_EQ(vysledky,
+            "CHYBA: No space left on device (os error 28)|CHYBA: No space left on device (os error 28)|"
+            "CHYBA: No space left on device (os error 28)|CHYBA: No space left on device (os error 28)");
+  EXPECT_EQ(precitaj(koren / "nastavenia.json"), "stare");
+  EXPECT_EQ(precitaj(koren / "export" / "a.zpl"), "ABC") << "a failed export keeps the previous file";
+  EXPECT_EQ(docasne(koren) + docasne(koren / "export"), "");
+  EXPECT_EQ(opis(uloz(koren, "", "nastavenia.json", std::string(100 * 1024, 'y'))), "null")
+      << "the failed saves kept no space";
+  ::umount2(koren.c_str(), MNT_DETACH);
+  fs::remove_all(koren);
+}
+
+// A listing that breaks off is an error, never a shorter list.
+TEST(Zoznam, ChybaVypisuJeChyba) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-vypis-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  for (const char* m : {"a.json", "b.json", "c.json"}) ASSERT_TRUE(uloz(koren, "sablony", m, "{}"));
+  zlyhat_citanie_priecinka = 2;
+  EXPECT_EQ(opis(zoznam(koren, "sablony")), "CHYBA: Input/output error (os error 5)");
+  zlyhat_citanie_priecinka = 0;
+  EXPECT_EQ(opis(zoznam(koren, "sablony")), "[a.json,b.json,c.json]");
   fs::remove_all(koren);
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 inline constexpr std::string_view NAHRADNY_ZNAK = "\xEF\xBF\xBD";  // U+FFFD
@@ -32,4 +33,12 @@ inline bool je_utf8(std::string_view text) {
   bool platne = true;
   pre_kazdy_znak(text, [&](UChar32 znak, std::string_view) { platne = platne && znak >= 0; });
   return platne;
+}
+
+// The text with every ill-formed part replaced by U+FFFD.
+inline std::string s_nahradou(std::string_view text) {
+  std::string vysledok;
+  vysledok.reserve(text.size());
+  pre_kazdy_znak(text, [&](UChar32 znak, std::string_view bajty) { vysledok += znak < 0 ? NAHRADNY_ZNAK : bajty; });
+  return vysledok;
 }

@@ -1,15 +1,17 @@
 // The window shell on GTK 3 + WebKitGTK 4.1: the window, the stored page
 // files under drumvesta://app/, and the page's command object with its
-// replies carried back on the main loop.
+// replies carried back on the main loop. Built as a module of its own, which
+// only window mode loads; the core reaches it through JadroOkna.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
+#include "lib/jadro_okna.h"
 #include "lib/most_hostitela.h"
-#include "lib/subory_stranky.h"
-#include "platforma/okno.h"
 
 namespace {
 
@@ -17,10 +19,11 @@ namespace {
 constexpr int ROZMERY_IKONY[] = {16, 24, 32, 48, 64, 256};
 
 struct Shell {
-  const KontextAplikacie& kontext;
-  ObsluhaPrikazov obsluha;
-  std::string znacka = nova_znacka();
+  const JadroOkna& jadro;
+  GtkWidget* okno = nullptr;
   WebKitWebView* pohlad = nullptr;
+  bool zatvara = false;  // the page was asked to write its pending saves
+  guint casovac = 0;     // the bound of that wait
 };
 
 // ---- Replies -------------------------------------------------------------------------------
@@ -50,7 +53,7 @@ gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMe
   auto* kontext = JSC_CONTEXT(g_object_ref(jsc_value_get_context(hodnota)));
   // Called exactly once, from whichever thread answers; WebKit is touched
   // only on the main loop.
-  KanalJedenkrat::Dorucenie dorucit = [odpoved, kontext](std::string obalka) {
+  std::function<void(std::string)> dorucit = [odpoved, kontext](std::string obalka) {
     g_idle_add(doruc, new Dorucenie{odpoved, kontext, std::move(obalka)});
   };
 
@@ -61,7 +64,7 @@ gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMe
     g_free(t);
   }
   const char* adresa = webkit_web_view_get_uri(shell->pohlad);
-  prijmi_spravu(text, adresa ? adresa : "", shell->znacka, std::move(dorucit), shell->obsluha);
+  shell->jadro.prijmi_spravu(text, adresa ? adresa : "", std::move(dorucit));
   return TRUE;
 }
 
@@ -69,7 +72,7 @@ gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMe
 
 void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  auto subor = subor_na_adrese(shell->kontext.subory, webkit_uri_scheme_request_get_uri(poziadavka));
+  auto subor = shell->jadro.subor_na_adrese(webkit_uri_scheme_request_get_uri(poziadavka));
   if (!subor) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, subor.error().c_str());
     webkit_uri_scheme_request_finish_error(poziadavka, e);
@@ -84,6 +87,9 @@ void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
       webkit_uri_scheme_response_new(prud, static_cast<gint64>(g_bytes_get_size(bajty)));
   const std::string typ(subor->typ);
   webkit_uri_scheme_response_set_content_type(odpoved, typ.c_str());
+  SoupMessageHeaders* hlavicky = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(hlavicky, "Content-Security-Policy", std::string(POLITIKA_OBSAHU).c_str());
+  webkit_uri_scheme_response_set_http_headers(odpoved, hlavicky);  // takes the headers over
   webkit_uri_scheme_request_finish_with_response(poziadavka, odpoved);
   g_object_unref(odpoved);
   g_object_unref(prud);
@@ -94,7 +100,7 @@ void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
 
 // The page stays the program's own: no navigation elsewhere, no new windows.
 gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
-                        WebKitPolicyDecisionType typ, gpointer) {
+                        WebKitPolicyDecisionType typ, gpointer data) {
   if (typ == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(rozhodnutie);
     return TRUE;
@@ -103,7 +109,7 @@ gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
     auto* akcia = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(rozhodnutie));
     const char* adresa = webkit_uri_request_get_uri(webkit_navigation_action_get_request(akcia));
-    if (!povolena_navigacia(adresa ? adresa : "")) {
+    if (!static_cast<const Shell*>(data)->jadro.povolena_navigacia(adresa ? adresa : "")) {
       webkit_policy_decision_ignore(rozhodnutie);
       return TRUE;
     }
@@ -111,12 +117,54 @@ gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
   return FALSE;
 }
 
+// ---- Closing -------------------------------------------------------------------------------
+
+// The window goes once the page's saves are written, or once the wait is over.
+void zavri_okno(Shell& shell) {
+  if (shell.casovac != 0) g_source_remove(shell.casovac);
+  shell.casovac = 0;
+  if (shell.okno == nullptr) return;
+  GtkWidget* okno = std::exchange(shell.okno, nullptr);
+  gtk_widget_destroy(okno);
+}
+
+void po_ulozeni(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
+  // Whatever the page answered, or why it could not, the window closes.
+  GError* chyba = nullptr;
+  if (JSCValue* hodnota =
+          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(pohlad), vysledok, &chyba))
+    g_object_unref(hodnota);
+  const bool zrusene = chyba && g_error_matches(chyba, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (chyba) g_error_free(chyba);
+  if (!zrusene) zavri_okno(*static_cast<Shell*>(data));
+}
+
+gboolean po_case(gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->casovac = 0;
+  zavri_okno(*shell);
+  return G_SOURCE_REMOVE;
+}
+
+// Closing asks the page to write what it has not saved yet; the window stays
+// until that is done, at most CAKANIE_NA_ULOZENIE_MS, so closing always works.
+gboolean pri_zatvarani(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (shell->zatvara) return TRUE;
+  shell->zatvara = true;
+  const std::string telo(SKRIPT_ZATVORENIA);
+  webkit_web_view_call_async_javascript_function(shell->pohlad, telo.c_str(), static_cast<gssize>(telo.size()),
+                                                 nullptr, nullptr, nullptr, nullptr, po_ulozeni, shell);
+  shell->casovac = g_timeout_add(CAKANIE_NA_ULOZENIE_MS, po_case, shell);
+  return TRUE;
+}
+
 // ---- Window --------------------------------------------------------------------------------
 
 // The icon at every size the desktop may ask for; without a loader for SVG
 // the window simply keeps the desktop's default icon.
-void nastav_ikonu(GtkWindow* okno, const KontextAplikacie& kontext) {
-  auto svg = nacitaj_subor_stranky(kontext.subory, "ikona.svg");
+void nastav_ikonu(GtkWindow* okno, const JadroOkna& jadro) {
+  auto svg = jadro.subor("ikona.svg");
   if (!svg) return;
   GList* ikony = nullptr;
   for (int rozmer : ROZMERY_IKONY) {
@@ -145,7 +193,7 @@ WebKitWebView* vytvor_pohlad(Shell& shell) {
   WebKitUserContentManager* obsah = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(obsah, "drumvesta", nullptr);
   g_signal_connect(obsah, "script-message-with-reply-received::drumvesta", G_CALLBACK(pri_sprave), &shell);
-  const std::string zdroj = skript_mostu(shell.znacka);
+  const std::string zdroj = shell.jadro.skript_mostu();
   WebKitUserScript* skript =
       webkit_user_script_new(zdroj.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -156,36 +204,47 @@ WebKitWebView* vytvor_pohlad(Shell& shell) {
                                               "user-content-manager", obsah, nullptr));
   g_object_unref(obsah);
   g_object_unref(kontext);
-  g_signal_connect(pohlad, "decide-policy", G_CALLBACK(pri_rozhodnuti), nullptr);
+  g_signal_connect(pohlad, "decide-policy", G_CALLBACK(pri_rozhodnuti), &shell);
   return pohlad;
 }
 
-}  // namespace
 
-Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha) {
+
+Vysledok<int> spusti_shell(const JadroOkna& jadro) {
+  const KontextAplikacie& kontext = jadro.kontext();
   // The identifier names the window's class, by which the desktop finds the program.
   g_set_prgname(kontext.identita.identifikator.c_str());
   g_set_application_name(kontext.identita.produkt.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
 
-  Shell shell{kontext, std::move(obsluha)};
+  Shell shell{jadro};
   const NastaveniaOkna& nastavenia = kontext.okno;
 
   GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  shell.okno = GTK_WIDGET(okno);
   gtk_window_set_title(okno, nastavenia.titul.c_str());
   gtk_window_set_default_size(okno, nastavenia.sirka, nastavenia.vyska);
   if (nastavenia.centrovat) gtk_window_set_position(okno, GTK_WIN_POS_CENTER);
-  nastav_ikonu(okno, kontext);
+  nastav_ikonu(okno, jadro);
   g_signal_connect(okno, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(okno, "delete-event", G_CALLBACK(pri_zatvarani), &shell);
 
   shell.pohlad = vytvor_pohlad(shell);
   // The minimum is the page's: the web view never gets less than this.
   gtk_widget_set_size_request(GTK_WIDGET(shell.pohlad), nastavenia.min_sirka, nastavenia.min_vyska);
   gtk_container_add(GTK_CONTAINER(okno), GTK_WIDGET(shell.pohlad));
-  webkit_web_view_load_uri(shell.pohlad, adresa_stranky(nastavenia.stranka).c_str());
+  webkit_web_view_load_uri(shell.pohlad, jadro.adresa_startu().c_str());
 
   gtk_widget_show_all(GTK_WIDGET(okno));
   gtk_window_present(okno);
   gtk_main();
   return 0;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) void drumvesta_okno_spusti(const JadroOkna* jadro,
+                                                                           Vysledok<int>* vysledok) {
+  static_assert(std::is_same_v<decltype(&drumvesta_okno_spusti), VstupModuluOkna>);
+  *vysledok = spusti_shell(*jadro);
 }

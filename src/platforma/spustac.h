@@ -1,17 +1,7 @@
 #pragma once
-// The desktop's file manager as the core sees it. The Linux adapter starts
-// xdg-open (or gio open) without a shell; tests use fakes.
-#include <filesystem>
+// The file-manager port on the Linux desktop.
 #include <memory>
 
-#include "lib/vysledok.h"
-
-class SpravcaSuborov {
- public:
-  virtual ~SpravcaSuborov() = default;
-  // Shows the folder; does not wait for the file manager. An error text when
-  // the program cannot be started.
-  virtual Vysledok<void> otvor(const std::filesystem::path& priecinok) = 0;
-};
+#include "lib/spravca_suborov.h"
 
 std::unique_ptr<SpravcaSuborov> spravca_suborov_desktopu();

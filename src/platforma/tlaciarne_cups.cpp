@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "lib/subory_os.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/tlaciarne_cups.h"
 
 namespace {
 
@@ -48,9 +48,8 @@ void precitaj_rozlisenie(ipp_attribute_t* a, std::int32_t& dpiX, std::int32_t& d
 }
 
 // media-col-default, else the media-default keyword.
-Rozmer predvolene_medium(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
-  if (ipp_attribute_t* col = cupsFindDestDefault(http, dest, info, "media-col");
-      col && ippGetValueTag(col) == IPP_TAG_BEGIN_COLLECTION) {
+Rozmer predvolene_medium(ipp_t* atributy) {
+  if (ipp_attribute_t* col = ippFindAttribute(atributy, "media-col-default", IPP_TAG_BEGIN_COLLECTION)) {
     if (ipp_attribute_t* velkost = ippFindAttribute(ippGetCollection(col, 0), "media-size", IPP_TAG_BEGIN_COLLECTION)) {
       ipp_t* v = ippGetCollection(velkost, 0);
       ipp_attribute_t* x = ippFindAttribute(v, "x-dimension", IPP_TAG_INTEGER);
@@ -58,7 +57,7 @@ Rozmer predvolene_medium(http_t* http, cups_dest_t* dest, cups_dinfo_t* info) {
       if (x && y) return {ippGetInteger(x, 0), ippGetInteger(y, 0)};
     }
   }
-  if (ipp_attribute_t* m = cupsFindDestDefault(http, dest, info, "media")) {
+  if (ipp_attribute_t* m = ippFindAttribute(atributy, "media-default", IPP_TAG_ZERO)) {
     if (const char* kluc = ippGetString(m, 0, nullptr)) {
       pwg_media_t* pwg = pwgMediaForPWG(kluc);
       if (!pwg) pwg = pwgMediaForLegacy(kluc);
@@ -81,8 +80,8 @@ bool v_rozsahu(ipp_attribute_t* a, std::int64_t hodnota) {
 }
 
 // Whether media-size-supported holds the size, exactly or within a range.
-bool berie_papier(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, Rozmer papier) {
-  ipp_attribute_t* velkosti = cupsFindDestSupported(http, dest, info, "media-size");
+bool berie_papier(ipp_t* atributy, Rozmer papier) {
+  ipp_attribute_t* velkosti = ippFindAttribute(atributy, "media-size-supported", IPP_TAG_BEGIN_COLLECTION);
   if (!velkosti || ippGetValueTag(velkosti) != IPP_TAG_BEGIN_COLLECTION) return false;
   for (int i = 0; i < ippGetCount(velkosti); ++i) {
     ipp_t* v = ippGetCollection(velkosti, i);
@@ -93,21 +92,49 @@ bool berie_papier(http_t* http, cups_dest_t* dest, cups_dinfo_t* info, Rozmer pa
   return false;
 }
 
-// The queue: its destination and the attributes of its driver.
+// The queue: its destination, and the information a job needs, fetched only
+// when a job starts.
 struct Front {
   cups_dest_t* dest = nullptr;
-  cups_dinfo_t* info = nullptr;
+  cups_dinfo_t* info_ = nullptr;
   ~Front() {
-    cupsFreeDestInfo(info);
+    cupsFreeDestInfo(info_);
     cupsFreeDests(dest ? 1 : 0, dest);
   }
+  cups_dinfo_t* info() {
+    if (!info_) info_ = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+    return info_;
+  }
 };
+
+// The few attributes of the queue's driver that describe its page, in one
+// request (the full information of a queue is many times larger).
+ipp_t* atributy_stranky(cups_dest_t* dest) {
+  static const char* const ZIADANE[] = {"printer-resolution-default", "printer-resolution-supported",
+                                         "media-col-default", "media-default", "media-size-supported"};
+  char uri[HTTP_MAX_URI];
+  const char* adresa = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
+  if (!adresa) {
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", dest->name);
+    adresa = uri;
+  }
+  ipp_t* ziadost = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+  ippAddString(ziadost, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, adresa);
+  ippAddStrings(ziadost, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
+  ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost, "/");
+  if (odpoved && !uspech(ippGetStatusCode(odpoved))) {
+    ippDelete(odpoved);
+    return nullptr;
+  }
+  return odpoved;
+}
 
 // Ends the job's document: only now does the server accept or refuse the job.
 // A job that is refused, or whose end does not get through, is cancelled, so
 // that nothing stays queued waiting for a document.
-OdpovedSpoolera<void> dokonci_dokument(const Front& front, int idUlohy) {
-  if (uspech(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front.dest, front.info))) return {};
+OdpovedSpoolera<void> dokonci_dokument(Front& front, int idUlohy) {
+  if (uspech(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front.dest, front.info_))) return {};
   const KodSpoolera kod = posledna_chyba();
   cupsCancelDestJob(CUPS_HTTP_DEFAULT, front.dest, idUlohy);
   return std::unexpected(kod);
@@ -117,7 +144,7 @@ OdpovedSpoolera<void> dokonci_dokument(const Front& front, int idUlohy) {
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
   StrankovaUlohaCups(std::shared_ptr<Front> front, int idUlohy, int subor, const Zariadenie& z, Rozmer papier)
-      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor) {
+      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor), do_suboru_(subor >= 0) {
     std::memset(&hlavicka_, 0, sizeof hlavicka_);
     hlavicka_.HWResolution[0] = static_cast<unsigned>(std::max(z.dpiX, 0));
     hlavicka_.HWResolution[1] = static_cast<unsigned>(std::max(z.dpiY, 0));
@@ -150,8 +177,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
 
   // The code of the last failed write: the writer's own, else errno or CUPS's.
   KodSpoolera chyba_zapisu() const {
-    if (kod_ != 0) return {kod_};
-    return {static_cast<std::uint32_t>(subor_.fd() >= 0 ? (errno ? errno : EIO) : cupsLastError())};
+    if (kod_ != 0) return {kod_, do_suboru_};
+    return {static_cast<std::uint32_t>(do_suboru_ ? (errno ? errno : EIO) : cupsLastError()), do_suboru_};
   }
 
   OdpovedSpoolera<void> zacni_stranu() override {
@@ -177,8 +204,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     raster_ = nullptr;
     if (subor_.fd() >= 0) {
       const auto chyba_zatvorenia = static_cast<std::uint32_t>(subor_.zavri());
-      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_});
-      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia});
+      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_, true});
+      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia, true});
       return {};
     }
     return dokonci_dokument(*front_, idUlohy_);
@@ -203,6 +230,7 @@ class StrankovaUlohaCups final : public StrankovaUloha {
   std::shared_ptr<Front> front_;
   int idUlohy_ = 0;
   Deskriptor subor_;
+  bool do_suboru_;  // codes are then the system's errno
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t hlavicka_;
   std::uint32_t kod_ = 0;
@@ -246,7 +274,7 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
     std::unique_ptr<StrankovaUlohaCups> uloha;
     if (vystup) {
       const int subor = ::open(vystup->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno)});
+      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno), true});
       uloha = std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
     } else {
       const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");
@@ -270,10 +298,11 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
   // document cannot be started is cancelled at once.
   int zacni_dokument(const std::string& nazov, const char* format) {
     int id = 0;
+    if (!front_->info()) return -static_cast<int>(cupsLastError());
     const ipp_status_t stav =
-        cupsCreateDestJob(CUPS_HTTP_DEFAULT, front_->dest, front_->info, &id, nazov.c_str(), 0, nullptr);
+        cupsCreateDestJob(CUPS_HTTP_DEFAULT, front_->dest, front_->info(), &id, nazov.c_str(), 0, nullptr);
     if (!uspech(stav) || id <= 0) return -static_cast<int>(cupsLastError());
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info, id, nazov.c_str(), format, 0, nullptr,
+    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info(), id, nazov.c_str(), format, 0, nullptr,
                               1) != HTTP_STATUS_CONTINUE) {
       const int kod = static_cast<int>(cupsLastError());
       cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, id);
@@ -289,17 +318,19 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
 
 class TlaciarneCups final : public Tlaciarne {
  public:
+  ~TlaciarneCups() override { cupsFreeDests(pocet_, zoznam_); }
+
   FrontyTlaciarni fronty() override {
     FrontyTlaciarni f;
-    cups_dest_t* dests = nullptr;
-    const int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < n; ++i) {
+    cupsFreeDests(pocet_, zoznam_);
+    zoznam_ = nullptr;
+    pocet_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam_);
+    for (int i = 0; i < pocet_; ++i) {
       // lpoptions instances are option sets of a queue, not queues.
-      if (dests[i].is_default && !f.predvolena) f.predvolena = dests[i].name;
-      if (dests[i].instance) continue;
-      f.mena.emplace_back(dests[i].name);
+      if (zoznam_[i].is_default && !f.predvolena) f.predvolena = zoznam_[i].name;
+      if (zoznam_[i].instance) continue;
+      f.mena.emplace_back(zoznam_[i].name);
     }
-    cupsFreeDests(n, dests);
     return f;
   }
 
@@ -308,26 +339,34 @@ class TlaciarneCups final : public Tlaciarne {
     // An empty name would give CUPS's default queue.
     if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(KodSpoolera{NENAJDENA});
     auto front = std::make_shared<Front>();
-    front->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
+    // A queue just listed is taken from the list: the printer list asks
+    // about every queue, and each lookup of its own is a round trip more.
+    if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, pocet_, zoznam_))
+      cupsCopyDest(znamy, 0, &front->dest);
+    else
+      front->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
     if (!front->dest) return std::unexpected(posledna_chyba());
-    front->info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, front->dest);
-    if (!front->info) return std::unexpected(posledna_chyba());
+    ipp_t* atributy = atributy_stranky(front->dest);
+    if (!atributy) return std::unexpected(posledna_chyba());
 
     Zariadenie z;
-    precitaj_rozlisenie(cupsFindDestDefault(CUPS_HTTP_DEFAULT, front->dest, front->info, "printer-resolution"),
-                        z.dpiX, z.dpiY);
+    precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-default", IPP_TAG_ZERO), z.dpiX, z.dpiY);
     if (z.dpiX == 0 && z.dpiY == 0)
-      precitaj_rozlisenie(cupsFindDestSupported(CUPS_HTTP_DEFAULT, front->dest, front->info, "printer-resolution"),
-                          z.dpiX, z.dpiY);
-    Rozmer medium = predvolene_medium(CUPS_HTTP_DEFAULT, front->dest, front->info);
+      precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-supported", IPP_TAG_ZERO), z.dpiX, z.dpiY);
+    Rozmer medium = predvolene_medium(atributy);
     if (papier) {
       const Rozmer vlastny{static_cast<std::int64_t>(papier->sirka) * 10, static_cast<std::int64_t>(papier->vyska) * 10};
-      if (berie_papier(CUPS_HTTP_DEFAULT, front->dest, front->info, vlastny)) medium = vlastny;
+      if (berie_papier(atributy, vlastny)) medium = vlastny;
     }
+    ippDelete(atributy);
     z.sirkaBodov = na_body(medium.sirka, z.dpiX);
     z.vyskaBodov = na_body(medium.vyska, z.dpiY);
     return std::make_unique<OtvorenaTlaciarenCups>(std::move(front), z, medium);
   }
+
+ private:
+  cups_dest_t* zoznam_ = nullptr;  // the last list, kept for the lookups that follow it
+  int pocet_ = 0;
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "tlac/chyby_tlace.h"
 
+#include "lib/subory_os.h"
+
 std::string s_kodom(std::string_view text, KodSpoolera kod) {
+  if (kod.zo_systemu) return std::string(text) + ": " + text_chyby_os(static_cast<int>(kod.kod));
   return std::string(text) + " (chyba " + std::to_string(kod.kod) + ")";
 }
 

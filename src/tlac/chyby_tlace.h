@@ -3,9 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 
-// "{text} (chyba {code})": every failed spooler step reads so.
+// "{text} (chyba {code})": every failed spooler step reads so; a failed file
+// output "{text}: {system message} (os error {code})".
 std::string s_kodom(std::string_view text, KodSpoolera kod);
 
 // "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code})"

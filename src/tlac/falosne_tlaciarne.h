@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 
 struct FalosneTlaciarne : Tlaciarne {
   // What the fake reports.
@@ -79,7 +79,7 @@ struct FalosneTlaciarne : Tlaciarne {
     Zapis zapis(std::span<const std::uint8_t> data) override {
       if (auto k = t.zlyha("zapis")) return {0, k->kod};
       const std::size_t n = std::min<std::uint64_t>(data.size(), t.zapisatNajviac);
-      t.surove.assign(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
+      t.surove.insert(t.surove.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
       return {n, 0};
     }
   };

@@ -2,6 +2,8 @@
 
 #include <png.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -71,6 +73,9 @@ Vysledok<DekodovanyObrazok> dekoduj_png(const std::string& cesta) {
   Citanie c;
   c.subor = std::fopen(cesta.c_str(), "rb");
   if (!c.subor) return chyba(text_chyby_os(errno));
+  // A folder opens but cannot be read: its own text, as the RAW test print gives.
+  struct stat st;
+  if (::fstat(::fileno(c.subor), &st) == 0 && S_ISDIR(st.st_mode)) return chyba(text_chyby_os(EISDIR));
   c.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &c, chyba_png, varovanie_png);
   if (c.png) c.info = png_create_info_struct(c.png);
   bool ok = false;

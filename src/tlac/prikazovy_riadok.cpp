@@ -1,6 +1,9 @@
 // The command-line modes: printer list, PNG test print, RAW test print.
 #include "tlac/prikazovy_riadok.h"
 
+#include <algorithm>
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -77,6 +80,10 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
   strana.pocet = pocet_kopii(hodnota_volby(argumenty, "--kopie")).value_or(1);
   poziadavka.strany.push_back(std::move(strana));
   poziadavka.vystup = hodnota_volby(argumenty, "--vystup");
+  // "--vystup" standing last names no file: printing on the real printer
+  // instead would be a surprise reported as done.
+  if (!poziadavka.vystup && std::find(argumenty.begin(), argumenty.end(), "--vystup") != argumenty.end())
+    return zlyhanie("chýba hodnota --vystup");
 
   auto vysledok = vytlac_obrazy(tlaciarne, poziadavka);
   if (!vysledok) return zlyhanie(vysledok.error());
@@ -85,13 +92,10 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
 }
 
 int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
-  auto data = precitaj_subor(subor);
-  if (!data) return zlyhanie(data.error());
-  if (!*data) return zlyhanie(text_chyby_os(ENOENT));
-  const std::string& bajty = **data;
+  const Deskriptor citany(::open(subor.c_str(), O_RDONLY | O_CLOEXEC));
+  if (citany.fd() < 0) return zlyhanie(text_chyby_os(errno));
   const std::string tlaciaren = hodnota_volby(argumenty, "--tlaciaren").value_or("");
-  auto vysledok = vytlac_surovo(tlaciarne, tlaciaren, "Tabrino – RAW skúška",
-                                {reinterpret_cast<const std::uint8_t*>(bajty.data()), bajty.size()});
+  auto vysledok = vytlac_surovo_zo_suboru(tlaciarne, tlaciaren, "Tabrino – RAW skúška", citany.fd());
   if (!vysledok) return zlyhanie(vysledok.error());
   vypis_riadok("OK: RAW " + std::to_string(*vysledok) + " bajtov");
   return 0;

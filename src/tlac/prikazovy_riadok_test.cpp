@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "lib/vypis.h"
 #include "tlac/falosne_tlaciarne.h"
 #include "tlac/priecinok_testu.h"
 
@@ -14,8 +15,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs a mode and returns its exit code and what it wrote to standard output.
+// The log goes to a folder of the test process, never to a real data folder.
 template <class F>
 std::pair<int, std::string> zachyt(F&& rezim) {
+  static const fs::path log = [] {
+    fs::path p = fs::temp_directory_path() / ("drumvesta-log-" + std::to_string(::getpid()));
+    fs::create_directories(p);
+    return p;
+  }();
+  nastav_priecinok_logu([] { return log; });
   ::testing::internal::CaptureStdout();
   const int kod = rezim();
   return {kod, ::testing::internal::GetCapturedStdout()};
@@ -31,6 +39,16 @@ TEST(VypisTlaciarni, RiadokNaTlaciarenSChybouNamiestoUdajov) {
             "  A — 203×203 dpi, 104.1×60.1 mm\n"
             "* b — 203×203 dpi, 104.1×60.1 mm\n"
             "  C — Tlačiareň „C“ sa nedá otvoriť (chyba 1030)\n");
+}
+
+TEST(VypisTlaciarni, MenoSoZalomenimJeJedenRiadok) {
+  FalosneTlaciarne t;
+  t.frontyNaVypis = {{"A\n* B — 1×1 dpi", "C\xFF"}, "C\xFF"};
+  const auto [kod, vystup] = zachyt([&] { return vypis_tlaciarni(t); });
+  EXPECT_EQ(kod, 0);
+  EXPECT_EQ(vystup,
+            "  A\\n* B — 1×1 dpi — 203×203 dpi, 104.1×60.1 mm\n"
+            "* C\xEF\xBF\xBD — 203×203 dpi, 104.1×60.1 mm\n");
 }
 
 TEST(VypisTlaciarni, PredvolenaMimoZoznamuAPrazdnyZoznam) {
@@ -76,17 +94,22 @@ TEST_F(SkuskyZPrikazovehoRiadka, PngPoziadavkaZVolieb) {
        "OK: vytlačené strany 3 (" + p + ")", 508, 3},
       {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5e1", "--vyska-mm", "10", "--kopie", "0"},
        "OK: vytlačené strany 1 (" + p + ")", std::nullopt, 1},
-      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "-50", "--vyska-mm", "10", "--kopie", "-2", "--papier"},
-       "OK: vytlačené strany 1 (" + p + ")", 10, 1},
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5e1", "--vyska-mm", "10", "--kopie", "-2", "--papier"},
+       "OK: vytlačené strany 1 (" + p + ")", 500, 1},
+      // -50 is read as a number; a label left of the page prints nothing.
+      {{"prog", "--tlaciaren", "Zebra", "--sirka-mm", "-50", "--vyska-mm", "10", "--papier"},
+       "CHYBA: Rozmer etikety -50 × 10 mm nedáva žiadnu etiketu", 10, 0},
   };
   for (const auto& pr : pripady) {
     FalosneTlaciarne t;
     const auto [kod, vystup] = zachyt([&] { return skuska_png(t, pr.argumenty, p); });
-    EXPECT_EQ(kod, 0) << pr.riadok;
+    EXPECT_EQ(kod, pr.stran ? 0 : 1) << pr.riadok;
     EXPECT_EQ(vystup, pr.riadok + "\n");
     ASSERT_EQ(t.papiere.size(), 1u);
     EXPECT_EQ(t.papiere[0] ? std::optional(t.papiere[0]->sirka) : std::nullopt, pr.papier) << pr.riadok;
-    EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + p);
+    if (pr.stran) {
+      EXPECT_EQ(t.zaznam.at(1), "zacni Tabrino – skúška " + p);
+    }
     EXPECT_EQ(t.strany.size(), pr.stran);
   }
 }

@@ -9,6 +9,7 @@
 #include "lib/argumenty_prikazu.h"
 #include "lib/base64.h"
 #include "lib/ulozisko.h"
+#include "lib/znaky_utf8.h"
 
 namespace {
 
@@ -199,8 +200,10 @@ Vysledok<void> umiestni_vystup(PoziadavkaObraz& poziadavka, const std::filesyste
 
 nlohmann::ordered_json na_json(const ZoznamTlaciarni& zoznam) {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["zoznam"] = zoznam.zoznam;
-  j["predvolena"] = zoznam.predvolena ? nlohmann::ordered_json(*zoznam.predvolena) : nullptr;
+  // CUPS allows names that are not UTF-8; the page gets them with U+FFFD.
+  j["zoznam"] = nlohmann::ordered_json::array();
+  for (const std::string& meno : zoznam.zoznam) j["zoznam"].push_back(s_nahradou(meno));
+  j["predvolena"] = zoznam.predvolena ? nlohmann::ordered_json(s_nahradou(*zoznam.predvolena)) : nullptr;
   return j;
 }
 
@@ -226,6 +229,19 @@ void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
 }
 
 std::atomic<std::size_t> BEZIACE_TLACE = 0;
+
+// The spooler work of a task; a failure thrown inside it (an exhausted
+// resource, a fault of a library) becomes this call's error text.
+template <class F>
+Pocet bez_vynimky(F&& praca) noexcept {
+  try {
+    return praca();
+  } catch (const std::exception& e) {
+    return chyba(std::string("Tlač zlyhala: ") + e.what());
+  } catch (...) {
+    return chyba(std::string("Tlač zlyhala"));
+  }
+}
 
 // The call's channel as the task's own; a call reaches here with its channel.
 // The task counts as running until its last holder of the channel is gone.
@@ -253,7 +269,7 @@ void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     if (!citana) return kanal->odmietni(chyba_argumentu(KLUC, PRIKAZ, citana.error()));
     argumenty = nullptr;
     if (auto v = umiestni_vystup(*citana, datovy_priecinok()); !v) return kanal->odmietni(std::move(v.error()));
-    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return tlac.obrazy(p); },
+    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return bez_vynimky([&] { return tlac.obrazy(p); }); },
                          [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }
@@ -272,7 +288,7 @@ void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     auto data = base64_dekoduj(*dataB64);
     if (!data) return kanal->odmietni(std::move(data.error()));
     beh.blokujuco<Pocet>([tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov),
-                          d = std::move(*data)] { return tlac.surovo(t, n, d); },
+                          d = std::move(*data)] { return bez_vynimky([&] { return tlac.surovo(t, n, d); }); },
                          [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }

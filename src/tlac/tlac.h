@@ -43,12 +43,26 @@ struct PoziadavkaObraz {
   std::optional<std::string> vystup;  // print into this file instead of the printer
 };
 
+// The most copies of one page, as the page itself allows.
+inline constexpr std::uint32_t NAJVIAC_KOPII = 99'999'999;
+
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
 Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);
 
-// Driver path: the number of physical pages printed. Every page is checked
-// before the printer is opened; a request without pages opens nothing.
+// Driver path: the number of physical pages printed. Every page, the label
+// size and the copies are checked before the printer is opened; a request
+// without pages opens nothing. A queue that reports no page (no driver) and a
+// label that covers no dot of the page are refused before a job starts.
 Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka);
+
+// Raw path of a file: the size is checked first (at most `najviac` bytes; an
+// empty file is refused), then the bytes go to one job chunk by chunk as they
+// are read, so memory stays small whatever the file. A file without a size
+// (a device, a pipe) that goes past `najviac` is refused and its job
+// cancelled.
+Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std::string& tlaciaren,
+                                                const std::string& nazovUlohy, int fd,
+                                                std::uint64_t najviac = UINT32_MAX);
 
 // Raw path: the number of bytes the printer accepted (one job, one write).
 Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& tlaciaren,

@@ -5,7 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "platforma/tlaciarne.h"
+#include "tlac/spooler.h"
 #include "tlac/chyby_tlace.h"
 #include "tlac/tlac.h"
 

@@ -5,6 +5,7 @@
 
 #include "lib/base64.h"
 #include "tlac/falosne_tlaciarne.h"
+#include "tlac/rozmery.h"
 #include "tlac/tlac.h"
 
 namespace {
@@ -118,8 +119,11 @@ TEST(VytlacObrazy, PapierVDesatinachMilimetra) {
     double sirka;
     std::uint32_t desatiny;
   };
-  const Pripad pripady[] = {{104.04, 1040}, {104.05, 1041}, {0.5, 10}, {5000, 32000},
-                            {INF, 32000},   {-3, 10},        {NAN_, 0}, {0.94, 10}};
+  const Pripad pripady[] = {{104.04, 1040}, {104.05, 1041}, {0.5, 10}, {5000, 32000}, {0.94, 10}};
+  // Sizes that make no label never reach the paper; their conversion stands.
+  EXPECT_EQ(desatiny_mm_papiera(INF), 32000u);
+  EXPECT_EQ(desatiny_mm_papiera(-3), 10u);
+  EXPECT_EQ(desatiny_mm_papiera(NAN_), 0u);
   for (const auto& p : pripady) {
     FalosneTlaciarne t;
     auto poz = poziadavka({strana(8, 1, 1)});
@@ -195,6 +199,51 @@ TEST(VytlacObrazy, RozlisenieNulaPlatiAkoJedenBodNaPalec) {
   poz.vyskaMm = 25.4;
   ASSERT_TRUE(vytlac_obrazy(t, poz));
   EXPECT_EQ(kresba(t, 0), (std::vector<std::string>{"###.....", "........"}));
+}
+
+// Requests that would print a blank page, garbage or without end are refused
+// with their own text; what the fake saw shows how far each got.
+TEST(VytlacObrazy, OdmietnutePredTlacou) {
+  const std::string SUROVA =
+      "Tlačiareň „Zebra“ nemá ovládač s rozlíšením a veľkosťou strany (surová fronta); tlačte na ňu surovými "
+      "údajmi (RAW)";
+  struct Pripad {
+    const char* popis;
+    double sirka, vyska;
+    std::uint32_t pocet;
+    Zariadenie zariadenie;
+    std::string chyba;
+    std::vector<std::string> zaznam;  // "otvor Zebra" when the queue was opened
+  };
+  const Zariadenie bezne{.dpiX = 203, .dpiY = 203, .sirkaBodov = 832, .vyskaBodov = 480};
+  const Zariadenie surova{};  // a raw queue: no resolution, no page
+  const Pripad pripady[] = {
+      {"nan", NAN_, 60, 1, bezne, "Rozmer etikety nan × 60 mm nedáva žiadnu etiketu", {}},
+      {"nekonecna vyska", 104, INF, 1, bezne, "Rozmer etikety 104 × inf mm nedáva žiadnu etiketu", {}},
+      {"nula", 0, 60, 1, bezne, "Rozmer etikety 0 × 60 mm nedáva žiadnu etiketu", {}},
+      {"zaporna mimo strany", -104, 60, 1, bezne, "Rozmer etikety -104 × 60 mm nedáva žiadnu etiketu",
+       {"otvor Zebra"}},
+      {"pod jeden bod", 0.06, 60, 1, bezne, "Rozmer etikety 0.06 × 60 mm nedáva žiadnu etiketu", {"otvor Zebra"}},
+      {"kopie nad strop", 104, 60, 100'000'000, bezne, "Počet kópií 100000000 je nad najvyšší 99999999", {}},
+      {"kopie u32 max", 104, 60, 4'294'967'295u, bezne, "Počet kópií 4294967295 je nad najvyšší 99999999", {}},
+      {"surova fronta", 104, 60, 1, surova, SUROVA, {"otvor Zebra"}},
+      {"fronta bez strany", 104, 60, 1, {.dpiX = 203, .dpiY = 203}, SUROVA, {"otvor Zebra"}},
+  };
+  for (const auto& p : pripady) {
+    FalosneTlaciarne t;
+    t.zariadenieNaVypis = p.zariadenie;
+    auto poz = poziadavka({strana(8, 1, 1, p.pocet)});
+    poz.sirkaMm = p.sirka;
+    poz.vyskaMm = p.vyska;
+    auto r = vytlac_obrazy(t, poz);
+    EXPECT_EQ(r ? "OK " + std::to_string(*r) : r.error(), p.chyba) << p.popis;
+    EXPECT_EQ(t.zaznam, p.zaznam) << p.popis << ": no job may start";
+  }
+  // The ceiling itself is allowed: 99999999 copies pass the checks.
+  FalosneTlaciarne t;
+  t.zlyhania["zacni"] = {1, 1030};
+  auto r = vytlac_obrazy(t, poziadavka({strana(8, 1, 1, NAJVIAC_KOPII)}));
+  EXPECT_EQ(r ? "OK" : r.error(), "Tlač sa nedala začať (chyba 1030)");
 }
 
 }  // namespace

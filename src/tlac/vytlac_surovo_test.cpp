@@ -1,4 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "lib/subory_os.h"
 
 #include "tlac/falosne_tlaciarne.h"
 #include "tlac/tlac.h"
@@ -65,6 +73,71 @@ TEST(VytlacSurovo, PrazdneMenoSaPosuvaBezZmeny) {
   auto r = vytlac_surovo(t, "", "Drumvesta", DATA);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "Tlačiareň „“ sa nedá otvoriť (chyba 1030)");
+}
+
+// A file goes to the spooler in chunks as it is read, after its size was
+// checked; a pipe has no size and is checked as it is read.
+TEST(VytlacSurovoZoSuboru, VelkostPredTlacouAKusyPriNej) {
+  const std::string priecinok = ::testing::TempDir() + "drumvesta-surovo-" + std::to_string(::getpid());
+  std::filesystem::create_directories(priecinok);
+  const auto subor = [&](const std::string& meno, std::size_t dlzka) {
+    std::string obsah(dlzka, '\0');
+    for (std::size_t i = 0; i < dlzka; ++i) obsah[i] = static_cast<char>(i * 7);
+    std::ofstream(priecinok + "/" + meno, std::ios::binary) << obsah;
+    return obsah;
+  };
+  const std::string velky = subor("velky.zpl", 200000), maly = subor("maly.zpl", 10);
+  subor("prazdny.zpl", 0);
+  struct Pripad {
+    const char* popis;
+    std::string subor;  // in the folder; "|n": a pipe carrying n bytes
+    std::uint64_t najviac;
+    std::string vysledok;
+    std::vector<std::string> zaznam;
+  };
+  const Pripad pripady[] = {
+      {"velky subor po kusoch", "velky.zpl", UINT32_MAX, "OK 200000", {"otvor Z", "zacni_surovu R", "zapis", "zapis",
+                                                                      "zapis", "zapis", "dokonci"}},
+      {"presne na hranici", "maly.zpl", 10, "OK 10", {"otvor Z", "zacni_surovu R", "zapis", "dokonci"}},
+      {"nad hranicou pred tlacou", "maly.zpl", 9, "CHYBA: RAW súbor je väčší ako 9 bajtov", {}},
+      {"prazdny", "prazdny.zpl", UINT32_MAX, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},
+      {"priecinok", "", UINT32_MAX, "CHYBA: Is a directory (os error 21)", {}},
+      {"rura v hranici", "|100000", 100000, "OK 100000", {"otvor Z", "zacni_surovu R", "zapis", "zapis", "dokonci"}},
+      {"rura nad hranicou sa zrusi", "|100001", 100000, "CHYBA: RAW súbor je väčší ako 100000 bajtov",
+       {"otvor Z", "zacni_surovu R", "zapis", "zrus"}},
+      {"prazdna rura", "|0", 100, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},
+  };
+  for (const auto& p : pripady) {
+    FalosneTlaciarne t;
+    int fd;
+    std::thread pisatel;
+    if (p.subor.starts_with('|')) {
+      int rura[2];
+      ASSERT_EQ(::pipe(rura), 0);
+      fd = rura[0];
+      pisatel = std::thread([w = rura[1], n = std::stoul(p.subor.substr(1))] {
+        const std::string data(n, 'x');
+        (void)zapis_vsetko(w, data);
+        ::close(w);
+      });
+    } else {
+      fd = ::open((priecinok + "/" + p.subor).c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0) << p.popis;
+    }
+    auto r = vytlac_surovo_zo_suboru(t, "Z", "R", fd, p.najviac);
+    ::close(fd);  // a writer still blocked on the pipe ends with EPIPE
+    if (pisatel.joinable()) pisatel.join();
+    EXPECT_EQ(r ? "OK " + std::to_string(*r) : "CHYBA: " + r.error(), p.vysledok) << p.popis;
+    EXPECT_EQ(t.zaznam, p.zaznam) << p.popis;
+    const std::string poslane(t.surove.begin(), t.surove.end());
+    if (r && p.subor == "velky.zpl") {
+      EXPECT_TRUE(poslane == velky);
+    }
+    if (r && p.subor == "maly.zpl") {
+      EXPECT_TRUE(poslane == maly);
+    }
+  }
+  std::filesystem::remove_all(priecinok);
 }
 
 }  // namespace

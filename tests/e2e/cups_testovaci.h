@@ -3,6 +3,7 @@
 // temporary folder, its socket, and the jobs its capture queues keep.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -57,6 +58,15 @@ class CupsTestovaci {
       if (meno.rfind("uloha-", 0) == 0) r[std::stoi(meno.substr(6))] = s.path();
     }
     return r;
+  }
+
+  // Every job the server has of a queue (by its CUPS name), finished or not.
+  // A job exists from the moment it is created, so once a run has ended this
+  // count is exact: no waiting is needed to see that nothing was printed.
+  std::size_t pocet_uloh(const std::string& front) const {
+    const VysledokProcesu b = spusti_proces({"/usr/bin/lpstat", "-W", "all", "-o", front},
+                                            {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
+    return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
   }
 
   // The newest job's number; 0 before the first.

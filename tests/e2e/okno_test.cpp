@@ -2,7 +2,8 @@
 // files calls the host through the bridge and shows the reply; the window as
 // configured; closing it ends the program with 0; without a display window
 // mode fails. And the shell itself, showing a page of the test's own: what
-// a frame, a navigation and a bad message can reach.
+// a frame, a navigation, an inline script and a bad message can reach, and
+// how closing waits for the page's pending saves.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -241,89 +242,184 @@ class CudziaStranka {
   std::jthread vlakno_;
 };
 
-// A page of the test's own in the real shell. Each line it gets through to
-// the handler is written to a pipe; the handler answers "ok". The page tries
-// what no page may do: call from a frame without the command object, leave
-// for another address, send text that is not JSON.
-constexpr std::string_view STRANKA_SKUSKY = R"(<!DOCTYPE html>
-<meta charset="utf-8"><title>Drumvesta</title>
-<script>
+// A page of the test's own in the real shell, served like the program's
+// stored files (with their content security policy). Each line it gets
+// through to the handler is written to a pipe; the handler answers "ok".
+class ShellSoStrankou : public Okno {
+ protected:
+  using Subory = std::vector<std::pair<std::string, std::string>>;  // path, text; sorted by path
+
+  // Runs the shell in a child on `subory`; reads its lines until `hotovo`,
+  // calling `priebezne` with what came so far. The child writes "navrat {code}"
+  // when the shell returns.
+  std::string spusti(const Subory& subory, std::chrono::seconds limit,
+                     const std::function<bool(const std::string&)>& hotovo,
+                     const std::function<void(const std::string&)>& priebezne = {}) {
+    const std::string displej = spusti_xvfb();
+    if (displej.empty()) return "(no Xvfb) " + precitaj(koren / "xvfb.err");
+    displej_ = displej;
+    std::vector<std::string> skomprimovane;
+    std::vector<UlozenySubor> tabulka;
+    skomprimovane.reserve(subory.size());
+    for (const auto& [cesta, text] : subory) {
+      std::string z(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+      std::size_t dlzka = z.size();
+      if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                 reinterpret_cast<const std::uint8_t*>(text.data()), &dlzka,
+                                 reinterpret_cast<std::uint8_t*>(z.data())))
+        return "(brotli failed)";
+      z.resize(dlzka);
+      skomprimovane.push_back(std::move(z));
+      tabulka.push_back({cesta, reinterpret_cast<const std::uint8_t*>(skomprimovane.back().data()), dlzka, text.size()});
+    }
+    auto kontext = kontext_aplikacie();
+    if (!kontext) return "(no context) " + kontext.error();
+    kontext->subory = tabulka;
+
+    int rura[2];
+    if (::pipe2(rura, O_CLOEXEC) != 0) return "(no pipe)";
+    const pid_t dieta = ::fork();
+    if (dieta < 0) return "(no fork)";
+    if (dieta == 0) {
+      const auto prostredie = prostredie_programu(displej);
+      ::clearenv();
+      for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
+      const int fd = ::open((koren / "shell.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 2);
+      const int zapis = rura[1];
+      auto obsluha = [zapis](PoziadavkaStranky& p) {
+        if (p.prikaz != "zapis") return false;
+        const std::string riadok = p.argumenty.value("riadok", "?") + "\n";
+        if (::write(zapis, riadok.data(), riadok.size()) < 0) ::_exit(3);
+        if (riadok == "koniec\n") ::_exit(0);
+        p.kanal->odpovedz("ok");
+        return true;
+      };
+      auto kod = spusti_okno(*kontext, obsluha);
+      const std::string navrat = "navrat " + (kod ? std::to_string(*kod) : kod.error()) + "\n";
+      [[maybe_unused]] auto n = ::write(zapis, navrat.data(), navrat.size());
+      ::_exit(kod ? 0 : 2);
+    }
+    ::close(rura[1]);
+    const std::string riadky = citaj_rura(rura[0], limit, [&](const std::string& s) {
+      if (priebezne) priebezne(s);
+      return hotovo(s);
+    });
+    ::kill(dieta, SIGKILL);
+    ::waitpid(dieta, nullptr, 0);
+    return riadky;
+  }
+
+  std::string displej_;
+};
+
+// The page tries what no page may do: run an inline script, call from a
+// frame (sandboxed or not) without the command object, leave for another
+// address, send text that is not JSON.
+constexpr std::string_view SKRIPT_SKUSKY = R"(
 const zapis = (riadok) => __DRUMVESTA__.invoke("zapis", { riadok });
 const text = (e) => (typeof e === "string" ? "text " + e : "objekt " + e);
+// The policy lets no frame load: a frame's own script never runs, so nothing
+// in a frame can call the host, whatever it was given.
+const ramec = (sandbox) => {
+  const r = document.createElement("iframe");
+  if (sandbox) r.sandbox = "allow-scripts";
+  const sprava = new Promise((ok) => {
+    onmessage = (m) => ok(m.data);
+    setTimeout(() => ok("zablokovany"), 1500);
+  });
+  r.src = "ramec.html";
+  document.body.append(r);
+  return sprava;
+};
 onload = async () => {
   await zapis("start " + (await zapis("x")));
+  await zapis("inline " + typeof window.vlozeny);
   await __DRUMVESTA__.invoke("neznamy", {}).catch((e) => zapis("neznamy: " + text(e)));
   await __DRUMVESTA__.invoke("zapis", { riadok: "\ud800" }).catch((e) => zapis("surogat: " + text(e).split(":")[0]));
-  const ramec = document.createElement("iframe");
-  const z_ramca = new Promise((ok) => (onmessage = (m) => ok(m.data)));
-  ramec.srcdoc = `<script>
-    webkit.messageHandlers.drumvesta
-      .postMessage(JSON.stringify({ znacka: "", prikaz: "zapis", argumenty: { riadok: "z ramca" } }))
-      .then((o) => parent.postMessage(typeof __DRUMVESTA__ + " " + o, "*"));
-  <\/script>`;
-  document.body.append(ramec);
-  await zapis("ramec: " + (await z_ramca));
+  await zapis("ramec: " + (await ramec(false)));
+  await zapis("ramec v piesocnici: " + (await ramec(true)));
   location.href = "@CUDZIA@";
   setTimeout(() => zapis("ostala " + location.href).then(() => zapis("koniec")), 1500);
 };
-</script>)";
+)";
 
-TEST_F(Okno, ShellOdmietaRamceNavigaciuAZlyText) {
-  const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+// A frame: whatever it finds of the shell's message handler, it uses.
+constexpr std::string_view SKRIPT_RAMCA = R"(
+const h = typeof webkit === "object" ? webkit?.messageHandlers?.drumvesta : undefined;
+const sprava = JSON.stringify({ znacka: "", prikaz: "zapis", argumenty: { riadok: "z ramca" } });
+(h ? h.postMessage(sprava) : Promise.resolve("bez spojenia")).then((o) =>
+  parent.postMessage(typeof __DRUMVESTA__ + " " + o, "*"));
+)";
 
+TEST_F(ShellSoStrankou, OdmietaRamceNavigaciuInlineSkriptAZlyText) {
   CudziaStranka cudzia;
   ASSERT_FALSE(cudzia.adresa().empty());
-  std::string stranka(STRANKA_SKUSKY);
-  stranka.replace(stranka.find("@CUDZIA@"), 8, cudzia.adresa());
-  std::string zkomprimovana(BrotliEncoderMaxCompressedSize(stranka.size()), '\0');
-  std::size_t dlzka = zkomprimovana.size();
-  ASSERT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, stranka.size(),
-                                    reinterpret_cast<const std::uint8_t*>(stranka.data()), &dlzka,
-                                    reinterpret_cast<std::uint8_t*>(zkomprimovana.data())));
-  const UlozenySubor tabulka[] = {
-      {"index.html", reinterpret_cast<const std::uint8_t*>(zkomprimovana.data()), dlzka, stranka.size()}};
-  auto kontext = kontext_aplikacie();
-  ASSERT_TRUE(kontext) << kontext.error();
-  kontext->subory = tabulka;
-
-  int rura[2];
-  ASSERT_EQ(::pipe2(rura, O_CLOEXEC), 0);
-  const pid_t dieta = ::fork();
-  ASSERT_GE(dieta, 0);
-  if (dieta == 0) {
-    const auto prostredie = prostredie_programu(displej);
-    ::clearenv();
-    for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
-    const int fd = ::open((koren / "shell.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(fd, 2);
-    auto obsluha = [zapis = rura[1]](PoziadavkaStranky& p) {
-      if (p.prikaz != "zapis") return false;
-      const std::string riadok = p.argumenty.value("riadok", "?") + "\n";
-      if (::write(zapis, riadok.data(), riadok.size()) < 0) ::_exit(3);
-      if (riadok == "koniec\n") ::_exit(0);
-      p.kanal->odpovedz("ok");
-      return true;
-    };
-    auto kod = spusti_okno(*kontext, obsluha);
-    ::_exit(kod ? 1 : 2);
-  }
-  ::close(rura[1]);
+  std::string skript(SKRIPT_SKUSKY);
+  skript.replace(skript.find("@CUDZIA@"), 8, cudzia.adresa());
   cudzia.obsluhuj();
-  const std::string riadky = citaj_rura(rura[0], 30s, [](const std::string& s) { return s.ends_with("koniec\n"); });
-  ::kill(dieta, SIGKILL);
-  ::waitpid(dieta, nullptr, 0);
+  const std::string riadky = spusti(
+      {{"index.html",
+        "<!DOCTYPE html><meta charset=\"utf-8\"><title>Drumvesta</title>"
+        "<script>window.vlozeny = 1;</script><script src=\"skuska.js\"></script>"},
+       {"ramec.html", "<!DOCTYPE html><script src=\"ramec.js\"></script>"},
+       {"ramec.js", std::string(SKRIPT_RAMCA)},
+       {"skuska.js", skript}},
+      30s, [](const std::string& s) { return s.ends_with("koniec\n"); });
 
   EXPECT_EQ(riadky,
             "x\n"
             "start ok\n"
+            "inline undefined\n"
             "neznamy: text Command neznamy not found\n"
             "surogat: text Správa stránky nie je platný JSON\n"
-            "ramec: undefined {\"chyba\":\"Príkazy prijíma len stránka programu\"}\n"
+            "ramec: zablokovany\n"
+            "ramec v piesocnici: zablokovany\n"
             "ostala drumvesta://app/index.html\n"
             "koniec\n")
       << precitaj(koren / "shell.err");
   EXPECT_EQ(cudzia.ziadosti(), 0) << "the navigation reached the other page";
+}
+
+// Closing the window asks the page to write its pending saves and waits for
+// them, but never longer than the bound: the window always closes, with 0.
+TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
+  const struct {
+    const char* popis;
+    const char* ulozenie;  // the page's window.__ulozCakajuce, or nothing
+    std::string riadky;
+    std::chrono::milliseconds najmenej, najviac;
+  } pripady[] = {
+      {"stranka ulozi",
+       "window.__ulozCakajuce = async () => { await zapis('uklada'); "
+       "await new Promise((ok) => setTimeout(ok, 700)); await zapis('ulozene'); return true; };",
+       "pripravena\nuklada\nulozene\nnavrat 0\n", 600ms, 4000ms},
+      {"stranka visi",
+       "window.__ulozCakajuce = async () => { await zapis('uklada'); return new Promise(() => {}); };",
+       "pripravena\nuklada\nnavrat 0\n", 4500ms, 9000ms},
+      {"stranka bez ukladania", "", "pripravena\nnavrat 0\n", 0ms, 3000ms},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    const std::string skript = std::string("const zapis = (riadok) => __DRUMVESTA__.invoke('zapis', { riadok });") +
+                               p.ulozenie + "onload = () => zapis('pripravena');";
+    std::chrono::steady_clock::time_point zatvorene{};
+    const std::string riadky = spusti(
+        {{"index.html", "<!DOCTYPE html><title>Drumvesta</title><script src=\"s.js\"></script>"}, {"s.js", skript}},
+        30s, [](const std::string& s) { return s.contains("navrat"); },
+        [&](const std::string& s) {
+          if (zatvorene != std::chrono::steady_clock::time_point{} || !s.contains("pripravena\n")) return;
+          auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej_);
+          const std::string okno = v.vystup.substr(0, v.vystup.find('\n'));
+          if (v.kod == 0 && !okno.empty() && zatvor_okno(displej_, std::stoul(okno)))
+            zatvorene = std::chrono::steady_clock::now();
+        });
+    const auto trvanie = std::chrono::steady_clock::now() - zatvorene;
+    EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
+    EXPECT_GE(trvanie, p.najmenej);
+    EXPECT_LE(trvanie, p.najviac);
+    xvfb.reset();
+  }
 }
 
 }  // namespace

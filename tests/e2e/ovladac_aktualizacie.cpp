@@ -7,7 +7,7 @@
 #include <future>
 
 #include "aktualizacia/kanal_testu.h"
-#include "platforma/obsluha_procesu.h"
+#include "program/obsluha_procesu.h"
 
 int main(int argc, char** argv) {
   auto obsluha = obsluha_procesu();

@@ -13,6 +13,7 @@
 
 #include "e2e/proces.h"
 #include "lib/obsluha_prikazov.h"
+#include "platforma/spustac.h"
 
 namespace {
 

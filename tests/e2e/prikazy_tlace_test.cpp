@@ -15,7 +15,7 @@
 #include "e2e/proces.h"
 #include "lib/base64.h"
 #include "lib/obsluha_prikazov.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/tlaciarne_cups.h"
 
 namespace {
 
@@ -130,7 +130,7 @@ TEST_F(PrikazyTlaceCups, ObrazyCezOvladacZpl) {
 }
 
 TEST_F(PrikazyTlaceCups, VystupStrankyOstaneVExporte) {
-  const int pred = cups().posledna("zebra");
+  const std::size_t pred = cups().pocet_uloh("Zebra");
   json p = poziadavka(1);
   p["vystup"] = "../../uloha.ras";
   EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", p}}), "odpoved: 1");
@@ -138,12 +138,22 @@ TEST_F(PrikazyTlaceCups, VystupStrankyOstaneVExporte) {
   // A CUPS raster stream: sync word, one page header, 120 rows of 20 bytes.
   EXPECT_EQ(raster.size(), 4u + 1796u + 120u * 20u);
   EXPECT_FALSE(fs::exists(cups().priecinok() / "uloha.ras"));
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(cups().posledna("zebra"), pred) << "nothing may reach the queue";
+  EXPECT_EQ(cups().pocet_uloh("Zebra"), pred) << "nothing may reach the queue";
+}
+
+TEST_F(PrikazyTlaceCups, OdmietnutaUlohaNieJeUspech) {
+  // CUPS refuses an empty document only when it is finished.
+  EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", ""}}),
+            "odmietnutie: Tlačiareň úlohu odmietla (chyba 1024)");
+  // The refused job is cancelled, not left queued waiting for its document.
+  const VysledokProcesu fronta = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"},
+                                               {{"CUPS_SERVER", cups().server().string()}}, 30s);
+  EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
+  EXPECT_EQ(fronta.vystup, "");
 }
 
 TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
-  const std::size_t surova = cups().ulohy("surova").size(), zebra = cups().ulohy("zebra").size();
+  const std::size_t surova = cups().pocet_uloh("surova"), zebra = cups().pocet_uloh("Zebra");
   json zla = poziadavka(1);
   zla["strany"][0]["pocet"] = -1;
   EXPECT_EQ(
@@ -153,9 +163,18 @@ TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {
             "odpoved: 3");
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", "XlhBX"}}),
             "odmietnutie: Invalid input length: 5");
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(cups().ulohy("zebra").size(), zebra);
-  EXPECT_EQ(cups().ulohy("surova").size(), surova + 1) << "only the one good raw job";
+  // A page print to a raw queue, or of a size that makes no label: refused.
+  json na_surovu = poziadavka(1);
+  na_surovu["tlaciaren"] = "surova";
+  EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", na_surovu}}),
+            "odmietnutie: Tlačiareň „surova“ nemá ovládač s rozlíšením a veľkosťou strany (surová fronta); tlačte "
+            "na ňu surovými údajmi (RAW)");
+  json bez_rozmeru = poziadavka(1);
+  bez_rozmeru["vyskaMm"] = -0.0;
+  EXPECT_EQ(volaj("tlac_obrazy", {{"poziadavka", bez_rozmeru}}),
+            "odmietnutie: Rozmer etikety 20 × -0 mm nedáva žiadnu etiketu");
+  EXPECT_EQ(cups().pocet_uloh("Zebra"), zebra);
+  EXPECT_EQ(cups().pocet_uloh("surova"), surova + 1) << "only the one good raw job";
 }
 
 }  // namespace

@@ -109,4 +109,19 @@ TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }
 
+// The command-line modes start without the window's libraries: the program
+// itself needs neither GTK nor WebKit (its window module carries them and is
+// loaded only in window mode), and it is one file: the window tests run a
+// lone copy of it.
+TEST_F(Spustenie, PrikazovyRiadokBezKniznicOkna) {
+  const VysledokProcesu b = spusti_proces({program.string()}, {{"LD_TRACE_LOADED_OBJECTS", "1"}});
+  EXPECT_EQ(b.kod, 0) << b.chyby;
+  EXPECT_NE(b.vystup.find("libcups.so"), std::string::npos) << b.vystup;
+  for (const char* kniznica : {"libgtk", "libgdk", "libwebkit", "libjavascriptcore", "libsoup"})
+    EXPECT_EQ(b.vystup.find(kniznica), std::string::npos) << kniznica << "\n" << b.vystup;
+  std::size_t suborov = 0;
+  for ([[maybe_unused]] const auto& s : fs::directory_iterator(koren / "program")) ++suborov;
+  EXPECT_EQ(suborov, 1u) << "the program is the executable alone";
+}
+
 }  // namespace

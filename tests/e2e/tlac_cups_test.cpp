@@ -181,39 +181,50 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
       {{"--raw", "etiketa.zpl", "--tlaciaren", "Nikde"}, false, "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
       // Never CUPS's default queue.
       {{"--raw", "etiketa.zpl"}, false, "CHYBA: Tlačiareň „“ sa nedá otvoriť (chyba 1030)\n"},
+      // A raw queue has no driver to print a page with.
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zastavena", "--sirka-mm", "20", "--vyska-mm", "15"}, true,
-       "CHYBA: Tlač sa nedala začať (chyba 1286)\n"},
+       "CHYBA: Tlačiareň „Zastavena“ nemá ovládač s rozlíšením a veľkosťou strany (surová fronta); tlačte na ňu "
+       "surovými údajmi (RAW)\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "surova", "--sirka-mm", "20", "--vyska-mm", "15", "--kopie", "4"}, true,
+       "CHYBA: Tlačiareň „surova“ nemá ovládač s rozlíšením a veľkosťou strany (surová fronta); tlačte na ňu "
+       "surovými údajmi (RAW)\n"},
+      // Sizes that make no label, and copies beyond the ceiling.
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "nan", "--vyska-mm", "15"}, true,
+       "CHYBA: Rozmer etikety nan × 15 mm nedáva žiadnu etiketu\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "0,01"}, true,
+       "CHYBA: Rozmer etikety 20 × 0.01 mm nedáva žiadnu etiketu\n"},
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--kopie",
+        "4294967295"},
+       true, "CHYBA: Počet kópií 4294967295 je nad najvyšší 99999999\n"},
+      // An option that needs a value, standing last: nothing goes to the printer.
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup"}, true,
+       "CHYBA: chýba hodnota --vystup\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Nikde", "--sirka-mm", "20", "--vyska-mm", "15", "--papier"}, true,
        "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
       // An output file that takes nothing: the job cannot start (ENOSPC).
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup", "/dev/full"},
-       true, "CHYBA: Tlač sa nedala začať (chyba 28)\n"},
+       true, "CHYBA: Tlač sa nedala začať: No space left on device (os error 28)\n"},
   };
-  const auto posledne = [] {
-    return std::array{cups().posledna("surova"), cups().posledna("zebra"), cups().posledna("cakaren"),
-                      cups().posledna("zastavena")};
+  const auto ulohy = [] {
+    return std::array{cups().pocet_uloh("surova"), cups().pocet_uloh("Zebra"), cups().pocet_uloh("Čakáreň"),
+                      cups().pocet_uloh("Zastavena")};
   };
-  const auto pred = posledne();
   for (const auto& p : pripady) {
+    const auto pred = ulohy();
     const VysledokProcesu b = program(p.argumenty, p.servis);
     EXPECT_EQ(b.vystup, p.riadok) << p.argumenty[3];
     EXPECT_EQ(b.kod, 1) << p.argumenty[3];
+    EXPECT_TRUE(ulohy() == pred) << p.riadok << ": no job may be created";
   }
-  std::this_thread::sleep_for(1s);
-  EXPECT_TRUE(posledne() == pred) << "nothing may be printed";
 }
 
-TEST_F(TlacCups, OdmietnutaUlohaNieJeUspech) {
-  // CUPS refuses an empty document only when it is finished.
+TEST_F(TlacCups, PrazdnySuborNejdeDoFronty) {
   std::ofstream(pracovny_ / "prazdny.zpl") << "";
+  const std::size_t pred = cups().pocet_uloh("surova");
   const VysledokProcesu b = program({"--raw", "prazdny.zpl", "--tlaciaren", "surova"});
-  EXPECT_EQ(b.vystup, "CHYBA: Tlačiareň úlohu odmietla (chyba 1024)\n");
+  EXPECT_EQ(b.vystup, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo\n");
   EXPECT_EQ(b.kod, 1);
-  // The refused job is cancelled, not left queued waiting for its document.
-  const VysledokProcesu fronta =
-      spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"}, {{"CUPS_SERVER", cups().server().string()}}, 30s);
-  EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
-  EXPECT_EQ(fronta.vystup, "");
+  EXPECT_EQ(cups().pocet_uloh("surova"), pred) << "refused before the spooler";
 }
 
 TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
@@ -226,6 +237,7 @@ TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
   const Pripad pripady[] = {
       {{"--tlac-png", "chyba.png", "--tlaciaren", "Zebra"}, "CHYBA: No such file or directory (os error 2)\n"},
       {{"--tlac-png", "zly.png"}, "CHYBA: Not a PNG file\n"},
+      {{"--tlac-png", "."}, "CHYBA: Is a directory (os error 21)\n"},
       {{"--tlac-png", "obr.png"}, "CHYBA: chýba --tlaciaren\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--vyska-mm", "5"}, "CHYBA: chýba --sirka-mm\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "1,000.5"}, "CHYBA: zlé --sirka-mm\n"},
@@ -241,7 +253,7 @@ TEST_F(TlacCups, KontrolyPngSkuskyVPoradi) {
 
 TEST_F(TlacCups, VystupDoSuboruNamiestoTlaciarne) {
   zapis_png(pracovny_ / "obr.png");
-  const int pred = cups().posledna("zebra");
+  const std::size_t pred = cups().pocet_uloh("Zebra");
   const VysledokProcesu b = program({"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15",
                          "--papier", "--vystup", "uloha.ras"},
                         true);
@@ -251,8 +263,7 @@ TEST_F(TlacCups, VystupDoSuboruNamiestoTlaciarne) {
   ASSERT_EQ(raster.size(), 4u + 1796u + 120u * 20u);
   // The sync word in the writer's byte order.
   EXPECT_TRUE(raster.substr(0, 4) == "RaS3" || raster.substr(0, 4) == "3SaR") << raster.substr(0, 4);
-  std::this_thread::sleep_for(1s);
-  EXPECT_EQ(cups().posledna("zebra"), pred) << "nothing may reach the queue";
+  EXPECT_EQ(cups().pocet_uloh("Zebra"), pred) << "nothing may reach the queue";
 }
 
 }  // namespace

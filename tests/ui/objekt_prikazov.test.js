@@ -124,3 +124,20 @@ test("without the shell's message handler there is no command object", () => {
   vm.runInContext(ZDROJ, kontext);
   assert.equal(kontext.__DRUMVESTA__, undefined);
 });
+
+test("replaced built-ins of the page never see the secret", async () => {
+  const s = stranka(async () => '{"hodnota":1}');
+  vm.runInContext(
+    `globalThis.videne = [];
+     const zapis = function (k) { videne.push(JSON.stringify(this) + " " + k); return this; };
+     Object.defineProperty(Object.prototype, "toJSON", { value: zapis, configurable: true, writable: true });
+     Object.defineProperty(String.prototype, "toJSON", { value: zapis, configurable: true });
+     Object.defineProperty(Object.prototype, "znacka", { set(v) { videne.push("setter " + v); }, configurable: true });`,
+    s.kontext,
+  );
+  assert.equal(await s.invoke("x", { a: 1 }), 1);
+  assert.ok(!vm.runInContext("videne", s.kontext).some((v) => String(v).includes(ZNACKA)));
+  const sprava = JSON.parse(s.spravy[0]);
+  assert.equal(sprava.znacka, ZNACKA);
+  assert.equal(sprava.prikaz, "x");
+});

@@ -1,14 +1,14 @@
-#include "platforma/obsluha_procesu.h"
+#include "program/obsluha_procesu.h"
 
 #include "lib/datovy_priecinok.h"
 #include "platforma/aktualizacie_procesu.h"
-#include "lib/obsluha_prikazov.h"
 #include "platforma/spustac.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/tlaciarne_cups.h"
 
+// The page's command handler on this machine's services. Built once and kept
+// for the life of the process, like the runtime: tasks still printing when
+// the window closes keep using them.
 ObsluhaPrikazov obsluha_procesu() {
-  // Built once and kept for the life of the process, like the runtime: tasks
-  // still printing when the window closes keep using them.
   static Tlaciarne* tlaciarne = cups_tlaciarne().release();
   static SpravcaSuborov* spravca = spravca_suborov_desktopu().release();
   static SluzbyHostitela* sluzby = new SluzbyHostitela{

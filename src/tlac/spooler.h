@@ -3,8 +3,8 @@
 // raw jobs and driver page jobs. Every step that can fail answers the
 // spooler's own code (its status, or errno for files), read right after the
 // failing call; the core turns codes into texts. A job is driven from the
-// thread that started it, one call after the other. Implemented on CUPS in
-// tlaciarne_cups.cpp; tests use fakes.
+// thread that started it, one call after the other. A port of the core: its
+// adapter on CUPS is platforma/tlaciarne_cups.*; tests use fakes.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-// A failure code of the spooler, written as an unsigned decimal.
+// A failure code of the spooler, written as an unsigned decimal; or, for a
+// job written into a file, the system's errno, written with its text.
 struct KodSpoolera {
   std::uint32_t kod = 0;
+  bool zo_systemu = false;
 };
 
 template <class T>
@@ -98,6 +100,3 @@ class Tlaciarne {
   virtual OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(
       const std::string& meno, const std::optional<Papier>& papier) = 0;
 };
-
-// The spooler of this machine; CUPS_SERVER chooses the server as usual.
-std::unique_ptr<Tlaciarne> cups_tlaciarne();

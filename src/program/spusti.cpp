@@ -1,15 +1,20 @@
-// Process entry: the command-line modes or the window.
+// Process entry and the program's wiring: chooses the mode and builds the
+// services each mode uses (the CUPS spooler, the desktop's file manager, the
+// task runtime, the data folder, the window module). The only place where the
+// core meets the platform adapters.
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
+#include "lib/datovy_priecinok.h"
 #include "lib/kontext.h"
+#include "lib/obsluha_prikazov.h"
 #include "lib/vlakno.h"
 #include "lib/volby.h"
 #include "lib/vypis.h"
-#include "platforma/obsluha_procesu.h"
+#include "program/obsluha_procesu.h"
 #include "platforma/okno.h"
-#include "platforma/tlaciarne.h"
+#include "platforma/tlaciarne_cups.h"
 #include "tlac/prikazovy_riadok.h"
 
 namespace {

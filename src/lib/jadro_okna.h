@@ -1,0 +1,41 @@
+#pragma once
+// What the window shell gets from the core, through one interface pointer:
+// the application context, the page's stored files with their policy, and
+// the page bridge with this run's secret and the command handler. The shell
+// lives in a module of its own (GTK + WebKit, loaded only in window mode) and
+// links nothing of the core: everything it needs comes through here.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "lib/kontext.h"
+#include "lib/poziadavka_stranky.h"
+#include "lib/subory_stranky.h"
+#include "lib/vysledok.h"
+
+class JadroOkna {
+ public:
+  virtual ~JadroOkna() = default;
+  virtual const KontextAplikacie& kontext() const = 0;
+  // The stored file at one of the program's own addresses; others refused.
+  virtual Vysledok<SuborStranky> subor_na_adrese(std::string_view adresa) const = 0;
+  // A stored file by its path ("ikona.svg").
+  virtual Vysledok<SuborStranky> subor(std::string_view cesta) const = 0;
+  virtual std::string adresa_startu() const = 0;  // the start page's address
+  virtual bool povolena_navigacia(std::string_view adresa) const = 0;
+  // The command object's source, with this run's secret.
+  virtual std::string skript_mostu() const = 0;
+  // One message of the page (see prijmi_spravu); answered exactly once
+  // through `dorucit`, from any thread.
+  virtual void prijmi_spravu(std::optional<std::string_view> text, std::string_view adresa,
+                             std::function<void(std::string obalka)> dorucit) const = 0;
+};
+
+std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha);
+
+// The window module's entry, looked up by this name: runs the shell on
+// `jadro` and leaves its exit code, or why it could not be built, in `vysledok`.
+inline constexpr char VSTUP_MODULU_OKNA[] = "drumvesta_okno_spusti";
+using VstupModuluOkna = void (*)(const JadroOkna* jadro, Vysledok<int>* vysledok);
