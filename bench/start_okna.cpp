@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "e2e/proces.h"
+#include "e2e/xvfb.h"
 
 namespace {
 
@@ -102,30 +103,6 @@ std::string sablona(int i) {
 })";
 }
 
-// A private X server; answers its display name ("" on failure).
-std::string spusti_xvfb(std::unique_ptr<Proces>& xvfb, const fs::path& koren) {
-  int rura[2];
-  if (::pipe2(rura, O_CLOEXEC) != 0) return "";
-  xvfb = std::make_unique<Proces>(
-      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
-                               "-nolisten", "unix-abstract"},
-      prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
-  ::close(rura[1]);
-  std::string cislo;
-  pollfd p{rura[0], POLLIN, 0};
-  const auto koniec = Hodiny::now() + 15s;
-  while (Hodiny::now() < koniec && cislo.find('\n') == std::string::npos) {
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char buf[64];
-    const ssize_t n = ::read(rura[0], buf, sizeof buf);
-    if (n <= 0) break;
-    cislo.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(rura[0]);
-  const auto nl = cislo.find('\n');
-  return nl == std::string::npos ? "" : ":" + cislo.substr(0, nl);
-}
-
 bool ma_meno(Display* d, Window w, const char* meno) {
   XTextProperty p;
   if (!::XGetWMName(d, w, &p) || !p.value) return false;
@@ -151,17 +128,7 @@ Beh jeden_start(const std::string& displej, const fs::path& program, const fs::p
 
   const auto t0 = Hodiny::now();
   Proces p({program.string()},
-           prostredie_so_zmenami({{"DISPLAY", displej},
-                                  {"WAYLAND_DISPLAY", std::nullopt},
-                                  {"HOME", (koren / "domov").string()},
-                                  {"XDG_DATA_HOME", (koren / "domov" / "data").string()},
-                                  {"XDG_CONFIG_HOME", (koren / "domov" / "nastavenia").string()},
-                                  {"XDG_CACHE_HOME", (koren / "domov" / "cache").string()},
-                                  {"XDG_RUNTIME_DIR", (koren / "beh").string()},
-                                  {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                                  {"NO_AT_BRIDGE", "1"},
-                                  {"CUPS_SERVER", (koren / "ziadny-cups.sock").string()},
-                                  {"LANG", "C.UTF-8"}}),
+           prostredie_okna(koren, displej, {{"LANG", "C.UTF-8"}}),
            koren / "drumvesta");
   Window okno = 0;
   const auto koniec = t0 + 60s;
@@ -189,18 +156,9 @@ Beh jeden_start(const std::string& displej, const fs::path& program, const fs::p
     }
   }
   ::close(in);
-  // Closed as a window manager would; the program then ends by itself.
-  if (okno) {
-    XEvent z{};
-    z.xclient.type = ClientMessage;
-    z.xclient.window = okno;
-    z.xclient.message_type = ::XInternAtom(d, "WM_PROTOCOLS", False);
-    z.xclient.format = 32;
-    z.xclient.data.l[0] = static_cast<long>(::XInternAtom(d, "WM_DELETE_WINDOW", False));
-    ::XSendEvent(d, okno, False, NoEventMask, &z);
-    ::XSync(d, False);
-  }
   ::XCloseDisplay(d);
+  // Closed as a window manager would; the program then ends by itself.
+  if (okno) zatvor_okno(displej, okno);
   p.pockaj_na_koniec(20s);
   return beh;
 }
