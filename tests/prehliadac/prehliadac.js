@@ -63,9 +63,10 @@ async function spustiServer() {
 /**
  * Starts the server and the browser and opens the empty test page, with the
  * page modules of `moduly` ({ name: path }) imported as window[name].
- * Answers { page, chyby (page errors seen), zatvor }.
+ * `kontext` adds browser-context options (locale, viewport, reducedMotion).
+ * Answers { page, chyby (page errors seen), url (the server's), zatvor }.
  */
-export async function otvor({ moduly = {}, volby = [] } = {}) {
+export async function otvor({ moduly = {}, volby = [], kontext = {} } = {}) {
   const server = await spustiServer();
   let prehliadac;
   try {
@@ -75,8 +76,8 @@ export async function otvor({ moduly = {}, volby = [] } = {}) {
       args: [...CHROMIUM_VOLBY, ...volby],
       timeout: 30_000,
     });
-    const kontext = await prehliadac.newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava' });
-    const page = await kontext.newPage();
+    const k = await prehliadac.newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava', ...kontext });
+    const page = await k.newPage();
     page.setDefaultTimeout(30_000);
     const chyby = [];
     page.on('pageerror', (e) => chyby.push(String(e)));
@@ -87,6 +88,7 @@ export async function otvor({ moduly = {}, volby = [] } = {}) {
     return {
       page,
       chyby,
+      url: server.url,
       zatvor: async () => {
         await prehliadac.close().catch(() => {});
         await server.zastav();

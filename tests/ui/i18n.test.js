@@ -49,9 +49,9 @@ const ZOZNAM_KLUCOV = [
     tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne`],
   ["csv", 8, `csv.nadpis csv.suhrn csv.nezname csv.popis csv.pridat csv.nahradit csv.prazdny
     csv.hotovo`],
-  ["nast", 34, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
+  ["nast", 35, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
     nast.zmazatProfil nast.zmazatOtazka nast.nazovProfilu nast.tlaciarenWin
-    nast.obnovit nast.zistitDpi nast.ukazkovyRezim nast.najdene nast.zistene
+    nast.obnovit nast.zistitDpi nast.ukazkovyRezim nast.najdene nast.zistene nast.bezRozlisenia
     nast.maxSirka nast.tmavost nast.tmavostPopis nast.posunX nast.posunY nast.otocit
     nast.sposobTlace nast.sposob.ovladac nast.pripravujeSa nast.sposob.ovladacPopis
     nast.nastavitPapier nast.rawPopis nast.appka nast.krokMriezky nast.data
@@ -79,10 +79,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 205 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 206 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 205);
-    assert.equal(new Set(vsetky).size, 205);
+    assert.equal(vsetky.length, 206);
+    assert.equal(new Set(vsetky).size, 206);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

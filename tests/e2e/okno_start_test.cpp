@@ -1,0 +1,185 @@
+// The page's start-up in the real window under Xvfb, with the system language Slovak and
+// English: what a first run leaves in the data folder, that a second start writes nothing but
+// the same settings again, and that a settings file the page cannot read is kept aside.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <thread>
+#include <set>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/okno_pomocne.h"
+#include "e2e/proces.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+class StartOkna : public Okno {
+ protected:
+  // Private compiled locales (LOCPATH): the machine need not have them generated.
+  std::string locale() {
+    const fs::path priecinok = koren / "locale";
+    for (const char* meno : {"sk_SK", "en_US"}) {
+      const fs::path ciel = priecinok / (std::string(meno) + ".UTF-8");
+      if (fs::is_directory(ciel)) continue;
+      fs::create_directories(priecinok);
+      spusti_proces({"/usr/bin/localedef", "-i", meno, "-f", "UTF-8", ciel.string()}, {}, 60s);
+    }
+    return priecinok.string();
+  }
+
+  // Starts the program in the system language `lang` and waits for its visible window.
+  std::unique_ptr<Proces> spusti(const std::string& displej, const std::string& lang, std::string& okno) {
+    auto p = std::make_unique<Proces>(
+        std::vector<std::string>{program.string()},
+        prostredie_programu(displej, {{"LANG", lang},
+                                      {"LANGUAGE", std::nullopt},
+                                      {"LC_ALL", std::nullopt},
+                                      {"LC_MESSAGES", std::nullopt},
+                                      {"LOCPATH", locale()}}),
+        koren / "drumvesta");
+    pockaj(60s, [&] {
+      auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej);
+      okno = v.vystup.substr(0, v.vystup.find('\n'));
+      return (v.kod == 0 && !okno.empty()) || !p->bezi();
+    });
+    return p;
+  }
+
+  void zatvor(Proces& p, const std::string& displej, const std::string& okno) {
+    ASSERT_FALSE(okno.empty()) << precitaj(koren / "drumvesta.err");
+    ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+    EXPECT_EQ(p.pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  }
+
+  // Every file of the data folder by its path inside it, with its text.
+  std::map<std::string, std::string> subory() {
+    std::map<std::string, std::string> vysledok;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(data, ec); it != fs::recursive_directory_iterator(); it.increment(ec))
+      if (it->is_regular_file()) vysledok[fs::relative(it->path(), data).string()] = precitaj(it->path());
+    return vysledok;
+  }
+
+  // The settings file once written as a JSON object, and the two samples.
+  bool prvy_beh_zapisany() {
+    auto s = subory();
+    int sablony = 0;
+    for (const auto& [meno, text] : s) sablony += meno.starts_with("sablony/");
+    const auto n = s.find("nastavenia.json");
+    return sablony == 2 && n != s.end() && Json::accept(n->second);
+  }
+
+  static ino_t inode(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_ino : 0;
+  }
+};
+
+// A first run in a language: the settings and the two samples, each file exactly as the page
+// writes it (JSON with one-space indentation, members in the page's order).
+void over_prvy_beh(const std::map<std::string, std::string>& s, const std::string& jazyk) {
+  std::set<std::string> mena;
+  for (const auto& [meno, text] : s) {
+    mena.insert(meno.starts_with("sablony/") ? "sablony/*" : meno);
+    ASSERT_TRUE(Json::accept(text)) << meno;
+    EXPECT_EQ(text, Json::parse(text).dump(1)) << meno << " is not written with one-space indentation";
+  }
+  EXPECT_EQ(mena, (std::set<std::string>{"nastavenia.json", "sablony/*"}));
+
+  const Json n = Json::parse(s.at("nastavenia.json"));
+  std::vector<std::string> kluce;
+  for (const auto& [k, v] : n.items()) kluce.push_back(k);
+  EXPECT_EQ(kluce, (std::vector<std::string>{"jazyk", "vzhlad", "profily", "aktivnyProfil", "poslednaSablona", "davka",
+                                             "mriezka", "prichytit", "krok"}));
+  EXPECT_EQ(n["jazyk"], jazyk);
+  EXPECT_EQ(n["vzhlad"], "klasika");
+  ASSERT_EQ(n["profily"].size(), 1u);
+  EXPECT_EQ(n["profily"][0]["vyrobca"], "datamax");
+  EXPECT_EQ(n["profily"][0]["tlaciaren"], "");
+  EXPECT_EQ(n["aktivnyProfil"], n["profily"][0]["id"]);
+  EXPECT_EQ(n["krok"], 0.5);
+
+  std::map<std::string, std::string> podla_nazvu;
+  for (const auto& [meno, text] : s) {
+    if (!meno.starts_with("sablony/")) continue;
+    const Json t = Json::parse(text);
+    EXPECT_EQ(meno, "sablony/" + t["id"].get<std::string>() + ".json");
+    EXPECT_EQ(t.begin().key(), "id");
+    podla_nazvu[t["nazov"]] = t["id"];
+  }
+  ASSERT_EQ(podla_nazvu.size(), 2u);
+  ASSERT_TRUE(podla_nazvu.contains("Tlačenka"));
+  ASSERT_TRUE(podla_nazvu.contains("Štítok 50×30"));
+  EXPECT_EQ(n["poslednaSablona"], podla_nazvu["Tlačenka"]);
+  EXPECT_EQ(n["davka"], Json::parse(R"([{"sablonaId": ")" + podla_nazvu["Tlačenka"] +
+                                    R"(", "pocet": 10, "premenne": {"hmotnost": "0,250 kg"}}])"));
+}
+
+class StartVJazyku : public StartOkna, public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
+
+TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
+  const auto& [lang, jazyk] = GetParam();
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+
+  std::string okno;
+  auto prvy = spusti(displej, lang, okno);
+  ASSERT_TRUE(pockaj(60s, [&] { return prvy_beh_zapisany() || !prvy->bezi(); })) << precitaj(koren / "drumvesta.err");
+  zatvor(*prvy, displej, okno);
+  const auto po_prvom = subory();
+  over_prvy_beh(po_prvom, jazyk);
+  if (HasFailure()) return;
+
+  // A second start reads it all and writes the settings again, unchanged, and nothing else.
+  const ino_t pred = inode(data / "nastavenia.json");
+  std::map<std::string, ino_t> sablony_pred;  // each write replaces the file, so a new inode
+  for (const auto& [meno, text] : po_prvom)
+    if (meno.starts_with("sablony/")) sablony_pred[meno] = inode(data / meno);
+  auto druhy = spusti(displej, lang, okno);
+  ASSERT_TRUE(pockaj(60s, [&] { return inode(data / "nastavenia.json") != pred || !druhy->bezi(); }))
+      << "the start did not save its settings\n" << precitaj(koren / "drumvesta.err");
+  std::this_thread::sleep_for(1s);
+  zatvor(*druhy, displej, okno);
+  EXPECT_EQ(subory(), po_prvom);
+  for (const auto& [meno, i] : sablony_pred) EXPECT_EQ(inode(data / meno), i) << meno << " was written again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Jazyky, StartVJazyku,
+                         ::testing::Values(std::pair<std::string, std::string>{"sk_SK.UTF-8", "sk"},
+                                           std::pair<std::string, std::string>{"en_US.UTF-8", "en"}),
+                         [](const auto& info) { return info.param.second; });
+
+TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  const std::string poskodene = "{\n \"jazyk\": \"en\",\n \"profily\": [ poškodené";
+  fs::create_directories(data);
+  {
+    std::ofstream f(data / "nastavenia.json", std::ios::binary);
+    f << poskodene;
+  }
+
+  std::string okno;
+  auto p = spusti(displej, "en_US.UTF-8", okno);
+  ASSERT_TRUE(pockaj(60s, [&] {
+    auto s = subory();
+    return (s.contains("nastavenia.poskodene.json") && Json::accept(s["nastavenia.json"]) && prvy_beh_zapisany()) ||
+           !p->bezi();
+  })) << precitaj(koren / "drumvesta.err");
+  zatvor(*p, displej, okno);
+
+  auto s = subory();
+  EXPECT_EQ(s["nastavenia.poskodene.json"], poskodene);
+  s.erase("nastavenia.poskodene.json");
+  // Unreadable settings: the defaults, in Slovak whatever the system says.
+  over_prvy_beh(s, "sk");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+#pragma once
+// A private Xvfb and the environment the program runs with in it: shared by the window tests
+// and the window benchmark.
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+#include "e2e/proces.h"
+
+// Reads a pipe until what came satisfies `hotovo`, the pipe closes or the
+// limit passes; closes it and answers what came.
+inline std::string citaj_rura(int fd, std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& hotovo) {
+  std::string precitane;
+  pollfd p{fd, POLLIN, 0};
+  const auto koniec = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < koniec && !hotovo(precitane)) {
+    if (::poll(&p, 1, 200) <= 0) continue;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    precitane.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return precitane;
+}
+
+// Starts a private X server on a display number it picks itself, with its output under
+// `koren`/xvfb; answers the display name, "" when it did not start.
+inline std::string spusti_xvfb(std::unique_ptr<Proces>& xvfb, const std::filesystem::path& koren) {
+  using namespace std::chrono_literals;
+  int rura[2];
+  if (::pipe2(rura, O_CLOEXEC) != 0) return "";
+  xvfb = std::make_unique<Proces>(
+      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
+                               "-nolisten", "tcp", "-nolisten", "unix-abstract"},
+      prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
+  ::close(rura[1]);
+  const std::string cislo = citaj_rura(rura[0], 15s, [](const std::string& s) { return s.contains('\n'); });
+  const auto koniec = cislo.find('\n');
+  if (koniec == std::string::npos) return "";
+  return ":" + cislo.substr(0, koniec);
+}
+
+// The program's environment under `koren`: a private home and data places, no session bus, no
+// printers, plus `ine` (a language, for one).
+inline std::vector<std::string> prostredie_okna(const std::filesystem::path& koren, std::optional<std::string> displej,
+                                                std::map<std::string, std::optional<std::string>> ine = {}) {
+  std::map<std::string, std::optional<std::string>> zmeny{{"DISPLAY", displej},
+                                                          {"WAYLAND_DISPLAY", std::nullopt},
+                                                          {"HOME", (koren / "domov").string()},
+                                                          {"XDG_DATA_HOME", (koren / "domov" / "data").string()},
+                                                          {"XDG_CONFIG_HOME", (koren / "domov" / "nastavenia").string()},
+                                                          {"XDG_CACHE_HOME", (koren / "domov" / "cache").string()},
+                                                          {"XDG_RUNTIME_DIR", (koren / "beh").string()},
+                                                          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                                                          {"NO_AT_BRIDGE", "1"},
+                                                          {"CUPS_SERVER", (koren / "ziadny-cups.sock").string()},
+                                                          {"TABRINO_SERVIS", std::nullopt}};
+  for (auto& [k, v] : ine) zmeny[k] = v;
+  return prostredie_so_zmenami(zmeny);
+}
+
+// Asks the window to close as a window manager's close button does.
+inline bool zatvor_okno(const std::string& displej, unsigned long okno) {
+  Display* d = ::XOpenDisplay(displej.c_str());
+  if (!d) return false;
+  XEvent udalost{};
+  udalost.xclient.type = ClientMessage;
+  udalost.xclient.window = okno;
+  udalost.xclient.message_type = ::XInternAtom(d, "WM_PROTOCOLS", False);
+  udalost.xclient.format = 32;
+  udalost.xclient.data.l[0] = static_cast<long>(::XInternAtom(d, "WM_DELETE_WINDOW", False));
+  udalost.xclient.data.l[1] = CurrentTime;
+  const bool poslane = ::XSendEvent(d, okno, False, NoEventMask, &udalost) != 0;
+  ::XSync(d, False);
+  ::XCloseDisplay(d);
+  return poslane;
+}

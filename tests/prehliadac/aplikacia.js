@@ -1,0 +1,113 @@
+// The whole page (index.html with its start-up) in headless Chromium, one fresh browser context
+// per start: either in demonstration mode with local storage seeded, or with a fake host that
+// answers the page's commands as the window's host does (null for a missing file, sorted
+// listings, rejections with plain texts) and records every call.
+import { otvor } from './prehliadac.js';
+
+// Runs in the page before any of its scripts. `cfg`: subory ({ "druh/meno": text }), zamietni
+// ({ "prikaz" or "prikaz:druh/meno": text }, changeable later through __host.zamietni), rucne
+// (commands whose answers the test gives itself through __host.cakajuce[prikaz]), tlaciarne,
+// info, cesta.
+function falosnyHostitel(cfg) {
+  const subory = new Map(Object.entries(cfg.subory ?? {}));
+  const host = { subory, volania: [], cakajuce: {}, zamietni: { ...(cfg.zamietni ?? {}) }, rucne: cfg.rucne ?? [] };
+  window.__host = host;
+  const odpovede = {
+    data_cesta: () => cfg.cesta ?? '/home/skuska/.local/share/drumvesta',
+    nacitaj: (a) => (subory.has(`${a.druh}/${a.meno}`) ? subory.get(`${a.druh}/${a.meno}`) : null),
+    uloz: (a) => {
+      subory.set(`${a.druh}/${a.meno}`, a.obsah);
+      return null;
+    },
+    zoznam: (a) =>
+      [...subory.keys()]
+        .filter((k) => k.startsWith(`${a.druh}/`))
+        .map((k) => k.slice(a.druh.length + 1))
+        .filter((n) => n.endsWith('.json') && !n.startsWith('.'))
+        .sort(),
+    tlaciarne: () => structuredClone(cfg.tlaciarne ?? { zoznam: [], predvolena: null }),
+    tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
+    otvor_priecinok: () => null,
+  };
+  window.__DRUMVESTA__ = {
+    invoke(prikaz, args) {
+      host.volania.push({ prikaz, args: structuredClone(args ?? {}), cas: Date.now() });
+      const plny = args && 'meno' in args ? `${prikaz}:${args.druh}/${args.meno}` : prikaz;
+      for (const k of [plny, prikaz]) if (Object.hasOwn(host.zamietni, k)) return Promise.reject(host.zamietni[k]);
+      if (host.rucne.includes(prikaz)) {
+        return new Promise((ok, zle) => (host.cakajuce[prikaz] ??= []).push({ ok, zle, args }));
+      }
+      const f = odpovede[prikaz];
+      return f ? Promise.resolve(f(args)) : Promise.reject(`Command ${prikaz} not found`);
+    },
+  };
+}
+
+/** One browser for a test file; `start()` opens the page afresh in a new context. */
+export async function prehliadacAplikacie() {
+  const o = await otvor();
+  const prehliadac = o.page.context().browser();
+  const otvorene = [];
+  return {
+    /**
+     * Options: host (fake host config; without it demonstration mode), ukazka ({ "druh/meno":
+     * text } seeded into local storage), kontext (locale, viewport, reducedMotion), hodiny
+     * (install fake timers before the page loads), pripravene (wait for data-pripravene, default
+     * true), skripty (functions run in the page before its scripts). Answers { page, chyby, kontext }.
+     */
+    async start({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
+      const k = await prehliadac.newContext({
+        locale: 'sk-SK',
+        timezoneId: 'Europe/Bratislava',
+        viewport: { width: 1380, height: 880 },
+        ...kontext,
+      });
+      otvorene.push(k);
+      const page = await k.newPage();
+      page.setDefaultTimeout(20_000);
+      const chyby = [];
+      page.on('pageerror', (e) => chyby.push(String(e)));
+      if (hodiny) await page.clock.install();
+      if (host) await page.addInitScript(falosnyHostitel, host);
+      for (const skript of skripty) await page.addInitScript(skript);
+      if (ukazka) {
+        await page.addInitScript((z) => {
+          if (sessionStorage.getItem('naplnene')) return;
+          sessionStorage.setItem('naplnene', '1');
+          for (const [n, text] of Object.entries(z)) localStorage.setItem(`tabrino-skuska:${n}`, text);
+        }, ukazka);
+      }
+      await page.goto(`${o.url}/index.html`);
+      if (pripravene) await page.waitForSelector('body[data-pripravene="1"]', { state: 'attached' });
+      // Installed timers still follow the wall clock; from here on only the test moves them.
+      if (hodiny) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      return { page, chyby, kontext: k };
+    },
+    zatvor: async () => {
+      for (const k of otvorene) await k.close().catch(() => {});
+      await o.zatvor();
+    },
+  };
+}
+
+/** The calls the fake host has seen, optionally of one command only. */
+export function volania(page, prikaz) {
+  return page.evaluate((p) => window.__host.volania.filter((v) => !p || v.prikaz === p), prikaz);
+}
+
+/** The `uloz` calls of one file ("druh/meno"). */
+export async function zapisy(page, subor) {
+  return (await volania(page, 'uloz')).filter((v) => `${v.args.druh}/${v.args.meno}` === subor);
+}
+
+/** Texts of the notices on screen, with their kinds. */
+export function oznamy(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#toasty .toast')].map((e) => ({ druh: e.classList[1], text: e.querySelector('span').textContent })),
+  );
+}
+
+/** A template record as the page stores it, small enough for fixtures. */
+export function sablona(id, nazov, prvky = [{ id: `${id}-p1`, typ: 'text', x: 1, y: 1, w: 20, text: 'A' }]) {
+  return { id, nazov, sirka: 50, vyska: 30, stlpce: 1, medzeraX: 2, medzeraY: 3, prvky };
+}

@@ -1,0 +1,583 @@
+// The page's shell in headless Chromium: notices, dialogs, the appearance switch, tabs, saving
+// with undo, and the start-up sequence, each as a table over its edge cases. The page runs
+// with a fake host where the stored files matter and with fake timers where timing matters.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { prehliadacAplikacie, volania, zapisy, oznamy, sablona } from './aplikacia.js';
+
+let b;
+before(async () => {
+  b = await prehliadacAplikacie();
+});
+after(async () => {
+  await b?.zatvor();
+});
+
+// A started page with two small templates and the settings naming the first as last used.
+const DVE_SABLONY = () => ({
+  subory: {
+    '/nastavenia.json': JSON.stringify({ jazyk: 'sk', poslednaSablona: 's-a' }),
+    'sablony/s-a.json': JSON.stringify(sablona('s-a', 'Alfa')),
+    'sablony/s-b.json': JSON.stringify(sablona('s-b', 'Beta')),
+  },
+});
+
+describe('notices', () => {
+  test('stay for their time, fade 400 ms, an action removes them at once', async () => {
+    const { page } = await b.start({ host: {}, hodiny: true });
+    await page.evaluate(async () => {
+      const s = await import('/js/spravy.js');
+      window.__akcia = 0;
+      s.toast('<b>predvolená</b>');
+      s.chybaToast('Tlačiareň <x> nie je');
+      s.chybaToast({ message: 'chyba.bezTlaciarne' });
+      s.toast('s tlačidlom', { druh: 'ok', trvanie: 1000, akcia: () => window.__akcia++, akciaText: 'Späť <i>' });
+    });
+    const stav = () =>
+      page.evaluate(() => [...document.querySelectorAll('.toast')].map((e) => `${e.className}|${e.getAttribute('role')}`));
+    assert.deepEqual(await stav(), ['toast info|status', 'toast chyba|alert', 'toast chyba|alert', 'toast ok|status']);
+    const texty = await oznamy(page);
+    assert.equal(texty[0].text, '<b>predvolená</b>');
+    assert.equal(texty[1].text, 'Tlačiareň <x> nie je');
+    const preklad = await page.evaluate(async () => (await import('/js/i18n.js')).t('chyba.bezTlaciarne'));
+    assert.equal(texty[2].text, preklad, 'a key is translated');
+    assert.doesNotMatch(preklad, /^chyba\./);
+    assert.equal(await page.locator('.toast.ok button').textContent(), 'Späť <i>');
+
+    // [time from start, expected classes]
+    const casy = [
+      [999, ['toast info', 'toast chyba', 'toast chyba', 'toast ok']],
+      [1000, ['toast info', 'toast chyba', 'toast chyba', 'toast ok odchod']],
+      [1399, ['toast info', 'toast chyba', 'toast chyba', 'toast ok odchod']],
+      [1400, ['toast info', 'toast chyba', 'toast chyba']],
+      [3799, ['toast info', 'toast chyba', 'toast chyba']],
+      [3800, ['toast info odchod', 'toast chyba', 'toast chyba']],
+      [4200, ['toast chyba', 'toast chyba']],
+      [6999, ['toast chyba', 'toast chyba']],
+      [7000, ['toast chyba odchod', 'toast chyba odchod']],
+      [7400, []],
+    ];
+    let teraz = 0;
+    for (const [cas, triedy] of casy) {
+      await page.clock.runFor(cas - teraz);
+      teraz = cas;
+      assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('.toast')].map((e) => e.className)), triedy, `${cas} ms`);
+    }
+
+    await page.evaluate(async () => (await import('/js/spravy.js')).toast('x', { akcia: () => window.__akcia++, akciaText: 'a' }));
+    await page.click('.toast button');
+    assert.equal(await page.locator('.toast').count(), 0);
+    assert.equal(await page.evaluate(() => window.__akcia), 1);
+  });
+});
+
+describe('dialogs', () => {
+  // [what is done, expected answer]
+  const tabulka = [
+    ['Enter', true],
+    ['Escape', null],
+    ['veil', null],
+    ['close', null],
+    ['no', false],
+    ['yes', true],
+  ];
+  test('a question: Enter answers yes although the focus is on no; Escape and the veil answer null', async () => {
+    const { page } = await b.start({ host: {} });
+    for (const [cin, odpoved] of tabulka) {
+      await page.evaluate(async () => {
+        const s = await import('/js/spravy.js');
+        window.__odpoved = 'caka';
+        s.otazka('Nadpis <b>', 'Text <i>x</i>').then((v) => (window.__odpoved = v));
+      });
+      assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Nie', cin);
+      assert.equal(await page.locator('.dlg-obsah p').textContent(), 'Text <i>x</i>');
+      assert.equal(await page.locator('#dlg-n').textContent(), 'Nadpis <b>');
+      if (cin === 'Enter' || cin === 'Escape') await page.keyboard.press(cin);
+      // A click on the veil itself, beside the box (where it lies is the style sheet's matter).
+      else if (cin === 'veil') await page.evaluate(() => document.querySelector('.zavoj').click());
+      else if (cin === 'close') await page.click('.krizik');
+      else await page.click(cin === 'no' ? 'footer .tl.nie' : 'footer .tl.ano');
+      await page.waitForFunction(() => window.__odpoved !== 'caka');
+      assert.equal(await page.evaluate(() => window.__odpoved), odpoved, cin);
+      assert.equal(await page.locator('.zavoj').count(), 0, cin);
+    }
+  });
+
+  test('a text dialog: preset selected, Enter saves the trimmed text, only spaces give the empty text', async () => {
+    const { page } = await b.start({ host: {} });
+    // [typed text or null to keep the preset, how it ends, answer]
+    const riadky = [
+      [null, 'Enter', 'Predvolený'],
+      ['  Nový názov  ', 'Enter', 'Nový názov'],
+      ['    ', 'Enter', ''],
+      ['nič', 'Escape', null],
+      ['nič', 'cancel', null],
+    ];
+    for (const [text, koniec, odpoved] of riadky) {
+      await page.evaluate(async () => {
+        window.__odpoved = 'caka';
+        (await import('/js/spravy.js')).zadajText('N', 'Popis', 'Predvolený').then((v) => (window.__odpoved = v));
+      });
+      const vyber = await page.evaluate(() => {
+        const v = document.getElementById('dlg-vstup');
+        return [document.activeElement === v, v.selectionStart, v.selectionEnd, v.maxLength];
+      });
+      assert.deepEqual(vyber, [true, 0, 'Predvolený'.length, 80]);
+      if (text != null) await page.fill('#dlg-vstup', text);
+      if (koniec === 'cancel') await page.click('footer .tl.nie');
+      else await page.keyboard.press(koniec);
+      await page.waitForFunction(() => window.__odpoved !== 'caka');
+      assert.equal(await page.evaluate(() => window.__odpoved), odpoved, `${text} ${koniec}`);
+    }
+  });
+});
+
+describe('top bar', () => {
+  test('appearance: the current one does nothing, the other saves once and lands after 260 ms', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    const pred = (await zapisy(page, '/nastavenia.json')).length;
+    await page.click('[data-vzhlad="klasika"]');
+    await page.clock.runFor(1000);
+    assert.equal((await zapisy(page, '/nastavenia.json')).length, pred, 'the current appearance saves nothing');
+    assert.equal(await page.evaluate(() => document.querySelector('.voda').classList.contains('vlna')), false);
+
+    await page.click('[data-vzhlad="sklo"]');
+    assert.equal(await page.evaluate(() => document.querySelector('.voda').classList.contains('vlna')), true);
+    await page.clock.runFor(259);
+    assert.equal(await page.evaluate(() => document.body.dataset.rezim), 'klasika');
+    await page.clock.runFor(1);
+    assert.equal(await page.evaluate(() => document.body.dataset.rezim), 'sklo');
+    assert.deepEqual(
+      await page.evaluate(() => [...document.querySelectorAll('[data-vzhlad]')].map((b) => b.getAttribute('aria-pressed'))),
+      ['false', 'true'],
+    );
+    await page.clock.runFor(1000);
+    const po = await zapisy(page, '/nastavenia.json');
+    assert.equal(po.length, pred + 1);
+    assert.equal(JSON.parse(po.at(-1).args.obsah).vzhlad, 'sklo');
+  });
+
+  test('appearance under reduced motion: at once, no ripple', async () => {
+    const { page } = await b.start({ host: {}, hodiny: true, kontext: { reducedMotion: 'reduce' } });
+    await page.click('[data-vzhlad="sklo"]');
+    assert.equal(await page.evaluate(() => document.body.dataset.rezim), 'sklo');
+    assert.equal(await page.evaluate(() => document.querySelector('.voda').classList.contains('vlna')), false);
+  });
+
+  test('a tab click redraws, also the current tab; the language switch redraws in the new language', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY() });
+    for (const tab of ['nastavenia', 'nastavenia', 'tlac', 'navrh', 'navrh']) {
+      await page.evaluate(() => (document.getElementById('obsah').__stary = true));
+      await page.click(`[data-tab="${tab}"]`);
+      const stav = await page.evaluate(() => ({
+        novy: !document.getElementById('obsah').__stary,
+        trieda: document.getElementById('obsah').className,
+        vybrane: [...document.querySelectorAll('[data-tab]')].filter((b) => b.getAttribute('aria-selected') === 'true').map((b) => b.dataset.tab),
+      }));
+      assert.deepEqual(stav, { novy: true, trieda: tab, vybrane: [tab] }, tab);
+    }
+    await page.click('[data-jazyk="en"]');
+    assert.equal(await page.locator('[data-tab="tlac"]').textContent(), 'Print');
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  });
+});
+
+describe('saving', () => {
+  // Runs in the page: edits of the active template through the edit operation.
+  const uprav = (page, kolko, krokMs) =>
+    page.evaluate(
+      async ([kolko]) => {
+        const u = await import('/js/ukladanie.js');
+        const { sab } = await import('/js/stav.js');
+        window.__upravy = (i) => u.zmena(() => (sab().nazov = `Alfa ${i}`));
+        return kolko;
+      },
+      [kolko, krokMs],
+    );
+
+  test('twenty edits within 500 ms: one write 500 ms after the last, with the last state', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    await uprav(page, 20);
+    for (let i = 1; i <= 20; i++) {
+      await page.evaluate((i) => window.__upravy(i), i);
+      await page.clock.runFor(20);
+    }
+    // the last edit was 20 ms ago
+    await page.clock.runFor(479);
+    assert.equal((await zapisy(page, 'sablony/s-a.json')).length, 0);
+    assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '0');
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…');
+    await page.clock.runFor(1);
+    const z = await zapisy(page, 'sablony/s-a.json');
+    assert.equal(z.length, 1);
+    assert.equal(JSON.parse(z[0].args.obsah).nazov, 'Alfa 20');
+    assert.match(z[0].args.obsah, /^\{\n "id": "s-a",\n "nazov"/, 'one-space indentation');
+    assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '1');
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Uložené');
+  });
+
+  test('two templates give one write each; settings one write 300 ms after the last call', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    const pred = (await zapisy(page, '/nastavenia.json')).length;
+    await page.evaluate(async () => {
+      const u = await import('/js/ukladanie.js');
+      const { S } = await import('/js/stav.js');
+      for (let i = 0; i < 5; i++) {
+        for (const s of S.sablony) u.ulozSablonu(s);
+        u.ulozNast();
+      }
+    });
+    await page.clock.runFor(299);
+    assert.equal((await zapisy(page, '/nastavenia.json')).length, pred);
+    await page.clock.runFor(1);
+    assert.equal((await zapisy(page, '/nastavenia.json')).length, pred + 1);
+    await page.clock.runFor(200);
+    assert.equal((await zapisy(page, 'sablony/s-a.json')).length, 1);
+    assert.equal((await zapisy(page, 'sablony/s-b.json')).length, 1);
+  });
+
+  test('a failed save keeps "Saving…" through redraws until that template is written', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => (window.__host.zamietni['uloz:sablony/s-a.json'] = 'Disk je plný'));
+    await uprav(page, 1);
+    await page.evaluate(() => window.__upravy(1));
+    await page.clock.runFor(500);
+    assert.deepEqual((await oznamy(page)).map((o) => o.text), ['Disk je plný']);
+    for (const tab of [null, 'nastavenia', 'navrh']) {
+      if (tab) await page.click(`[data-tab="${tab}"]`);
+      assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '0', String(tab));
+      assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…');
+    }
+    await page.evaluate(() => delete window.__host.zamietni['uloz:sablony/s-a.json']);
+    await page.evaluate(() => window.__upravy(2));
+    await page.clock.runFor(500);
+    assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '1');
+    assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('sablony/s-a.json'))).nazov, 'Alfa 2');
+  });
+
+  test('a template deleted while its save is pending is never written', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    // [how it is deleted]
+    for (const zrus of [false, true]) {
+      await page.evaluate(async (zrus) => {
+        const u = await import('/js/ukladanie.js');
+        const { S } = await import('/js/stav.js');
+        const s = S.sablony.find((x) => x.nazov.startsWith('Beta'));
+        u.ulozSablonu(s);
+        S.sablony.splice(S.sablony.indexOf(s), 1);
+        if (zrus) u.zrusUlozenie(s.id);
+        S.sablony.push(JSON.parse(JSON.stringify(s)));
+        S.sablony.at(-1).nazov = 'Beta znova';
+        S.sablony.splice(S.sablony.length - 1, 1);
+      }, zrus);
+      await page.clock.runFor(600);
+      assert.equal((await zapisy(page, 'sablony/s-b.json')).length, 0, `cancelled: ${zrus}`);
+      assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '1');
+      await page.evaluate(async () => {
+        const { S } = await import('/js/stav.js');
+        S.sablony.push(JSON.parse(window.__host.subory.get('sablony/s-b.json')));
+      });
+    }
+  });
+
+  test('undo: 61 edits keep 60 snapshots; undo and redo give identical records; the selection follows', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY() });
+    const v = await page.evaluate(async () => {
+      const u = await import('/js/ukladanie.js');
+      const { S, sab } = await import('/js/stav.js');
+      const kopia = () => JSON.parse(JSON.stringify(sab()));
+      const povodna = kopia();
+      for (let i = 1; i <= 61; i++) u.zmena(() => (sab().nazov = `Alfa ${i}`));
+      const dlzka = S.spat.length;
+      let krokov = 0;
+      while (S.spat.length) {
+        u.spat();
+        krokov++;
+      }
+      const poSpat = sab().nazov;
+      u.spat();
+      const poPrazdnom = sab().nazov;
+      u.vpred();
+      const poVpred = sab().nazov;
+      u.zmena(() => (sab().nazov = 'nová vetva'));
+      const vpredPoZmene = S.vpred.length;
+
+      // Adding an element: undo removes it and clears its selection, redo brings it back
+      // with its id; a selected element that stays keeps its selection.
+      u.vyprazdniHistoriu();
+      const pred = kopia();
+      u.zmena(() => sab().prvky.push({ id: 'p-novy', typ: 'text', x: 2, y: 2, w: 9, text: 'B' }));
+      const po = kopia();
+      S.vybrany = 'p-novy';
+      u.spat();
+      const spat1 = { rovnaka: JSON.stringify(kopia()) === JSON.stringify(pred), vybrany: S.vybrany };
+      S.vybrany = 's-a-p1';
+      u.vpred();
+      const vpred1 = { rovnaka: JSON.stringify(kopia()) === JSON.stringify(po), vybrany: S.vybrany };
+      return { dlzka, krokov, poSpat, poPrazdnom, poVpred, vpredPoZmene, spat1, vpred1, povodna: povodna.nazov };
+    });
+    assert.deepEqual(v, {
+      dlzka: 60,
+      krokov: 60,
+      poSpat: 'Alfa 1',
+      poPrazdnom: 'Alfa 1',
+      poVpred: 'Alfa 2',
+      vpredPoZmene: 0,
+      spat1: { rovnaka: true, vybrany: null },
+      vpred1: { rovnaka: true, vybrany: 's-a-p1' },
+      povodna: 'Alfa',
+    });
+  });
+
+  test('undo from a notice on another tab restores the record without drawing the design view there', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY() });
+    await page.click('[data-tab="nastavenia"]');
+    const v = await page.evaluate(async () => {
+      const u = await import('/js/ukladanie.js');
+      const { sab } = await import('/js/stav.js');
+      u.zmena(() => (sab().nazov = 'zmenená'));
+      document.getElementById('obsah').__stary = true;
+      u.spat();
+      const obsah = document.getElementById('obsah');
+      return { nazov: sab().nazov, trieda: obsah.className, rovnaky: obsah.__stary === true, profily: obsah.querySelector('.zoznam') != null };
+    });
+    assert.deepEqual(v, { nazov: 'Alfa', trieda: 'nastavenia', rovnaky: true, profily: true });
+  });
+
+  test('sixty snapshots of a template with an 8 MB image hold the image once', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY() });
+    const v = await page.evaluate(async () => {
+      const u = await import('/js/ukladanie.js');
+      const { S, sab } = await import('/js/stav.js');
+      const src = `data:image/png;base64,${'A'.repeat(8 * 1024 * 1024)}`;
+      sab().prvky.push({ id: 'p-obr', typ: 'obrazok', x: 0, y: 0, w: 10, h: 10, src, tricky: '\u0000x' });
+      const povodna = JSON.stringify(sab());
+      for (let i = 0; i < 60; i++) u.zmena(() => (sab().x = i));
+      const najdlhsi = Math.max(...S.spat.map((s) => s.text.length));
+      const zdroje = S.spat.every((s) => s.zdroje.length === 1 && s.zdroje[0] === src);
+      while (S.spat.length) u.spat();
+      return { pocet: 60, najdlhsi, zdroje, rovnaka: JSON.stringify(sab()) === povodna };
+    });
+    assert.ok(v.najdlhsi < 4096, `a snapshot's text is ${v.najdlhsi} characters`);
+    assert.equal(v.zdroje, true);
+    assert.equal(v.rovnaka, true);
+  });
+});
+
+describe('start-up', () => {
+  test('a first run takes the system language: sk and cs Slovak, en and de English', async () => {
+    // [locale, language, tab caption]
+    const tabulka = [
+      ['sk-SK', 'sk', 'Tlač'],
+      ['cs-CZ', 'sk', 'Tlač'],
+      ['en-US', 'en', 'Print'],
+      ['de-DE', 'en', 'Print'],
+    ];
+    for (const [locale, jazyk, tab] of tabulka) {
+      const { page } = await b.start({ kontext: { locale } });
+      assert.equal(await page.evaluate(() => window.__S.nast.jazyk), jazyk, locale);
+      assert.equal(await page.locator('[data-tab="tlac"]').textContent(), tab, locale);
+    }
+  });
+
+  test('settings without a language stay Slovak whatever the system says', async () => {
+    const { page } = await b.start({
+      kontext: { locale: 'en-US' },
+      host: { subory: { '/nastavenia.json': JSON.stringify({ vzhlad: 'sklo' }) } },
+    });
+    assert.equal(await page.evaluate(() => window.__S.nast.jazyk), 'sk');
+    assert.equal(await page.evaluate(() => document.body.dataset.rezim), 'sklo');
+  });
+
+  test('a first run: two samples, a profile of the datamax preset, one batch row, Tlačenka open', async () => {
+    const { page } = await b.start({
+      host: { tlaciarne: { zoznam: ['Kancelária', 'Sklad E-4205'], predvolena: 'Kancelária' } },
+      hodiny: true,
+    });
+    await page.clock.runFor(1000);
+    const v = await page.evaluate(() => {
+      const S = window.__S;
+      const subory = window.__host.subory;
+      return {
+        nazvy: S.sablony.map((s) => s.nazov),
+        aktivna: S.sablony.find((s) => s.id === S.aktivna).nazov,
+        profil: [S.nast.profily.length, S.nast.profily[0].vyrobca, S.nast.profily[0].tlaciaren, S.nast.aktivnyProfil === S.nast.profily[0].id],
+        davka: S.nast.davka.map((r) => [S.sablony.find((s) => s.id === r.sablonaId).nazov, r.pocet, r.premenne]),
+        subory: [...subory.keys()].sort().map((k) => k.replace(/s-[a-z0-9]+\.json$/, 's-….json')),
+        zhoda: S.sablony.every((s) => subory.get(`sablony/${s.id}.json`) === JSON.stringify(s, null, 1)),
+        nastavenia: subory.get('/nastavenia.json') === JSON.stringify(S.nast, null, 1),
+      };
+    });
+    assert.deepEqual(v, {
+      nazvy: ['Štítok 50×30', 'Tlačenka'],
+      aktivna: 'Tlačenka',
+      profil: [1, 'datamax', 'Sklad E-4205', true],
+      davka: [['Tlačenka', 10, { hmotnost: '0,250 kg' }]],
+      subory: ['/nastavenia.json', 'sablony/s-….json', 'sablony/s-….json'],
+      zhoda: true,
+      nastavenia: true,
+    });
+  });
+
+  test('the default printer fills a new profile when no printer matches the preset', async () => {
+    const { page } = await b.start({ host: { tlaciarne: { zoznam: ['Kancelária'], predvolena: 'Kancelária' } } });
+    assert.equal(await page.evaluate(() => window.__S.nast.profily[0].tlaciaren), 'Kancelária');
+  });
+
+  test('settings that cannot be taken are kept aside once, the defaults used, one notice shown', async () => {
+    // [stored text]
+    const tabulka = ['{"jazyk": "en",', 'null', '[1, 2]', '5', '"text"', 'true'];
+    for (const text of tabulka) {
+      const { page } = await b.start({ host: { subory: { '/nastavenia.json': text } }, hodiny: true });
+      await page.clock.runFor(1000);
+      const zapisane = (await volania(page, 'uloz')).map((v) => v.args.meno).filter((m) => m.startsWith('nastavenia'));
+      assert.deepEqual(zapisane, ['nastavenia.poskodene.json', 'nastavenia.json'], text);
+      assert.equal(await page.evaluate(() => window.__host.subory.get('/nastavenia.poskodene.json')), text);
+      const o = await oznamy(page);
+      assert.equal(o.length, 1, text);
+      assert.equal(o[0].druh, 'chyba');
+      assert.match(o[0].text, /nastavenia\.poskodene\.json/);
+      assert.equal(await page.evaluate(() => window.__S.nast.jazyk), 'sk', text);
+    }
+  });
+
+  test('a refused settings read: defaults in memory, a notice, and no settings write at start', async () => {
+    const { page } = await b.start({
+      host: { zamietni: { 'nacitaj:/nastavenia.json': 'Prístup zamietnutý' } },
+      hodiny: true,
+      kontext: { locale: 'en-GB' },
+    });
+    await page.clock.runFor(2000);
+    assert.deepEqual(
+      (await volania(page, 'uloz')).map((v) => v.args.meno).filter((m) => m.startsWith('nastavenia')),
+      [],
+    );
+    const o = await oznamy(page);
+    assert.equal(o.length, 1);
+    assert.match(o[0].text, /Prístup zamietnutý/);
+    assert.equal(await page.evaluate(() => window.__S.nast.profily.length), 1);
+  });
+
+  test('a stored "__proto__" key stays data and is written back', async () => {
+    const text = '{"__proto__": {"jazyk": "en", "zlo": 1}, "krok": 2}';
+    const { page } = await b.start({ host: { subory: { '/nastavenia.json': text } }, hodiny: true });
+    await page.clock.runFor(1000);
+    const v = await page.evaluate(() => {
+      const n = window.__S.nast;
+      return {
+        vlastny: Object.hasOwn(n, '__proto__'),
+        prototyp: Object.getPrototypeOf(n) === Object.prototype,
+        zlo: 'zlo' in n,
+        jazyk: n.jazyk,
+        krok: n.krok,
+        zapisane: window.__host.subory.get('/nastavenia.json'),
+      };
+    });
+    assert.equal(v.vlastny, true);
+    assert.equal(v.prototyp, true);
+    assert.equal(v.zlo, false);
+    assert.equal(v.jazyk, 'sk');
+    assert.equal(v.krok, 2);
+    assert.deepEqual(Object.getOwnPropertyDescriptor(JSON.parse(v.zapisane), '__proto__')?.value, { jazyk: 'en', zlo: 1 });
+  });
+
+  test('template files of the wrong shape are skipped; listed files mean no samples', async () => {
+    const zle = { 'a.json': 'null', 'b.json': '[]', 'c.json': '5', 'd.json': '{"id": "', 'e.json': '{"id": "", "prvky": []}', 'f.json': '{"id": "f"}' };
+    const subory = Object.fromEntries(Object.entries(zle).map(([m, t]) => [`sablony/${m}`, t]));
+    const { page, chyby } = await b.start({ host: { subory }, hodiny: true });
+    await page.clock.runFor(1000);
+    assert.deepEqual(await page.evaluate(() => window.__S.sablony), []);
+    assert.equal((await volania(page, 'uloz')).filter((v) => v.args.druh === 'sablony').length, 0);
+    assert.deepEqual(chyby, []);
+    // With one good file beside them, that one is the page's only template.
+    const { page: p2 } = await b.start({
+      host: { subory: { ...subory, 'sablony/g.json': JSON.stringify(sablona('g', 7)) } },
+    });
+    assert.deepEqual(await p2.evaluate(() => window.__S.sablony.map((s) => [s.id, s.nazov])), [['g', '7']]);
+  });
+
+  test('two files with one id: the {id}.json one is taken and an edit never writes the other', async () => {
+    // [file names in listing order around the own file]
+    for (const ina of ['a-kopia.json', 'z-kopia.json']) {
+      const { page } = await b.start({
+        host: {
+          subory: {
+            [`sablony/${ina}`]: JSON.stringify(sablona('s-m', 'z kópie')),
+            'sablony/s-m.json': JSON.stringify(sablona('s-m', 'vlastná')),
+          },
+        },
+        hodiny: true,
+      });
+      await page.clock.runFor(1000);
+      assert.deepEqual(await page.evaluate(() => window.__S.sablony.map((s) => s.nazov)), ['vlastná'], ina);
+      await page.evaluate(async () => {
+        const u = await import('/js/ukladanie.js');
+        u.zmena(() => (window.__S.sablony[0].nazov = 'upravená'));
+      });
+      await page.clock.runFor(600);
+      assert.deepEqual((await volania(page, 'uloz')).filter((v) => v.args.druh === 'sablony').map((v) => v.args.meno), ['s-m.json'], ina);
+      assert.equal(JSON.parse(await page.evaluate((n) => window.__host.subory.get(`sablony/${n}`), ina)).nazov, 'z kópie');
+    }
+  });
+
+  test('batch rows: kept while their file is listed, even unreadable; all kept when listing fails', async () => {
+    const nast = JSON.stringify({
+      jazyk: 'sk',
+      davka: [{ sablonaId: 's-a', pocet: 1 }, { sablonaId: 's-zla', pocet: 2 }, { sablonaId: 's-prec', pocet: 3 }, null, 7],
+    });
+    // [refusals, batch rows left, templates loaded]
+    const tabulka = [
+      [{ 'nacitaj:sablony/s-zla.json': 'V/V chyba' }, ['s-a', 's-zla'], ['s-a']],
+      [{ zoznam: 'Priečinok sa nedá čítať' }, ['s-a', 's-zla', 's-prec'], []],
+    ];
+    for (const [zamietni, riadky, nacitane] of tabulka) {
+      const { page } = await b.start({
+        host: {
+          subory: {
+            '/nastavenia.json': nast,
+            'sablony/s-a.json': JSON.stringify(sablona('s-a', 'Alfa')),
+            'sablony/s-zla.json': JSON.stringify(sablona('s-zla', 'Zlá')),
+          },
+          zamietni,
+        },
+        hodiny: true,
+      });
+      await page.clock.runFor(1000);
+      const v = await page.evaluate(() => ({
+        riadky: window.__S.nast.davka.map((r) => r.sablonaId),
+        sablony: window.__S.sablony.map((s) => s.id),
+        ulozene: JSON.parse(window.__host.subory.get('/nastavenia.json')).davka.map((r) => r.sablonaId),
+      }));
+      assert.deepEqual(v, { riadky, sablony: nacitane, ulozene: riadky }, JSON.stringify(zamietni));
+      assert.equal((await volania(page, 'uloz')).filter((x) => x.args.druh === 'sablony').length, 0, 'no samples');
+    }
+  });
+
+  test('the last-used template gone: the first by Slovak collation opens', async () => {
+    const mena = ['Zeta', 'Chlieb', 'Čaj', 'Hrach', 'cukor', 'Šalát', 'Sója'];
+    const subory = { '/nastavenia.json': JSON.stringify({ poslednaSablona: 's-prec' }) };
+    mena.forEach((m, i) => (subory[`sablony/s-${i}.json`] = JSON.stringify(sablona(`s-${i}`, m))));
+    const { page } = await b.start({ host: { subory } });
+    const v = await page.evaluate(() => ({
+      poradie: window.__S.sablony.map((s) => s.nazov),
+      aktivna: window.__S.sablony.find((s) => s.id === window.__S.aktivna)?.nazov,
+    }));
+    assert.deepEqual(v, { poradie: ['cukor', 'Čaj', 'Hrach', 'Chlieb', 'Sója', 'Šalát', 'Zeta'], aktivna: 'cukor' });
+  });
+
+  test('data-pripravene is set only after the shell is drawn', async () => {
+    const pozoruj = () =>
+      new MutationObserver((_z, o) => {
+        if (document.body?.dataset.pripravene !== '1') return;
+        o.disconnect();
+        window.__priPripravenom = { lista: document.querySelector('.lista') != null, obsah: document.getElementById('obsah')?.className };
+      }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-pripravene'] });
+    const { page } = await b.start({ host: {}, skripty: [pozoruj] });
+    assert.deepEqual(await page.evaluate(() => window.__priPripravenom), { lista: true, obsah: 'navrh' });
+  });
+});
