@@ -34,8 +34,8 @@ const ZOZNAM_KLUCOV = [
   ["kod", 12, `kod.dopocitana kod.overena kod.info128 kod.opravit kod.modul kod.malyModul
     kod.chyba.lenCislice kod.chyba.kontrolna kod.chyba.dlzka13 kod.chyba.dlzka8
     kod.chyba.prazdny kod.chyba.znak128`],
-  ["chyba", 6, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
-    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne`],
+  ["chyba", 7, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
+    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.velkaEtiketa`],
   ["obrazok", 12, `obrazok.ziadny obrazok.vybrat obrazok.zmenit obrazok.prevod obrazok.rozptyl
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
@@ -79,10 +79,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 202 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 203 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 202);
-    assert.equal(new Set(vsetky).size, 202);
+    assert.equal(vsetky.length, 203);
+    assert.equal(new Set(vsetky).size, 203);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

@@ -9,6 +9,8 @@ import { ulozNast, ulozSablonu, ulozCakajuce } from "./ukladanie.js";
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
+import { kresliNavrh, obnovNahlad } from "./pohlad_navrh.js";
+import { kresliPanel } from "./panel.js";
 
 // The program's version, shown to the user; the host's configuration carries
 // the same one, against which updates are compared.
@@ -27,7 +29,7 @@ const prazdnyPohlad = (trieda) => ({
 nastavAplikaciu({
   verzia: VERZIA,
   pohlady: {
-    navrh: prazdnyPohlad("navrh"),
+    navrh: { kresli: kresliNavrh, obnovNahlad, kresliPanel },
     tlac: prazdnyPohlad("tlac"),
     nastavenia: { kresli: kresliNastavenia },
   },

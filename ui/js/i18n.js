@@ -118,6 +118,7 @@ const SK = Object.freeze({
   "chyba.prilisVelaKopii": "Počet etikiet v riadku je príliš veľký (najviac 99 999 999).",
   "chyba.nastaveniaPoskodene": "Súbor nastavení sa nedal prečítať. Jeho text je uložený ako nastavenia.poskodene.json, program beží s predvolenými nastaveniami.",
   "chyba.nastaveniaNecitatelne": "Súbor nastavení sa nedal prečítať ({text}). Program beží s predvolenými nastaveniami a súbor nemení.",
+  "chyba.velkaEtiketa": "Etiketa je pri {dpi} dpi príliš veľká ({w} × {h} bodov).",
 
   "obrazok.ziadny": "Bez obrázka",
   "obrazok.vybrat": "Vybrať obrázok…",
@@ -338,6 +339,7 @@ const EN = Object.freeze({
   "chyba.prilisVelaKopii": "Too many labels in one row (at most 99,999,999).",
   "chyba.nastaveniaPoskodene": "The settings file could not be read. Its text is kept as nastavenia.poskodene.json; the program runs with default settings.",
   "chyba.nastaveniaNecitatelne": "The settings file could not be read ({text}). The program runs with default settings and leaves the file as it is.",
+  "chyba.velkaEtiketa": "The label is too large at {dpi} dpi ({w} × {h} dots).",
 
   "obrazok.ziadny": "No image",
   "obrazok.vybrat": "Choose image…",
