@@ -48,7 +48,7 @@ export function prichyt(v, krok) {
 /** A zoom set by the user, held within 1 and 30 px/mm. */
 export function drzZoom(z) {
   const v = Number(z);
-  if (!Number.isFinite(v)) return ZOOM_MIN;
+  if (Number.isNaN(v)) return ZOOM_MIN;
   return Math.min(ZOOM_MAX, Math.max(ZOOM_MIN, v));
 }
 

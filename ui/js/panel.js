@@ -3,7 +3,7 @@
 // duplicate and delete. The design view reaches back only through the view registry.
 
 import { t } from "./i18n.js";
-import { esc, $, cislo, citajCislo, datumZIso, pole, num, krokniPole } from "./pomocne.js";
+import { esc, $, cislo, citajCislo, datumZIso, zaokruhli, pole, num, krokniPole } from "./pomocne.js";
 import { S, sab, profil, prvok } from "./stav.js";
 import { toast, chybaToast, otazka, zadajText } from "./spravy.js";
 import { volaj } from "./most.js";
@@ -195,8 +195,9 @@ function duplikujPrvok() {
   if (!s || !p) return;
   const kopia = structuredClone(p);
   kopia.id = noveId("p");
-  kopia.x = Number(p.x) + 2;
-  kopia.y = Number(p.y) + 2;
+  // Not held within the label, but without binary tails: 3.14 + 2 is 5.14.
+  kopia.x = zaokruhli(Number(p.x) + 2, 10);
+  kopia.y = zaokruhli(Number(p.y) + 2, 10);
   zmena(() => {
     s.prvky.push(kopia);
     S.vybrany = kopia.id;
@@ -211,10 +212,15 @@ let stlacene = false;
 let odlozene = false;
 
 function kresliPoStlaceni() {
-  if (stlacene) {
-    odlozene = true;
-    return;
-  }
+  odlozene = true;
+  // After the focus has moved on (a Tab, a click on another field) and after a pressed
+  // button's click: the redraw then gives the focus back to the field it went to.
+  if (!stlacene) setTimeout(kresliOdlozene, 0);
+}
+
+function kresliOdlozene() {
+  if (!odlozene) return;
+  odlozene = false;
   kresliPanel();
 }
 
@@ -222,11 +228,7 @@ if (typeof document !== "undefined") {
   const pusti = () => {
     if (!stlacene) return;
     stlacene = false;
-    setTimeout(() => {
-      if (!odlozene) return;
-      odlozene = false;
-      kresliPanel();
-    }, 0);
+    setTimeout(kresliOdlozene, 0);
   };
   document.addEventListener("pointerup", pusti, true);
   document.addEventListener("pointercancel", pusti, true);
@@ -301,14 +303,37 @@ export function kresliPanel() {
   panel.onpointerdown = () => {
     stlacene = true;
   };
+  odlozene = false;
   const s = sab();
   if (!s) {
     panel.innerHTML = "";
     return;
   }
+  // The field that holds the focus keeps it across the redraw (found again by its name and group).
+  const aktivny = document.activeElement;
+  const k = panel.contains(aktivny) ? aktivny.dataset?.k : undefined;
+  const skupina = (el) => el.closest(".polia-ukazky") != null;
+  const vUkazke = k !== undefined && skupina(aktivny);
+  let vyber = null;
+  try {
+    if (k !== undefined && aktivny.selectionStart != null) {
+      vyber = { hodnota: aktivny.value, od: aktivny.selectionStart, po: aktivny.selectionEnd, smer: aktivny.selectionDirection ?? "none" };
+    }
+  } catch {
+    // check boxes and sliders have no caret
+  }
   const p = prvok();
   if (p) kresliPanelPrvku(panel, s, p);
   else kresliPanelTabrino(panel, s);
+  if (k === undefined) return;
+  const novy = [...panel.querySelectorAll("[data-k]")].find((el) => el.dataset.k === k && skupina(el) === vUkazke);
+  if (!novy) return;
+  novy.focus();
+  try {
+    if (vyber && novy.value === vyber.hodnota) novy.setSelectionRange(vyber.od, vyber.po, vyber.smer);
+  } catch {
+    // a control without a caret
+  }
 }
 
 const mm = (popis) => `${popis} (mm)`;

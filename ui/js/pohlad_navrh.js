@@ -250,6 +250,7 @@ function kresliBoxy(vrstva, s, r, z) {
     el.dataset.id = p.id;
     el.title = t(`prvok.${p.typ}`);
     el.style.position = "absolute";
+    el.style.cursor = "move";
     el.style.left = `${b.x * z}px`;
     el.style.top = `${b.y * z}px`;
     el.style.width = `${Math.max(4, b.w * z)}px`;
@@ -269,6 +270,12 @@ function kresliBoxy(vrstva, s, r, z) {
     }
     uchyt.className = druh === "sirka" ? "uchyt sirka" : "uchyt";
     uchyt.dataset.uchyt = druh;
+    // A 14 px circle centred on the right edge (width) or on the bottom-right corner.
+    Object.assign(uchyt.style, {
+      position: "absolute", width: "14px", height: "14px", right: "-7px",
+      top: druh === "sirka" ? "calc(50% - 7px)" : "auto", bottom: druh === "sirka" ? "auto" : "-7px",
+      cursor: druh === "sirka" ? "ew-resize" : "nwse-resize",
+    });
   });
 }
 

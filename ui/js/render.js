@@ -998,7 +998,8 @@ export function vykresli(sablona, kontext = {}) {
   const H = Math.max(1, naBody(sablona?.vyska, k));
   if (W > MAX_STRANA_BODOV || H > MAX_STRANA_BODOV || W * H > MAX_BODOV) throw velkaEtiketa(W, H, dpi);
   const bity = new Uint8Array(((W + 7) >> 3) * H);
-  const boxy = {};
+  // Keyed by element ids from files: an id "__proto__" must stay a key like any other.
+  const boxy = Object.create(null);
   const chyby = [];
   const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby, cakajuce: [] };
 
