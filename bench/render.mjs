@@ -11,6 +11,7 @@
 //    rows per second, growth, and the renderer process's peak memory.
 import fs from 'node:fs';
 import { otvor } from '../tests/prehliadac/prehliadac.js';
+import { fotka } from './fotka.mjs';
 
 // ---- the renderer process's peak resident memory (Linux /proc) ----
 
@@ -64,31 +65,15 @@ function spickaMiB(pidy) {
 // ---- in the page ----
 
 async function pripravStranku(page) {
-  await page.evaluate(async () => {
+  await page.evaluate(async (foto) => {
+    window.FOTO = foto;
     window.R = await import('/js/render.js');
     window.T = await import('/js/tlac.js');
-    // A photo-like picture: gradients and circles, 800 × 800, as a PNG data URL.
-    const c = document.createElement('canvas');
-    c.width = 800;
-    c.height = 800;
-    const g = c.getContext('2d');
-    const gr = g.createRadialGradient(300, 260, 20, 400, 400, 560);
-    gr.addColorStop(0, '#fff');
-    gr.addColorStop(1, '#333');
-    g.fillStyle = gr;
-    g.fillRect(0, 0, 800, 800);
-    for (let i = 0; i < 40; i++) {
-      g.fillStyle = `rgba(${(i * 53) % 255},${(i * 91) % 255},${(i * 17) % 255},0.5)`;
-      g.beginPath();
-      g.arc((i * 197) % 800, (i * 331) % 800, 30 + (i % 7) * 20, 0, 2 * Math.PI);
-      g.fill();
-    }
-    window.FOTO = c.toDataURL('image/png');
     window.median = (a) => {
       const s = [...a].sort((x, y) => x - y);
       return s[s.length >> 1];
     };
-  });
+  }, await fotka(page));
 }
 
 async function benchEtiketa(page) {

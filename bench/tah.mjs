@@ -5,6 +5,7 @@
 //
 //   node bench/tah.mjs [frames]        (default 240 frames per resolution)
 import { otvor } from '../tests/prehliadac/prehliadac.js';
+import { fotka } from './fotka.mjs';
 
 const SNIMKOV = Number(process.argv[2]) || 240;
 
@@ -79,17 +80,7 @@ const percentil = (a, p) => {
 
 const o = await otvor();
 try {
-  const foto = await o.page.evaluate(() => {
-    const c = document.createElement('canvas');
-    c.width = c.height = 800;
-    const g = c.getContext('2d');
-    const gr = g.createRadialGradient(300, 260, 20, 400, 400, 560);
-    gr.addColorStop(0, '#fff');
-    gr.addColorStop(1, '#333');
-    g.fillStyle = gr;
-    g.fillRect(0, 0, 800, 800);
-    return c.toDataURL('image/png');
-  });
+  const foto = await fotka(o.page);
   console.log(`Dragging a text on a 104 × 150 mm label (text, date, EAN-13, dithered image), headless Chromium, ${SNIMKOV} frames each`);
   console.log('  dpi  zoom px/mm  fps    frame ms: p50   p90   p99   max   renders/moves  caught up');
   const vysledky = [];
