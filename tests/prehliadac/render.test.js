@@ -436,7 +436,8 @@ test('text read back from its own rectangle equals text thresholded on the whole
     // the same lines drawn on a full-size surface and thresholded as a whole
     const ctx = window.biela(r.sirkaPx, r.vyskaPx);
     const size = (p.velkost * dpi) / 72;
-    ctx.font = `${p.kurziva ? 'italic ' : ''}${p.tucne ? 'bold ' : ''}${Math.round(size * 100) / 100}px "${p.pismo}", Arial, sans-serif`;
+    const rodiny = [p.pismo, ...(window.R.NAHRADNE_PISMA[p.pismo] ?? []), 'Arial', 'Liberation Sans'].map((r) => `"${r}"`).join(', ');
+    ctx.font = `${p.kurziva ? 'italic ' : ''}${p.tucne ? 'bold ' : ''}${Math.round(size * 100) / 100}px ${rodiny}, sans-serif`;
     const a = ctx.measureText('ÁÉgjy').fontBoundingBoxAscent;
     const b = 40 * k;
     const px = Math.round(p.x * k);

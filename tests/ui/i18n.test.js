@@ -34,8 +34,9 @@ const ZOZNAM_KLUCOV = [
   ["kod", 12, `kod.dopocitana kod.overena kod.info128 kod.opravit kod.modul kod.malyModul
     kod.chyba.lenCislice kod.chyba.kontrolna kod.chyba.dlzka13 kod.chyba.dlzka8
     kod.chyba.prazdny kod.chyba.znak128`],
-  ["chyba", 8, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
-    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.aktTlac chyba.aktNeulozene`],
+  ["chyba", 9, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
+    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.aktTlac chyba.aktNeulozene
+    chyba.velkaEtiketa`],
   ["obrazok", 12, `obrazok.ziadny obrazok.vybrat obrazok.zmenit obrazok.prevod obrazok.rozptyl
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
@@ -79,10 +80,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 206 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 207 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 206);
-    assert.equal(new Set(vsetky).size, 206);
+    assert.equal(vsetky.length, 207);
+    assert.equal(new Set(vsetky).size, 207);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

@@ -334,3 +334,16 @@ function floydSteinberg(urovne, w, h, prah = 128) {
   }
   return von;
 }
+
+test('dates of years below 100 stay in that year, never 19xx', () => {
+  for (const [datum, dni, format, ocakavany] of [
+    ['0026-12-05', 0, 'DD.MM.YYYY', '05.12.26'],
+    ['0026-12-28', 7, 'YYYY-MM-DD', '27-01-04'],
+    ['0099-12-31', 1, 'DD.MM.YY', '01.01.00'],
+    ['2026-12-28', 7, 'DD.MM.YY', '04.01.27'],
+  ]) {
+    assert.equal(formatujDatum(pridajDni(datum, dni), format), ocakavany, `${datum} + ${dni}`);
+  }
+  assert.equal(pridajDni('0026-12-05', 0).getFullYear(), 26);
+  assert.equal(textPrvku({ typ: 'datum', predpona: '', dni: 0 }, { datum: '0026-12-05' }), '05.12.26');
+});

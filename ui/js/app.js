@@ -11,6 +11,8 @@ import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
 import { kresliTlac } from "./pohlad_tlac.js";
 import { skontrolujAktualizaciu, instalujAktualizaciu } from "./aktualizacia.js";
+import { kresliNavrh, obnovNahlad } from "./pohlad_navrh.js";
+import { kresliPanel } from "./panel.js";
 
 // The program's version, shown to the user; the host's configuration carries
 // the same one, against which updates are compared.
@@ -18,18 +20,10 @@ export const VERZIA = "0.2.1";
 
 export { S };
 
-// A view still to come shows its empty main area.
-const prazdnyPohlad = (trieda) => ({
-  kresli() {
-    const obsah = document.getElementById("obsah");
-    if (obsah) obsah.className = trieda;
-  },
-});
-
 nastavAplikaciu({
   verzia: VERZIA,
   pohlady: {
-    navrh: prazdnyPohlad("navrh"),
+    navrh: { kresli: kresliNavrh, obnovNahlad, kresliPanel },
     tlac: { kresli: kresliTlac },
     nastavenia: { kresli: kresliNastavenia },
   },

@@ -120,6 +120,7 @@ const SK = Object.freeze({
   "chyba.nastaveniaNecitatelne": "Súbor nastavení sa nedal prečítať ({text}). Program beží s predvolenými nastaveniami a súbor nemení.",
   "chyba.aktTlac": "Počas tlače sa aktualizácia neinštaluje. Skúste to po dokončení tlače.",
   "chyba.aktNeulozene": "Aktualizácia sa neinštalovala: niektoré zmeny sa nepodarilo uložiť.",
+  "chyba.velkaEtiketa": "Etiketa je pri {dpi} dpi príliš veľká ({w} × {h} bodov).",
 
   "obrazok.ziadny": "Bez obrázka",
   "obrazok.vybrat": "Vybrať obrázok…",
@@ -344,6 +345,7 @@ const EN = Object.freeze({
   "chyba.nastaveniaNecitatelne": "The settings file could not be read ({text}). The program runs with default settings and leaves the file as it is.",
   "chyba.aktTlac": "The update is not installed while printing. Try again when the print has finished.",
   "chyba.aktNeulozene": "The update was not installed: some changes could not be saved.",
+  "chyba.velkaEtiketa": "The label is too large at {dpi} dpi ({w} × {h} dots).",
 
   "obrazok.ziadny": "No image",
   "obrazok.vybrat": "Choose image…",

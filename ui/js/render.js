@@ -136,9 +136,17 @@ function datumZ(d) {
   if (d instanceof Date) return Number.isNaN(d.getTime()) ? null : d;
   if (typeof d === 'string') {
     const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(d);
-    if (m) return new Date(+m[1], +m[2] - 1, +m[3]);
+    if (m) return naDatum(+m[1], +m[2] - 1, +m[3]);
   }
   return null;
+}
+
+/** Local midnight of a calendar date; years below 100 stay what they say (not 19xx). */
+function naDatum(rok, mesiac, den) {
+  const d = new Date(2000, 0, 1);
+  d.setFullYear(rok, mesiac, den);
+  d.setHours(0, 0, 0, 0);
+  return d;
 }
 
 /** The date a number of calendar days after another, at local midnight. */
@@ -146,9 +154,9 @@ export function pridajDni(zaklad, dni) {
   const d = datumZ(zaklad) ?? new Date();
   let n = Number(dni);
   if (!Number.isFinite(n)) n = 0;
-  const vysledok = new Date(d.getFullYear(), d.getMonth(), Math.trunc(d.getDate() + n));
+  const vysledok = naDatum(d.getFullYear(), d.getMonth(), Math.trunc(d.getDate() + n));
   return Number.isNaN(vysledok.getTime())
-    ? new Date(d.getFullYear(), d.getMonth(), d.getDate())
+    ? naDatum(d.getFullYear(), d.getMonth(), d.getDate())
     : vysledok;
 }
 
@@ -334,10 +342,35 @@ function kontext2d(plocha) {
   return plocha.getContext('2d', { willReadFrequently: true });
 }
 
-/** A CSS font text; the family quoted so that any name stays one valid family. */
+/**
+ * The faces that print an offered family where the family itself is not installed (Debian: the
+ * Liberation, Carlito and DejaVu fonts). Metric-compatible where one exists, so lines keep their
+ * widths: Arial, Arial Narrow, Times New Roman, Courier New and Calibri; the closest in design
+ * and width for the rest. The stored family name never changes.
+ */
+export const NAHRADNE_PISMA = Object.freeze({
+  'Arial': ['Liberation Sans'],
+  'Arial Narrow': ['Liberation Sans Narrow'],
+  'Segoe UI': ['Liberation Sans'],
+  'Calibri': ['Carlito'],
+  'Verdana': ['DejaVu Sans'],
+  'Tahoma': ['DejaVu Sans Condensed', 'DejaVu Sans'],
+  'Trebuchet MS': ['Liberation Sans'],
+  'Georgia': ['DejaVu Serif', 'Liberation Serif'],
+  'Times New Roman': ['Liberation Serif'],
+  'Courier New': ['Liberation Mono'],
+  'Consolas': ['DejaVu Sans Mono', 'Liberation Mono'],
+  'Impact': ['Liberation Sans Narrow'],
+});
+
+const rodinaCss = (meno) => `"${String(meno).replace(/[\\"]/g, '\\$&').replace(/[\u0000-\u001f\u007f]/g, ' ')}"`;
+
+/** A CSS font text; each family quoted so that any name stays one valid family. */
 function pismo(velkost, rodina, tucne, kurziva) {
-  const meno = String(rodina ?? '').replace(/[\\"]/g, '\\$&').replace(/[\u0000-\u001f\u007f]/g, ' ');
-  return `${kurziva ? 'italic ' : ''}${tucne ? 'bold ' : ''}${velkost}px "${meno}", Arial, sans-serif`;
+  const meno = String(rodina ?? '');
+  const nahradne = Object.hasOwn(NAHRADNE_PISMA, meno) ? NAHRADNE_PISMA[meno] : [];
+  const rodiny = [meno, ...nahradne, 'Arial', 'Liberation Sans'].map(rodinaCss).join(', ');
+  return `${kurziva ? 'italic ' : ''}${tucne ? 'bold ' : ''}${velkost}px ${rodiny}, sans-serif`;
 }
 
 const naStotiny = (x) => Math.round(x * 100) / 100;
@@ -352,7 +385,8 @@ let dalsieIdObrazka = 1;
 
 /** Decodes an image source once per page life; a failed source stays failed. */
 export function nacitajObrazok(src) {
-  if (typeof src !== 'string' || src === '') return Promise.resolve(null);
+  // Only data URLs: a template never makes the page fetch anything or taint a surface.
+  if (!jeDataUrl(src)) return Promise.resolve(null);
   let nacitanie = pamatObrazkov.get(src);
   if (!nacitanie) {
     nacitanie = dekoduj(src);
@@ -360,6 +394,9 @@ export function nacitajObrazok(src) {
   }
   return nacitanie;
 }
+
+/** An image source the page takes: a data URL; anything else counts as a missing image. */
+export const jeDataUrl = (src) => typeof src === 'string' && /^data:/i.test(src);
 
 function dekoduj(src) {
   return new Promise((hotovo) => {
@@ -493,6 +530,8 @@ function prahujCast(rgba, riadok, sx, sy, w, h, bity, sirkaPx, ox, oy) {
     for (let x = 0; x < w; x++, i++) {
       if (px[i] === 0xffffffff) continue;
       const j = i << 2;
+      // Transparent: a surface that could not be made reads back empty, never as ink.
+      if (rgba[j + 3] === 0) continue;
       if (0.299 * rgba[j] + 0.587 * rgba[j + 1] + 0.114 * rgba[j + 2] < 128) {
         const xx = ox + x;
         bity[z + (xx >> 3)] |= 0x80 >> (xx & 7);
@@ -570,6 +609,20 @@ let OSEM_PX = null;
 
 /** A surface showing a page bitmap: opaque black and white pixels. */
 export function plochaZBitov(bity, w, h) {
+  return kresliBity(novaPlocha(w, h), bity, w, h);
+}
+
+// The pixel buffer of each surface drawn into again and again (the design preview), kept while
+// its size stays: a new one every frame would be the costliest part of a redraw.
+const pixelyPlochy = new WeakMap();
+
+/**
+ * Draws a page bitmap of w × h dots into a surface, sized to it, as opaque black and white
+ * pixels. Answers the surface.
+ */
+export function kresliBity(plocha, bity, w, h) {
+  if (plocha.width !== w) plocha.width = w;
+  if (plocha.height !== h) plocha.height = h;
   if (OSEM_PX === null) {
     OSEM_PX = new Uint32Array(256 * 8);
     // Opaque black as one 32-bit RGBA word in the machine's byte order.
@@ -578,9 +631,12 @@ export function plochaZBitov(bity, w, h) {
       for (let k = 0; k < 8; k++) OSEM_PX[b * 8 + k] = b & (0x80 >> k) ? CIERNA : 0xffffffff;
     }
   }
-  const plocha = novaPlocha(w, h);
   const ctx = kontext2d(plocha);
-  const data = ctx.createImageData(w, h);
+  let data = pixelyPlochy.get(plocha);
+  if (!data || data.width !== w || data.height !== h) {
+    data = ctx.createImageData(w, h);
+    pixelyPlochy.set(plocha, data);
+  }
   const px = new Uint32Array(data.data.buffer);
   const s = (w + 7) >> 3;
   const plne = w >> 3;
@@ -625,6 +681,11 @@ export function plochaZBitov(bity, w, h) {
 // once: a label costs what its text costs, not its area.
 
 const MAX_VYSKA_PRACOVNEJ = 2048; // blocks stacked in one read-back, up to this height together
+// A drawing larger than this is drawn in tiles: a surface as wide as a Code 128 of 70,000 dots
+// cannot be made, and one that fails reads back as transparent black.
+const MAX_STRANA_PRACOVNEJ = 8192;
+const MAX_PLOCHA_PRACOVNEJ = 1 << 24;
+const DLAZDICA = 4096;
 let pracovna = null;
 let meracia = null;
 
@@ -709,7 +770,18 @@ function vyrastruj(pl) {
     // Never cut into bands: a path clipped across a band's edge may be
     // rasterised differently from the same path drawn whole. A group taller
     // than the stacking height simply takes the work surface alone.
-    kusy.push({ skupina, rx: x0, ry: y0, rw: x1 - x0, rh: y1 - y0 });
+    const rw = x1 - x0;
+    const rh = y1 - y0;
+    if (rw <= MAX_STRANA_PRACOVNEJ && rh <= MAX_STRANA_PRACOVNEJ && rw * rh <= MAX_PLOCHA_PRACOVNEJ) {
+      kusy.push({ skupina, rx: x0, ry: y0, rw, rh });
+      continue;
+    }
+    // Too large for one surface: tiles on whole dots, each drawing the whole group clipped.
+    for (let ty = y0; ty < y1; ty += DLAZDICA) {
+      for (let tx = x0; tx < x1; tx += DLAZDICA) {
+        kusy.push({ skupina, rx: tx, ry: ty, rw: Math.min(DLAZDICA, x1 - tx), rh: Math.min(DLAZDICA, y1 - ty) });
+      }
+    }
   }
   pl.cakajuce = [];
 
@@ -834,7 +906,7 @@ function kresliZnaky(pl, font, velkost, polozky) {
       c.textBaseline = 'alphabetic';
       c.fillText(text, x, y);
     };
-    rastruj(pl, kresli, ix + sx0, iy + sy0, ix + sx1, iy + sy1, { body: znak.body, ix, iy });
+    rastruj(pl, kresli, ix + sx0, iy + sy0, ix + sx1, iy + sy1, znak.body ? { body: znak.body, ix, iy } : null);
   }
 }
 
@@ -864,7 +936,11 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
   const y0 = Math.floor(fy - miera.actualBoundingBoxAscent) - okraj;
   const w = Math.ceil(fx + miera.actualBoundingBoxRight) + okraj - x0;
   const h = Math.ceil(fy + miera.actualBoundingBoxDescent) + okraj - y0;
-  if (!(w > 0 && h > 0 && w * h < 1 << 24)) return { body: new Int32Array(0), sedy: null };
+  if (!(w > 0 && h > 0)) return { body: new Int32Array(0), sedy: null };
+  // Too large to keep: drawn with the rest, in tiles.
+  if (w > MAX_STRANA_PRACOVNEJ || h > MAX_STRANA_PRACOVNEJ || w * h > MAX_PLOCHA_PRACOVNEJ) {
+    return { body: null, sedy: [x0, y0, x0 + w, y0 + h] };
+  }
   const ctx = pracovnaPlocha(w, h);
   ctx.save();
   ctx.setTransform(1, 0, 0, 1, 0, 0);
@@ -902,6 +978,22 @@ function bodyZnaku(font, velkost, text, fx, fy, zarovnanie) {
 // ---------------------------------------------------------------------------
 // Renderer
 
+// A label of more dots than these is refused before anything is allocated (a typed width of
+// 1e6 mm would otherwise ask for gigabytes): 300 × 1000 mm at 600 dpi still passes.
+const MAX_STRANA_BODOV = 1 << 16;
+const MAX_BODOV = 1 << 28;
+/** Dots a preview surface may hold: the engines' surfaces fail or exhaust memory above this. */
+export const MAX_BODOV_NAHLADU = 1 << 26;
+const MAX_STRANA_NAHLADU = 32767;
+
+/** The error of a label too large at a resolution, thrown with its key and parameters. */
+export function velkaEtiketa(w, h, dpi) {
+  return Object.assign(new Error('chyba.velkaEtiketa'), { kluc: 'chyba.velkaEtiketa', w, h, dpi });
+}
+
+/** The label of w × h dots fits a preview surface. */
+export const zmestiSaNahlad = (w, h) => w <= MAX_STRANA_NAHLADU && h <= MAX_STRANA_NAHLADU && w * h <= MAX_BODOV_NAHLADU;
+
 /**
  * Renders a template at a resolution: { canvas, sirkaPx, vyskaPx, bity, boxy,
  * chyby, dpi }. kontext: dpi, premenne, datum, obrazky (src → image). The
@@ -913,8 +1005,10 @@ export function vykresli(sablona, kontext = {}) {
   const k = bodyNaMm(dpi);
   const W = Math.max(1, naBody(sablona?.sirka, k));
   const H = Math.max(1, naBody(sablona?.vyska, k));
+  if (W > MAX_STRANA_BODOV || H > MAX_STRANA_BODOV || W * H > MAX_BODOV) throw velkaEtiketa(W, H, dpi);
   const bity = new Uint8Array(((W + 7) >> 3) * H);
-  const boxy = {};
+  // Keyed by element ids from files: an id "__proto__" must stay a key like any other.
+  const boxy = Object.create(null);
   const chyby = [];
   const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby, cakajuce: [] };
 
@@ -1090,7 +1184,7 @@ function kresliCiarkovanyRam(pl, px, py, w, h) {
 
 // The map of pripravObrazky, or a plain record of the same pairs.
 function obrazokZMapy(obrazky, src) {
-  if (typeof src !== 'string' || src === '' || obrazky == null) return null;
+  if (!jeDataUrl(src) || obrazky == null) return null;
   if (typeof obrazky.get === 'function') return obrazky.get(src) ?? null;
   return Object.hasOwn(obrazky, src) ? obrazky[src] ?? null : null;
 }

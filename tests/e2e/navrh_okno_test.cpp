@@ -1,0 +1,117 @@
+// The designer in the real window under Xvfb, driven with the keyboard as a user does: a new
+// text element and the typed text reach the template's file within a second; a move made just
+// before the window closes is on disk after it closed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "e2e/okno.h"
+#include "e2e/proces.h"
+
+namespace {
+
+using namespace okno_test;
+
+class NavrhOkno : public Okno {
+ protected:
+  // The file of the first-run template named `nazov`, once both samples are written.
+  fs::path subor_sablony(const std::string& nazov) {
+    fs::path najdeny;
+    pockaj(60s, [&] {
+      std::error_code ec;
+      int pocet = 0;
+      for (const auto& s : fs::directory_iterator(data / "sablony", ec)) {
+        if (s.path().extension() != ".json") continue;
+        ++pocet;
+        if (precitaj(s.path()).contains("\"nazov\": \"" + nazov + "\"")) najdeny = s.path();
+      }
+      return pocet == 2 && !najdeny.empty();
+    });
+    return najdeny;
+  }
+
+  // Keys typed into the window, one xdotool call.
+  void klavesy(const std::vector<std::string>& klucove) {
+    std::vector<std::string> a{"/usr/bin/xdotool", "key", "--window", okno, "--delay", "40"};
+    a.insert(a.end(), klucove.begin(), klucove.end());
+    nastroj(a, displej);
+  }
+  void tab(int n) { klavesy(std::vector<std::string>(static_cast<std::size_t>(n), "Tab")); }
+
+  // Starts the program on a fresh data folder and waits for its window and first-run samples.
+  void spusti(std::unique_ptr<Proces>& drumvesta) {
+    displej = spusti_xvfb();
+    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    drumvesta = std::make_unique<Proces>(std::vector<std::string>{program.string()}, prostredie_programu(displej),
+                                         koren / "drumvesta");
+    ASSERT_TRUE(drumvesta->spusteny());
+    tlacenka = subor_sablony("Tlačenka");
+    ASSERT_FALSE(tlacenka.empty()) << precitaj(koren / "drumvesta.err");
+    okno = najdi_okno(displej);
+    ASSERT_FALSE(okno.empty()) << precitaj(koren / "drumvesta.err");
+    nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno}, displej);
+    // The page has drawn the design view once the samples are saved; give its first frame a moment.
+    std::this_thread::sleep_for(500ms);
+  }
+
+  // From the page's start, Tab reaches: 3 tabs, 2 appearance and 2 language buttons, "+ New",
+  // 3 buttons per template entry (2 samples), then the add button "Text".
+  static constexpr int TAB_NA_TEXT = 3 + 2 + 2 + 1 + 3 * 2 + 1;
+  // From "Text" to the new text element's text area: 4 more add buttons, undo, redo, 4 zoom
+  // buttons, 2 check boxes, the panel's back button, X, Y and width.
+  static constexpr int TAB_NA_TEXTAREU = 4 + 2 + 4 + 2 + 1 + 3 + 1;
+
+  std::string displej, okno;
+  fs::path tlacenka;
+};
+
+TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+  const std::string povodny = precitaj(tlacenka);
+
+  tab(TAB_NA_TEXT);
+  klavesy({"space"});
+  const auto pridane = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }))
+      << precitaj(tlacenka).substr(0, 400);
+  EXPECT_LT(std::chrono::steady_clock::now() - pridane, 1s + 200ms) << "saved within a second";
+
+  tab(TAB_NA_TEXTAREU);
+  klavesy({"ctrl+a"});
+  nastroj({"/usr/bin/xdotool", "type", "--window", okno, "--delay", "30", "Okno zapisuje"}, displej);
+  const auto napisane = std::chrono::steady_clock::now();
+  EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"Okno zapisuje\""); }))
+      << precitaj(tlacenka).substr(0, 400);
+  EXPECT_LT(std::chrono::steady_clock::now() - napisane, 1s + 200ms) << "saved within a second";
+  EXPECT_NE(precitaj(tlacenka), povodny);
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+}
+
+// Needs the host to flush the page's pending saves before the window closes (the page offers
+// __ulozCakajuce for it): a move is saved 500 ms after it, and the window closes sooner.
+TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+
+  tab(TAB_NA_TEXT);
+  klavesy({"space"});
+  ASSERT_TRUE(pockaj(2s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
+  // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
+  klavesy({"shift+Right"});
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  const std::string ulozene = precitaj(tlacenka);
+  const auto novy = ulozene.find("\"text\": \"New text\"");
+  ASSERT_NE(novy, std::string::npos);
+  // The new element's members come in order: id, x 3 → 8 after the move.
+  const auto zaciatok = ulozene.rfind("\"id\"", novy);
+  EXPECT_NE(ulozene.substr(zaciatok, novy - zaciatok).find("\"x\": 8,"), std::string::npos) << ulozene.substr(zaciatok, novy - zaciatok);
+}
+
+}  // namespace
