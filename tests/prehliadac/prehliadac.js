@@ -5,6 +5,7 @@
 // tests and by the benchmarks; every start has a matching stop.
 import http from 'node:http';
 import fs from 'node:fs/promises';
+import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import os from 'node:os';
 import { execFile } from 'node:child_process';
@@ -17,6 +18,14 @@ const KORENE = [
   { predpona: '/__testy/', priecinok: path.join(TU, 'strany') },
   { predpona: '/', priecinok: path.join(KOREN, 'ui') },
 ];
+
+// The page files get the content security policy the window serves them with (its scheme stands
+// for this server's origin), so a view that would break under it breaks here too.
+const POLITIKA = (() => {
+  const hlavicka = readFileSync(path.join(KOREN, 'src/lib/most_hostitela.h'), 'utf8');
+  const text = hlavicka.match(/POLITIKA_OBSAHU =\s*((?:"[^"]*"\s*)+);/)[1];
+  return [...text.matchAll(/"([^"]*)"/g)].map((m) => m[1]).join('').replaceAll('drumvesta:', "'self'");
+})();
 
 const TYPY = {
   '.html': 'text/html; charset=utf-8',
@@ -42,7 +51,9 @@ async function spustiServer() {
       const subor = path.resolve(koren.priecinok, '.' + cesta.slice(koren.predpona.length - 1));
       if (!subor.startsWith(koren.priecinok + path.sep)) throw new Error('outside');
       const obsah = await fs.readFile(subor.endsWith(path.sep) ? path.join(subor, 'index.html') : subor);
-      odp.writeHead(200, { 'content-type': TYPY[path.extname(subor)] ?? 'application/octet-stream', 'cache-control': 'no-store' });
+      const hlavicky = { 'content-type': TYPY[path.extname(subor)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
+      if (koren.predpona === '/') hlavicky['content-security-policy'] = POLITIKA;
+      odp.writeHead(200, hlavicky);
       odp.end(obsah);
     } catch {
       odp.writeHead(404, { 'content-type': 'text/plain' });
