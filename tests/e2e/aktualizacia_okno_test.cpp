@@ -191,15 +191,23 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   const std::string web = deti(program->pid());
   EXPECT_NE(web.find("WebKit"), std::string::npos) << web;
 
-  // The click opens the question: its veil covers the button.
+  // A click opens the question (its veil covers the button); Escape says no,
+  // the button stays and nothing is installed.
   const int x = (tlacidlo->x0 + tlacidlo->x1) / 2, y = (tlacidlo->y0 + tlacidlo->y1) / 2;
-  ASSERT_EQ(nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
-                    displej).kod,
-            0);
-  ASSERT_TRUE(pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); })) << "no question";
-  EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed before the answer";
+  auto otvor_otazku = [&] {
+    return nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
+                   displej).kod == 0 &&
+           pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
+  };
+  ASSERT_TRUE(otvor_otazku()) << "no question";
+  ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "Escape"}, displej).kod, 0);
+  EXPECT_TRUE(pockaj(10s, [&] { return tlacidlo_aktualizacie(odfot_okno(displej, okno)).has_value(); }))
+      << "the question did not close or the button went";
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
 
-  // Enter says yes: the program installs, restarts, and the new version's window comes up in the same process.
+  // Asked again, Enter says yes: the update still prepared in memory is
+  // installed, and the new version's window comes up in the same process.
+  ASSERT_TRUE(otvor_otazku()) << "no question the second time";
   ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "Return"}, displej).kod, 0);
   std::string nove_okno;
   ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = najdi_okno(displej, "Drumvesta 0.3.0")).empty(); }))
