@@ -6,11 +6,14 @@
 // right of the version pill; a click on it and Enter on the question install
 // the release in place of the executable, and the same process comes back up
 // as the new version (nova_verzia, whose window is titled with its version).
-// A package signed with another key shows no button and replaces nothing.
+// With the real program as the release, its window and page come back after
+// the restart. A package signed with another key shows no button and
+// replaces nothing.
 //
 // With DRUMVESTA_SNIMKA_AKTUALIZACIE set to a file name, the window with the
 // button is also saved there as a PNG (docs/aktualizacia.png is made so).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,6 +153,25 @@ class AktualizaciaVOkne : public testing::Test {
     return pockaj(60s, [&] { return server->ziadosti().size() >= 2; });
   }
 
+  // The update button once the page's check has answered.
+  std::optional<Box> pockaj_na_tlacidlo(const std::string& okno) {
+    std::optional<Box> tlacidlo;
+    if (!pockaj_na_kontrolu()) return std::nullopt;
+    pockaj(15s, [&] { return (tlacidlo = tlacidlo_aktualizacie(odfot_okno(displej, okno))).has_value(); });
+    return tlacidlo;
+  }
+
+  // Clicks the button like a user; true once the question's veil covers it.
+  bool opytaj_sa(const std::string& okno, const Box& tlacidlo) {
+    const int x = (tlacidlo.x0 + tlacidlo.x1) / 2, y = (tlacidlo.y0 + tlacidlo.y1) / 2;
+    return nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
+                   displej).kod == 0 &&
+           pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
+  }
+  bool stlac(const std::string& okno, const std::string& klaves) {
+    return nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", klaves}, displej).kod == 0;
+  }
+
   std::vector<std::string> subory() {
     std::vector<std::string> mena;
     for (const auto& p : fs::directory_iterator(kopia)) mena.push_back(p.path().filename());
@@ -174,12 +196,9 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   vydaj(kluc);
   const std::string okno = spusti_kopiu();
   ASSERT_FALSE(okno.empty()) << chyby();
-  ASSERT_TRUE(pockaj_na_kontrolu()) << chyby();
 
-  std::optional<Box> tlacidlo;
-  Snimka snimka;
-  ASSERT_TRUE(pockaj(15s, [&] { return (tlacidlo = tlacidlo_aktualizacie(snimka = odfot_okno(displej, okno))).has_value(); }))
-      << "no update button in the top bar\n" << chyby();
+  const auto tlacidlo = pockaj_na_tlacidlo(okno);
+  ASSERT_TRUE(tlacidlo) << "no update button in the top bar after the check\n" << chyby();
   // Right of the icon, the name and the version pill, within the top bar.
   EXPECT_GT(tlacidlo->x0, 120);
   EXPECT_LT(tlacidlo->y1, 70);
@@ -193,22 +212,16 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
 
   // A click opens the question (its veil covers the button); Escape says no,
   // the button stays and nothing is installed.
-  const int x = (tlacidlo->x0 + tlacidlo->x1) / 2, y = (tlacidlo->y0 + tlacidlo->y1) / 2;
-  auto otvor_otazku = [&] {
-    return nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
-                   displej).kod == 0 &&
-           pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
-  };
-  ASSERT_TRUE(otvor_otazku()) << "no question";
-  ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "Escape"}, displej).kod, 0);
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question";
+  ASSERT_TRUE(stlac(okno, "Escape"));
   EXPECT_TRUE(pockaj(10s, [&] { return tlacidlo_aktualizacie(odfot_okno(displej, okno)).has_value(); }))
       << "the question did not close or the button went";
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
 
   // Asked again, Enter says yes: the update still prepared in memory is
   // installed, and the new version's window comes up in the same process.
-  ASSERT_TRUE(otvor_otazku()) << "no question the second time";
-  ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "Return"}, displej).kod, 0);
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question the second time";
+  ASSERT_TRUE(stlac(okno, "Return"));
   std::string nove_okno;
   ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = najdi_okno(displej, "Drumvesta 0.3.0")).empty(); }))
       << "the new version did not come up\n" << chyby() << precitaj(koren / "drumvesta.out");
@@ -226,6 +239,51 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
   EXPECT_EQ(program->pockaj_na_koniec(10s), 0);
+}
+
+// The real program as the release (this build with bytes appended, so it is
+// another file): after yes the same process runs the installed file, and its
+// window and page come back, the page fresh (the pill alone, no button).
+TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
+  nova = stara + "\n0.3.0\n";
+  vydaj(kluc);
+  const std::string okno = spusti_kopiu();
+  ASSERT_FALSE(okno.empty()) << chyby();
+  const auto tlacidlo = pockaj_na_tlacidlo(okno);
+  ASSERT_TRUE(tlacidlo) << chyby();
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo));
+  ASSERT_TRUE(stlac(okno, "Return"));
+
+  const pid_t pid = program->pid();
+  // The file the process runs is the one now installed (before, the old one was).
+  auto spusteny_subor = [&] {
+    struct stat bezi, nainstalovany;
+    return ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &bezi) == 0 &&
+           ::stat((kopia / "drumvesta").c_str(), &nainstalovany) == 0 && bezi.st_ino == nainstalovany.st_ino &&
+           bezi.st_dev == nainstalovany.st_dev;
+  };
+  ASSERT_TRUE(pockaj(30s, [&] { return !program->bezi() || (precitaj(kopia / "drumvesta").size() == nova.size() && spusteny_subor()); }))
+      << "the process does not run the installed file\n" << chyby();
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), nova);
+
+  // The version pill: the top bar's colour of it (#E6EEEA) left of where the button was.
+  auto pilulka = [&](const Snimka& s) {
+    int n = 0;
+    for (int y = 0; y < std::min(s.vyska, 70); ++y)
+      for (int x = 0; x < std::min(s.sirka, tlacidlo->x0); ++x) n += s.pixel(x, y) == 0xE6EEEA;
+    return n >= 200;
+  };
+  std::string nove_okno;
+  ASSERT_TRUE(pockaj(60s, [&] {
+    if ((nove_okno = najdi_okno(displej, "Drumvesta")).empty()) return false;
+    const auto s = odfot_okno(displej, nove_okno);
+    return pilulka(s) && !tlacidlo_aktualizacie(s);
+  })) << "the window did not come back with its page\n" << chyby();
+  EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(pid) + "\n");
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
+  EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();
 }
 
 TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
