@@ -49,11 +49,7 @@ TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   ASSERT_TRUE(fs::is_directory(data));
 
   std::string okno;
-  ASSERT_TRUE(pockaj(20s, [&] {
-    auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej);
-    okno = v.vystup.substr(0, v.vystup.find('\n'));
-    return v.kod == 0 && !okno.empty();
-  })) << chyby();
+  ASSERT_TRUE(pockaj(20s, [&] { return !(okno = najdi_okno(displej, "Drumvesta")).empty(); })) << chyby();
 
   // The window as configured: inner size, centred on the 1600 × 1000 screen,
   // its minimum, its class and an icon drawn from ikona.svg.

@@ -156,6 +156,7 @@ class Proces {
     }
   }
   bool spusteny() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
   bool bezi() {
     if (pid_ <= 0 || stav_) return false;
     int s = 0;

@@ -1,0 +1,315 @@
+// An update through the real window under Xvfb, driven like a user. The copy
+// is installed by tools/instaluj-kopiu into a temporary folder and pointed by
+// aktualizacie.json at a loopback HTTPS server with this run's certificate
+// and minisign key. 20 s after start the page's background check finds,
+// downloads and verifies the newer release and the update button appears
+// right of the version pill; a click on it and Enter on the question install
+// the release in place of the executable, and the same process comes back up
+// as the new version (nova_verzia, whose window is titled with its version).
+// With the real program as the release, its window and page come back after
+// the restart. A package signed with another key shows no button and
+// replaces nothing.
+//
+// With DRUMVESTA_SNIMKA_AKTUALIZACIE set to a file name, the window with the
+// button is also saved there as a PNG (docs/aktualizacia.png is made so).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "aktualizacia/aktualizator.h"
+#include "aktualizacia/podpisy_testu.h"
+#include "e2e/https_testovaci.h"
+#include "e2e/okno_testovacie.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string CIEL = ciel_tohto_programu("0.2.1").ciel();
+const std::string DOTAZ = "/aktualizacia?ciel=" + CIEL + "&verzia=0.2.1";
+const std::string BALIK = "/drumvesta-0.3.0";
+
+// Where the update button is on a screenshot of the window: the box of its
+// background colour (#E4EEFA) in the top bar's brand block at the top left,
+// with text of its colour (#134C8E) inside. Nothing when it is not visible
+// (not drawn, or under the question's veil).
+struct Box {
+  int x0, y0, x1, y1;
+};
+std::optional<Box> tlacidlo_aktualizacie(const Snimka& s) {
+  Box b{s.sirka, s.vyska, -1, -1};
+  int pozadie = 0;
+  for (int y = 0; y < std::min(s.vyska, 90); ++y)
+    for (int x = 0; x < std::min(s.sirka, 600); ++x)
+      if (s.pixel(x, y) == 0xE4EEFA) {
+        ++pozadie;
+        b = {std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x), std::max(b.y1, y)};
+      }
+  if (pozadie < 200) return std::nullopt;
+  int text = 0;
+  for (int y = b.y0; y <= b.y1; ++y)
+    for (int x = b.x0; x <= b.x1; ++x) {
+      const auto p = s.pixel(x, y);
+      if (std::abs(int(p >> 16) - 0x13) + std::abs(int(p >> 8 & 0xFF) - 0x4C) + std::abs(int(p & 0xFF) - 0x8E) < 60) ++text;
+    }
+  if (text < 20) return std::nullopt;
+  return b;
+}
+
+// The commands of the processes whose parent is `rodic`, one a line.
+std::string deti(pid_t rodic) {
+  std::string mena;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    if (!std::isdigit(static_cast<unsigned char>(p.path().filename().string()[0]))) continue;
+    const std::string stat = precitaj(p.path() / "stat");
+    // "pid (comm) state ppid …": comm may hold blanks, so read after its last ')'.
+    const auto zatvorka = stat.rfind(')');
+    if (zatvorka == std::string::npos) continue;
+    std::istringstream zvysok(stat.substr(zatvorka + 1));
+    std::string stav;
+    pid_t ppid = 0;
+    if (zvysok >> stav >> ppid && ppid == rodic && stav != "Z")
+      mena += stat.substr(stat.find('(') + 1, zatvorka - stat.find('(') - 1) + "\n";
+  }
+  return mena;
+}
+
+class AktualizaciaVOkne : public testing::Test {
+ protected:
+  void SetUp() override {
+    koren = podpisy.priecinok() / "okno";
+    kopia = koren / "kopia";
+    for (const char* p : {"domov", "beh"}) fs::create_directories(koren / p);
+    fs::permissions(koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
+    xvfb = std::make_unique<XvfbTestovaci>(koren / "xvfb");
+    ASSERT_FALSE(xvfb->displej().empty()) << precitaj(koren / "xvfb.err");
+    displej = xvfb->displej();
+    kluc = podpisy.novy_kluc("kluc");
+    ASSERT_FALSE(kluc.sukromny.empty());
+    server = std::make_unique<HttpsTestovaci>(koren / "server");
+    ASSERT_FALSE(server->adresa().empty());
+    nova = precitaj(DRUMVESTA_NOVA_VERZIA);
+    stara = precitaj(DRUMVESTA_PROGRAM);
+
+    // The installed copy as a user makes it, then this run's server and key.
+    auto v = spusti_proces({std::string(DRUMVESTA_ZDROJE) + "/tools/instaluj-kopiu", "--program", DRUMVESTA_PROGRAM,
+                            "--priecinok", kopia.string()},
+                           {{"HOME", (koren / "domov").string()}, {"XDG_DATA_HOME", (koren / "domov" / "data").string()}},
+                           60s);
+    ASSERT_EQ(v.kod, 0) << v.vystup << v.chyby;
+    fs::copy_file(server->certifikat(), kopia / "ca.pem");
+    std::ofstream(kopia / "aktualizacie.json")
+        << nlohmann::json{{"adresa", server->adresa() + "/aktualizacia?ciel={{target}}-{{arch}}&verzia={{current_version}}"},
+                          {"verejnyKluc", kluc.verejny_base64},
+                          {"autority", "ca.pem"}}
+               .dump();
+    subory_kopie = subory();
+  }
+  void TearDown() override {
+    program.reset();
+    server.reset();
+    xvfb.reset();
+  }
+
+  // Release 0.3.0 of `balik`, signed with `podpisal`.
+  void vydaj(const PodpisyTestu::Kluc& podpisal) {
+    server->nastav(DOTAZ, {.telo = nlohmann::json{{"verzia", "0.3.0"},
+                                                  {"ciel", CIEL},
+                                                  {"adresa", server->adresa() + BALIK},
+                                                  {"velkost", nova.size()},
+                                                  {"podpis", podpisy.podpis(podpisal, nova, "verzia=0.3.0 ciel=" + CIEL)}}
+                                       .dump()});
+    server->nastav(BALIK, {.telo = nova});
+    server->spusti(10, 150s);
+  }
+
+  // Starts the copy and answers its window once the page's start has run
+  // (the first-run templates are saved just before the page is drawn).
+  std::string spusti_kopiu() {
+    program = std::make_unique<Proces>(std::vector<std::string>{(kopia / "drumvesta").string()}, prostredie_okna(koren, displej),
+                                       koren / "drumvesta");
+    if (!program->spusteny()) return "";
+    std::string okno;
+    if (!pockaj(60s, [&] { return !program->bezi() || !(okno = najdi_okno(displej, "Drumvesta")).empty(); })) return "";
+    const fs::path sablony = koren / "domov" / "data" / "BELMIK" / "Tabrino" / "sablony";
+    pockaj(30s, [&] {
+      std::error_code ec;
+      for (const auto& s : fs::directory_iterator(sablony, ec))
+        if (s.path().extension() == ".json") return true;
+      return false;
+    });
+    return okno;
+  }
+
+  // Waits for the background check 20 s after the start: both of its requests.
+  bool pockaj_na_kontrolu() {
+    return pockaj(60s, [&] { return server->ziadosti().size() >= 2; });
+  }
+
+  // The update button once the page's check has answered.
+  std::optional<Box> pockaj_na_tlacidlo(const std::string& okno) {
+    std::optional<Box> tlacidlo;
+    if (!pockaj_na_kontrolu()) return std::nullopt;
+    pockaj(15s, [&] { return (tlacidlo = tlacidlo_aktualizacie(odfot_okno(displej, okno))).has_value(); });
+    return tlacidlo;
+  }
+
+  // Clicks the button like a user; true once the question's veil covers it.
+  bool opytaj_sa(const std::string& okno, const Box& tlacidlo) {
+    const int x = (tlacidlo.x0 + tlacidlo.x1) / 2, y = (tlacidlo.y0 + tlacidlo.y1) / 2;
+    return nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
+                   displej).kod == 0 &&
+           pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
+  }
+  bool stlac(const std::string& okno, const std::string& klaves) {
+    return nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", klaves}, displej).kod == 0;
+  }
+
+  std::vector<std::string> subory() {
+    std::vector<std::string> mena;
+    for (const auto& p : fs::directory_iterator(kopia)) mena.push_back(p.path().filename());
+    std::sort(mena.begin(), mena.end());
+    return mena;
+  }
+  std::string chyby() { return precitaj(koren / "drumvesta.err"); }
+
+  PodpisyTestu podpisy;
+  PodpisyTestu::Kluc kluc;
+  fs::path koren, kopia;
+  std::unique_ptr<XvfbTestovaci> xvfb;
+  std::string displej;
+  std::unique_ptr<HttpsTestovaci> server;
+  std::unique_ptr<Proces> program;
+  std::string nova, stara;
+  std::vector<std::string> subory_kopie;
+};
+
+TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
+  EXPECT_EQ(subory_kopie, (std::vector<std::string>{"aktualizacie.json", "ca.pem", "drumvesta", "ikona.svg", "uninstall.exe"}));
+  vydaj(kluc);
+  const std::string okno = spusti_kopiu();
+  ASSERT_FALSE(okno.empty()) << chyby();
+
+  const auto tlacidlo = pockaj_na_tlacidlo(okno);
+  ASSERT_TRUE(tlacidlo) << "no update button in the top bar after the check\n" << chyby();
+  // Right of the icon, the name and the version pill, within the top bar.
+  EXPECT_GT(tlacidlo->x0, 120);
+  EXPECT_LT(tlacidlo->y1, 70);
+  EXPECT_GE(tlacidlo->y1 - tlacidlo->y0, 15);
+  if (const char* cesta = std::getenv("DRUMVESTA_SNIMKA_AKTUALIZACIE")) {
+    EXPECT_EQ(nastroj({"/usr/bin/import", "-window", okno, cesta}, displej).kod, 0);
+  }
+
+  const std::string web = deti(program->pid());
+  EXPECT_NE(web.find("WebKit"), std::string::npos) << web;
+
+  // A click opens the question (its veil covers the button); Escape says no,
+  // the button stays and nothing is installed.
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question";
+  ASSERT_TRUE(stlac(okno, "Escape"));
+  EXPECT_TRUE(pockaj(10s, [&] { return tlacidlo_aktualizacie(odfot_okno(displej, okno)).has_value(); }))
+      << "the question did not close or the button went";
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
+
+  // Asked again, Enter says yes: the update still prepared in memory is
+  // installed, and the new version's window comes up in the same process.
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question the second time";
+  ASSERT_TRUE(stlac(okno, "Return"));
+  std::string nove_okno;
+  ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = najdi_okno(displej, "Drumvesta 0.3.0")).empty(); }))
+      << "the new version did not come up\n" << chyby() << precitaj(koren / "drumvesta.out");
+  EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(program->pid()) + "\n");
+  EXPECT_TRUE(pockaj(10s, [&] { return najdi_okno(displej, "Drumvesta").empty(); })) << "the old window stayed";
+  EXPECT_EQ(precitaj(koren / "drumvesta.out"), "nova verzia:\n");
+  // The old window's web processes ended with it rather than outliving the restart.
+  EXPECT_TRUE(pockaj(10s, [&] { return deti(program->pid()).empty(); })) << deti(program->pid());
+
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), nova);
+  EXPECT_EQ(static_cast<unsigned>(fs::status(kopia / "drumvesta").permissions()), 0755u);
+  EXPECT_EQ(subory(), subory_kopie) << "a temporary file was left";
+  // Fetched once, ahead of the click; the install needed no network.
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
+  EXPECT_EQ(program->pockaj_na_koniec(10s), 0);
+}
+
+// The real program as the release (this build with bytes appended, so it is
+// another file): after yes the same process runs the installed file, and its
+// window and page come back, the page fresh (the pill alone, no button).
+TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
+  nova = stara + "\n0.3.0\n";
+  vydaj(kluc);
+  const std::string okno = spusti_kopiu();
+  ASSERT_FALSE(okno.empty()) << chyby();
+  const auto tlacidlo = pockaj_na_tlacidlo(okno);
+  ASSERT_TRUE(tlacidlo) << chyby();
+  ASSERT_TRUE(opytaj_sa(okno, *tlacidlo));
+  ASSERT_TRUE(stlac(okno, "Return"));
+
+  const pid_t pid = program->pid();
+  // The file the process runs is the one now installed (before, the old one was).
+  auto spusteny_subor = [&] {
+    struct stat bezi, nainstalovany;
+    return ::stat(("/proc/" + std::to_string(pid) + "/exe").c_str(), &bezi) == 0 &&
+           ::stat((kopia / "drumvesta").c_str(), &nainstalovany) == 0 && bezi.st_ino == nainstalovany.st_ino &&
+           bezi.st_dev == nainstalovany.st_dev;
+  };
+  ASSERT_TRUE(pockaj(30s, [&] { return !program->bezi() || (precitaj(kopia / "drumvesta").size() == nova.size() && spusteny_subor()); }))
+      << "the process does not run the installed file\n" << chyby();
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), nova);
+
+  // The version pill: the top bar's colour of it (#E6EEEA) left of where the button was.
+  auto pilulka = [&](const Snimka& s) {
+    int n = 0;
+    for (int y = 0; y < std::min(s.vyska, 70); ++y)
+      for (int x = 0; x < std::min(s.sirka, tlacidlo->x0); ++x) n += s.pixel(x, y) == 0xE6EEEA;
+    return n >= 200;
+  };
+  std::string nove_okno;
+  ASSERT_TRUE(pockaj(60s, [&] {
+    if ((nove_okno = najdi_okno(displej, "Drumvesta")).empty()) return false;
+    const auto s = odfot_okno(displej, nove_okno);
+    return pilulka(s) && !tlacidlo_aktualizacie(s);
+  })) << "the window did not come back with its page\n" << chyby();
+  EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(pid) + "\n");
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
+  EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();
+}
+
+TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
+  PodpisyTestu::Kluc iny = podpisy.novy_kluc("iny");
+  ASSERT_FALSE(iny.sukromny.empty());
+  vydaj(iny);
+  const std::string okno = spusti_kopiu();
+  ASSERT_FALSE(okno.empty()) << chyby();
+  ASSERT_TRUE(pockaj_na_kontrolu()) << chyby();
+
+  // Verification takes milliseconds; the page has long answered when these are taken.
+  std::this_thread::sleep_for(2s);
+  for (int i = 0; i < 3; ++i) {
+    const Snimka s = odfot_okno(displej, okno);
+    ASSERT_GT(s.sirka, 0);
+    EXPECT_FALSE(tlacidlo_aktualizacie(s)) << "an update button for a package signed with another key";
+    std::this_thread::sleep_for(500ms);
+  }
+  EXPECT_TRUE(program->bezi());
+  EXPECT_EQ(najdi_okno(displej, "Drumvesta"), okno);
+  EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);
+  EXPECT_EQ(subory(), subory_kopie);
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+  EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();
+}
+
+}  // namespace
