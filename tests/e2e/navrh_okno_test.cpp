@@ -17,42 +17,19 @@ using namespace okno_test;
 
 class NavrhOkno : public Okno {
  protected:
-  // The file of the first-run template named `nazov`, once both samples are written.
-  fs::path subor_sablony(const std::string& nazov) {
-    fs::path najdeny;
-    pockaj(60s, [&] {
-      std::error_code ec;
-      int pocet = 0;
-      for (const auto& s : fs::directory_iterator(data / "sablony", ec)) {
-        if (s.path().extension() != ".json") continue;
-        ++pocet;
-        if (precitaj(s.path()).contains("\"nazov\": \"" + nazov + "\"")) najdeny = s.path();
-      }
-      return pocet == 2 && !najdeny.empty();
-    });
-    return najdeny;
-  }
-
-  // Keys typed into the window, one xdotool call.
-  void klavesy(const std::vector<std::string>& klucove) {
-    std::vector<std::string> a{"/usr/bin/xdotool", "key", "--window", okno, "--delay", "40"};
-    a.insert(a.end(), klucove.begin(), klucove.end());
-    nastroj(a, displej);
-  }
-  void tab(int n) { klavesy(std::vector<std::string>(static_cast<std::size_t>(n), "Tab")); }
+  void klavesy(const std::vector<std::string>& mena) { okno_test::klavesy(displej, okno, mena); }
+  void tab(int n) { klavesy(okno_test::tab(n)); }
 
   // Starts the program on a fresh data folder and waits for its window and first-run samples.
   void spusti(std::unique_ptr<Proces>& drumvesta) {
     displej = spusti_xvfb();
     ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-    drumvesta = std::make_unique<Proces>(std::vector<std::string>{program.string()}, prostredie_programu(displej),
-                                         koren / "drumvesta");
+    drumvesta = spusti_program(displej);
     ASSERT_TRUE(drumvesta->spusteny());
     tlacenka = subor_sablony("Tlačenka");
-    ASSERT_FALSE(tlacenka.empty()) << precitaj(koren / "drumvesta.err");
+    ASSERT_FALSE(tlacenka.empty()) << chyby();
     okno = najdi_okno(displej);
-    ASSERT_FALSE(okno.empty()) << precitaj(koren / "drumvesta.err");
-    nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno}, displej);
+    ASSERT_FALSE(okno.empty()) << chyby();
     // The page has drawn the design view once the samples are saved; give its first frame a moment.
     std::this_thread::sleep_for(500ms);
   }
@@ -82,15 +59,14 @@ TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
 
   tab(TAB_NA_TEXTAREU);
   klavesy({"ctrl+a"});
-  nastroj({"/usr/bin/xdotool", "type", "--window", okno, "--delay", "30", "Okno zapisuje"}, displej);
+  napis(displej, okno, "Okno zapisuje");
   const auto napisane = std::chrono::steady_clock::now();
   EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"Okno zapisuje\""); }))
       << precitaj(tlacenka).substr(0, 400);
   EXPECT_LT(std::chrono::steady_clock::now() - napisane, 1s + 200ms) << "saved within a second";
   EXPECT_NE(precitaj(tlacenka), povodny);
 
-  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 // Needs the host to flush the page's pending saves before the window closes (the page offers
@@ -104,8 +80,7 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
   ASSERT_TRUE(pockaj(2s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
   // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
   klavesy({"shift+Right"});
-  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
   const std::string ulozene = precitaj(tlacenka);
   const auto novy = ulozene.find("\"text\": \"New text\"");
   ASSERT_NE(novy, std::string::npos);
