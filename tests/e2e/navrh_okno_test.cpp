@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/okno.h"
 #include "e2e/proces.h"
 
@@ -41,6 +43,10 @@ class NavrhOkno : public Okno {
   // buttons, 2 check boxes, the panel's back button, X, Y and width.
   static constexpr int TAB_NA_TEXTAREU = 4 + 2 + 4 + 2 + 1 + 3 + 1;
 
+  // With nothing selected the panel is the label's: after the toolbar's last check box come its
+  // name, the size list, width, height, labels across, the gap across and the gap between labels.
+  static constexpr int TAB_NA_MEDZERU_Y = TAB_NA_TEXT + 4 + 2 + 4 + 2 + 7;
+
   std::string displej, okno;
   fs::path tlacenka;
 };
@@ -65,6 +71,27 @@ TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
       << precitaj(tlacenka).substr(0, 400);
   EXPECT_LT(std::chrono::steady_clock::now() - napisane, 1s + 200ms) << "saved within a second";
   EXPECT_NE(precitaj(tlacenka), povodny);
+
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// WebKitGTK's number input would drop a decimal comma; the panel's number fields are text fields
+// that read the first comma as the point, so "12,5" typed by a user is the number 12.5 on disk.
+TEST_F(NavrhOkno, DesatinnaCiarkaVPoliEtiketyJeCisloNaDisku) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+  auto medzera_y = [&] {
+    const auto j = nlohmann::json::parse(precitaj(tlacenka), nullptr, false);
+    return j.is_object() && j.contains("medzeraY") ? j["medzeraY"] : nlohmann::json();
+  };
+  ASSERT_EQ(medzera_y(), 3) << precitaj(tlacenka);
+
+  tab(TAB_NA_MEDZERU_Y);
+  klavesy({"ctrl+a"});
+  napis(displej, okno, "12,5");
+  klavesy({"Tab"});
+  EXPECT_TRUE(pockaj(2s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
+  EXPECT_TRUE(medzera_y().is_number()) << "stored as typed, not as a number: " << medzera_y().dump();
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -65,6 +66,29 @@ inline std::vector<std::string> tab(int n) {
 inline void klikni(const std::string& displej, const std::string& okno, int x, int y) {
   nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
           displej);
+}
+
+// The window's inner width and height, {0, 0} when xwininfo does not say.
+inline std::pair<int, int> rozmer_okna(const std::string& displej, const std::string& okno) {
+  const auto info = nastroj({"/usr/bin/xwininfo", "-id", okno}, displej).vystup;
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex(R"(Width: (\d+)\n\s*Height: (\d+))"))) return {0, 0};
+  return {std::stoi(m[1].str()), std::stoi(m[2].str())};
+}
+
+// The print view's printer column holds, in this order: the profile list, the print button, the
+// page image's export and the raw export (raw profiles only). A press in the column's own left
+// padding puts the keyboard's starting point on the column whatever its content's height (the
+// column is the last 390 px of the main area, which keeps 12 px from the window's edges); then
+// Tab `kolkaty` times and Space press that control.
+inline void stlac_v_stlpci_tlace(const std::string& displej, const std::string& okno, int kolkaty,
+                                 std::chrono::milliseconds medzera = 150ms) {
+  const auto [sirka, vyska] = rozmer_okna(displej, okno);
+  ASSERT_GT(sirka, 0) << "no size of window " << okno;
+  klikni(displej, okno, sirka - 12 - 390 + 6, vyska / 2);
+  auto k = tab(kolkaty);
+  k.push_back("space");
+  klavesy(displej, okno, k, medzera);
 }
 
 class Okno : public ::testing::Test {

@@ -74,24 +74,9 @@ class TlacOkno : public Okno {
     std::this_thread::sleep_for(1500ms);
   }
 
-  // The printer column's controls in order: the profile list, the print button, the page image's
-  // export, the raw export (raw profiles only). A press in the column's own left padding (the
-  // column is the last 390 px of the main area, which keeps 12 px from the window's edges) puts
-  // the keyboard's starting point on the column, whatever its content's height; Tab then counts
-  // from its first control.
   void stlac_v_stlpci(const std::string& displej, const std::string& okno, int kolkaty) {
-    const auto info = nastroj({"/usr/bin/xwininfo", "-id", okno}, displej).vystup;
-    const std::smatch m = [&] {
-      std::smatch v;
-      std::regex_search(info, v, std::regex(R"(Width: (\d+)\n\s*Height: (\d+))"));
-      return v;
-    }();
-    ASSERT_FALSE(m.empty()) << info;
-    const int sirka = std::stoi(m[1].str()), vyska = std::stoi(m[2].str());
-    klikni(displej, okno, sirka - 12 - 390 + 6, vyska / 2);
-    auto k = tab(kolkaty);
-    k.push_back("space");
-    klavesy(displej, okno, k);
+    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, kolkaty));
+    std::this_thread::sleep_for(400ms);
   }
 
   CupsTestovaci cups;
