@@ -357,7 +357,6 @@ function kresliNahlad(strana, p) {
   const plocha = plochaZBitov(strana.bity, strana.sirkaPx, strana.vyskaPx);
   plocha.style.maxWidth = "100%";
   plocha.style.height = "auto";
-  plocha.style.imageRendering = "pixelated";
   miesto.append(plocha);
   popis.textContent = t("tlac.nahladPopis", {
     r: S.vybranyRiadok + 1,
