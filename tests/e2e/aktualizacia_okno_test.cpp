@@ -24,12 +24,14 @@
 #include "aktualizacia/aktualizator.h"
 #include "aktualizacia/podpisy_testu.h"
 #include "e2e/https_testovaci.h"
-#include "e2e/okno_testovacie.h"
+#include "e2e/okno.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+using namespace okno_test;
 
 const std::string CIEL = ciel_tohto_programu("0.2.1").ciel();
 const std::string DOTAZ = "/aktualizacia?ciel=" + CIEL + "&verzia=0.2.1";
@@ -88,9 +90,8 @@ class AktualizaciaVOkne : public testing::Test {
     kopia = koren / "kopia";
     for (const char* p : {"domov", "beh"}) fs::create_directories(koren / p);
     fs::permissions(koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
-    xvfb = std::make_unique<XvfbTestovaci>(koren / "xvfb");
-    ASSERT_FALSE(xvfb->displej().empty()) << precitaj(koren / "xvfb.err");
-    displej = xvfb->displej();
+    displej = spusti_xvfb(xvfb, koren);
+    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
     kluc = podpisy.novy_kluc("kluc");
     ASSERT_FALSE(kluc.sukromny.empty());
     server = std::make_unique<HttpsTestovaci>(koren / "server");
@@ -137,7 +138,7 @@ class AktualizaciaVOkne : public testing::Test {
                                        koren / "drumvesta");
     if (!program->spusteny()) return "";
     std::string okno;
-    if (!pockaj(60s, [&] { return !program->bezi() || !(okno = najdi_okno(displej, "Drumvesta")).empty(); })) return "";
+    if (!pockaj(60s, [&] { return !program->bezi() || !(okno = okno_s_titulom(displej, "Drumvesta")).empty(); })) return "";
     const fs::path sablony = koren / "domov" / "data" / "BELMIK" / "Tabrino" / "sablony";
     pockaj(30s, [&] {
       std::error_code ec;
@@ -183,7 +184,7 @@ class AktualizaciaVOkne : public testing::Test {
   PodpisyTestu podpisy;
   PodpisyTestu::Kluc kluc;
   fs::path koren, kopia;
-  std::unique_ptr<XvfbTestovaci> xvfb;
+  std::unique_ptr<Proces> xvfb;
   std::string displej;
   std::unique_ptr<HttpsTestovaci> server;
   std::unique_ptr<Proces> program;
@@ -223,10 +224,10 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question the second time";
   ASSERT_TRUE(stlac(okno, "Return"));
   std::string nove_okno;
-  ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = najdi_okno(displej, "Drumvesta 0.3.0")).empty(); }))
+  ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = okno_s_titulom(displej, "Drumvesta 0.3.0")).empty(); }))
       << "the new version did not come up\n" << chyby() << precitaj(koren / "drumvesta.out");
   EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(program->pid()) + "\n");
-  EXPECT_TRUE(pockaj(10s, [&] { return najdi_okno(displej, "Drumvesta").empty(); })) << "the old window stayed";
+  EXPECT_TRUE(pockaj(10s, [&] { return okno_s_titulom(displej, "Drumvesta").empty(); })) << "the old window stayed";
   EXPECT_EQ(precitaj(koren / "drumvesta.out"), "nova verzia:\n");
   // The old window's web processes ended with it rather than outliving the restart.
   EXPECT_TRUE(pockaj(10s, [&] { return deti(program->pid()).empty(); })) << deti(program->pid());
@@ -275,7 +276,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   };
   std::string nove_okno;
   ASSERT_TRUE(pockaj(60s, [&] {
-    if ((nove_okno = najdi_okno(displej, "Drumvesta")).empty()) return false;
+    if ((nove_okno = okno_s_titulom(displej, "Drumvesta")).empty()) return false;
     const auto s = odfot_okno(displej, nove_okno);
     return pilulka(s) && !tlacidlo_aktualizacie(s);
   })) << "the window did not come back with its page\n" << chyby();
@@ -303,7 +304,7 @@ TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
     std::this_thread::sleep_for(500ms);
   }
   EXPECT_TRUE(program->bezi());
-  EXPECT_EQ(najdi_okno(displej, "Drumvesta"), okno);
+  EXPECT_EQ(okno_s_titulom(displej, "Drumvesta"), okno);
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);
   EXPECT_EQ(subory(), subory_kopie);
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));

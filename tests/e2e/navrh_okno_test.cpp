@@ -8,6 +8,8 @@
 #include <string>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "e2e/okno.h"
 #include "e2e/proces.h"
 
@@ -17,42 +19,19 @@ using namespace okno_test;
 
 class NavrhOkno : public Okno {
  protected:
-  // The file of the first-run template named `nazov`, once both samples are written.
-  fs::path subor_sablony(const std::string& nazov) {
-    fs::path najdeny;
-    pockaj(60s, [&] {
-      std::error_code ec;
-      int pocet = 0;
-      for (const auto& s : fs::directory_iterator(data / "sablony", ec)) {
-        if (s.path().extension() != ".json") continue;
-        ++pocet;
-        if (precitaj(s.path()).contains("\"nazov\": \"" + nazov + "\"")) najdeny = s.path();
-      }
-      return pocet == 2 && !najdeny.empty();
-    });
-    return najdeny;
-  }
-
-  // Keys typed into the window, one xdotool call.
-  void klavesy(const std::vector<std::string>& klucove) {
-    std::vector<std::string> a{"/usr/bin/xdotool", "key", "--window", okno, "--delay", "40"};
-    a.insert(a.end(), klucove.begin(), klucove.end());
-    nastroj(a, displej);
-  }
-  void tab(int n) { klavesy(std::vector<std::string>(static_cast<std::size_t>(n), "Tab")); }
+  void klavesy(const std::vector<std::string>& mena) { okno_test::klavesy(displej, okno, mena); }
+  void tab(int n) { klavesy(okno_test::tab(n)); }
 
   // Starts the program on a fresh data folder and waits for its window and first-run samples.
   void spusti(std::unique_ptr<Proces>& drumvesta) {
     displej = spusti_xvfb();
     ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-    drumvesta = std::make_unique<Proces>(std::vector<std::string>{program.string()}, prostredie_programu(displej),
-                                         koren / "drumvesta");
+    drumvesta = spusti_program(displej);
     ASSERT_TRUE(drumvesta->spusteny());
     tlacenka = subor_sablony("Tlačenka");
-    ASSERT_FALSE(tlacenka.empty()) << precitaj(koren / "drumvesta.err");
+    ASSERT_FALSE(tlacenka.empty()) << chyby();
     okno = najdi_okno(displej);
-    ASSERT_FALSE(okno.empty()) << precitaj(koren / "drumvesta.err");
-    nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno}, displej);
+    ASSERT_FALSE(okno.empty()) << chyby();
     // The page has drawn the design view once the samples are saved; give its first frame a moment.
     std::this_thread::sleep_for(500ms);
   }
@@ -63,6 +42,10 @@ class NavrhOkno : public Okno {
   // From "Text" to the new text element's text area: 4 more add buttons, undo, redo, 4 zoom
   // buttons, 2 check boxes, the panel's back button, X, Y and width.
   static constexpr int TAB_NA_TEXTAREU = 4 + 2 + 4 + 2 + 1 + 3 + 1;
+
+  // With nothing selected the panel is the label's: after the toolbar's last check box come its
+  // name, the size list, width, height, labels across, the gap across and the gap between labels.
+  static constexpr int TAB_NA_MEDZERU_Y = TAB_NA_TEXT + 4 + 2 + 4 + 2 + 7;
 
   std::string displej, okno;
   fs::path tlacenka;
@@ -82,15 +65,35 @@ TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
 
   tab(TAB_NA_TEXTAREU);
   klavesy({"ctrl+a"});
-  nastroj({"/usr/bin/xdotool", "type", "--window", okno, "--delay", "30", "Okno zapisuje"}, displej);
+  napis(displej, okno, "Okno zapisuje");
   const auto napisane = std::chrono::steady_clock::now();
   EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"Okno zapisuje\""); }))
       << precitaj(tlacenka).substr(0, 400);
   EXPECT_LT(std::chrono::steady_clock::now() - napisane, 1s + 200ms) << "saved within a second";
   EXPECT_NE(precitaj(tlacenka), povodny);
 
-  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// WebKitGTK's number input would drop a decimal comma; the panel's number fields are text fields
+// that read the first comma as the point, so "12,5" typed by a user is the number 12.5 on disk.
+TEST_F(NavrhOkno, DesatinnaCiarkaVPoliEtiketyJeCisloNaDisku) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+  auto medzera_y = [&] {
+    const auto j = nlohmann::json::parse(precitaj(tlacenka), nullptr, false);
+    return j.is_object() && j.contains("medzeraY") ? j["medzeraY"] : nlohmann::json();
+  };
+  ASSERT_EQ(medzera_y(), 3) << precitaj(tlacenka);
+
+  tab(TAB_NA_MEDZERU_Y);
+  klavesy({"ctrl+a"});
+  napis(displej, okno, "12,5");
+  klavesy({"Tab"});
+  EXPECT_TRUE(pockaj(2s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
+  EXPECT_TRUE(medzera_y().is_number()) << "stored as typed, not as a number: " << medzera_y().dump();
+
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 // Needs the host to flush the page's pending saves before the window closes (the page offers
@@ -104,8 +107,7 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
   ASSERT_TRUE(pockaj(2s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
   // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
   klavesy({"shift+Right"});
-  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
   const std::string ulozene = precitaj(tlacenka);
   const auto novy = ulozene.find("\"text\": \"New text\"");
   ASSERT_NE(novy, std::string::npos);

@@ -1,67 +1,141 @@
 #pragma once
-// The real window under a private Xvfb: a fixture that copies the program beside a fresh data
-// folder, starts the X server and gives the program an environment of its own, and the tools
-// the tests look at and drive the window with.
+// The real window under a private Xvfb, for every window test: a fixture that copies the program
+// beside a fresh data folder (the folder beside the copy is new), starts the X server, gives the
+// program an environment of its own, and the tools that find, drive, look at and close the window.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <X11/Xlib.h>
-
+#include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e/proces.h"
+#include "e2e/xvfb.h"
 
 namespace okno_test {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The tools the test looks at the window with.
-inline VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& displej) {
-  return spusti_proces(argumenty, {{"DISPLAY", displej}}, 10s);
+// The X tools the test looks at and drives the window with, on `displej`.
+inline VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::string& displej,
+                               std::chrono::milliseconds limit = 20s) {
+  return spusti_proces(argumenty, {{"DISPLAY", displej}}, limit);
 }
 
-// Asks the window to close as a window manager's close button does.
-inline bool zatvor_okno(const std::string& displej, unsigned long okno) {
-  Display* d = ::XOpenDisplay(displej.c_str());
-  if (!d) return false;
-  XEvent udalost{};
-  udalost.xclient.type = ClientMessage;
-  udalost.xclient.window = okno;
-  udalost.xclient.message_type = ::XInternAtom(d, "WM_PROTOCOLS", False);
-  udalost.xclient.format = 32;
-  udalost.xclient.data.l[0] = static_cast<long>(::XInternAtom(d, "WM_DELETE_WINDOW", False));
-  udalost.xclient.data.l[1] = CurrentTime;
-  const bool poslane = ::XSendEvent(d, okno, False, NoEventMask, &udalost) != 0;
-  ::XSync(d, False);
-  ::XCloseDisplay(d);
-  return poslane;
+// The id of the visible window titled exactly `titul`; empty when none. (GTK also gives an
+// unmapped client-leader window the same title, hence --onlyvisible.)
+inline std::string okno_s_titulom(const std::string& displej, const std::string& titul) {
+  auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + titul + "$"}, displej);
+  return v.kod == 0 ? v.vystup.substr(0, v.vystup.find('\n')) : "";
 }
 
-// Reads a pipe until what came satisfies `hotovo`, the pipe closes or the
-// limit passes; closes it and answers what came.
-inline std::string citaj_rura(int fd, std::chrono::milliseconds limit, const std::function<bool(const std::string&)>& hotovo) {
-  std::string precitane;
-  pollfd p{fd, POLLIN, 0};
-  const auto koniec = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < koniec && !hotovo(precitane)) {
-    if (::poll(&p, 1, 200) <= 0) continue;
-    char buf[512];
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    precitane.append(buf, static_cast<std::size_t>(n));
+// The program's window: its X id once it shows; empty when it did not show within the limit or
+// `program` (when given) ended first.
+inline std::string najdi_okno(const std::string& displej, std::chrono::milliseconds limit = 20s,
+                              Proces* program = nullptr) {
+  std::string okno;
+  pockaj(limit, [&] {
+    okno = okno_s_titulom(displej, "Drumvesta");
+    return !okno.empty() || (program && !program->bezi());
+  });
+  return okno;
+}
+
+// Keys as a user types them: the window gets the focus, then each key in turn, `medzera` apart.
+inline void klavesy(const std::string& displej, const std::string& okno, const std::vector<std::string>& mena,
+                    std::chrono::milliseconds medzera = 40ms) {
+  std::vector<std::string> a{"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "--delay",
+                             std::to_string(medzera.count())};
+  a.insert(a.end(), mena.begin(), mena.end());
+  nastroj(a, displej);
+}
+
+// Text typed into the focused control of the window.
+inline void napis(const std::string& displej, const std::string& okno, const std::string& text) {
+  nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "type", "--delay", "30", text}, displej);
+}
+
+// `n` times Tab (Shift+Tab when `n` is negative).
+inline std::vector<std::string> tab(int n) {
+  return std::vector<std::string>(static_cast<std::size_t>(n < 0 ? -n : n), n < 0 ? "shift+Tab" : "Tab");
+}
+
+// A left click at `x`, `y` inside the window.
+inline void klikni(const std::string& displej, const std::string& okno, int x, int y) {
+  nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
+          displej);
+}
+
+// The window's inner width and height, {0, 0} when xwininfo does not say.
+inline std::pair<int, int> rozmer_okna(const std::string& displej, const std::string& okno) {
+  const auto info = nastroj({"/usr/bin/xwininfo", "-id", okno}, displej).vystup;
+  std::smatch m;
+  if (!std::regex_search(info, m, std::regex(R"(Width: (\d+)\n\s*Height: (\d+))"))) return {0, 0};
+  return {std::stoi(m[1].str()), std::stoi(m[2].str())};
+}
+
+// The print view's printer column holds, in this order: the profile list, the print button, the
+// page image's export and the raw export (raw profiles only). A press in the column's own left
+// padding puts the keyboard's starting point on the column whatever its content's height (the
+// column is the last 390 px of the main area, which keeps 12 px from the window's edges); then
+// Tab `kolkaty` times and Space press that control.
+inline void stlac_v_stlpci_tlace(const std::string& displej, const std::string& okno, int kolkaty,
+                                 std::chrono::milliseconds medzera = 150ms) {
+  const auto [sirka, vyska] = rozmer_okna(displej, okno);
+  ASSERT_GT(sirka, 0) << "no size of window " << okno;
+  klikni(displej, okno, sirka - 12 - 390 + 6, vyska / 2);
+  auto k = tab(kolkaty);
+  k.push_back("space");
+  klavesy(displej, okno, k, medzera);
+}
+
+// A screenshot of one window as 8-bit RGB pixels, row by row.
+struct Snimka {
+  int sirka = 0, vyska = 0;
+  std::string rgb;
+
+  std::uint32_t pixel(int x, int y) const {
+    const auto* p = reinterpret_cast<const unsigned char*>(rgb.data()) + 3 * (static_cast<std::size_t>(y) * sirka + x);
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
   }
-  ::close(fd);
-  return precitane;
+};
+
+// Takes it with ImageMagick's `import` as a binary PPM; empty on failure.
+inline Snimka odfot_okno(const std::string& displej, const std::string& okno) {
+  auto v = nastroj({"/usr/bin/import", "-window", okno, "-depth", "8", "ppm:-"}, displej);
+  Snimka s;
+  if (v.kod != 0) return s;
+  // "P6", width, height, maximum value, each after blanks, then one blank and the pixels.
+  std::size_t poz = 0;
+  auto cislo = [&]() -> long {
+    while (poz < v.vystup.size() && std::isspace(static_cast<unsigned char>(v.vystup[poz]))) ++poz;
+    long n = 0;
+    bool je = false;
+    for (; poz < v.vystup.size() && std::isdigit(static_cast<unsigned char>(v.vystup[poz])); ++poz, je = true)
+      n = n * 10 + (v.vystup[poz] - '0');
+    return je ? n : -1;
+  };
+  if (!v.vystup.starts_with("P6")) return s;
+  poz = 2;
+  const long sirka = cislo(), vyska = cislo(), maximum = cislo();
+  if (sirka <= 0 || vyska <= 0 || maximum != 255 || poz >= v.vystup.size()) return s;
+  ++poz;
+  const std::size_t dlzka = static_cast<std::size_t>(sirka) * static_cast<std::size_t>(vyska) * 3;
+  if (v.vystup.size() - poz != dlzka) return s;
+  s.sirka = static_cast<int>(sirka);
+  s.vyska = static_cast<int>(vyska);
+  s.rgb = v.vystup.substr(poz);
+  return s;
 }
 
 class Okno : public ::testing::Test {
@@ -82,47 +156,57 @@ class Okno : public ::testing::Test {
   }
 
   // A private X server on a display number it picks itself.
-  std::string spusti_xvfb() {
-    int rura[2];
-    if (::pipe2(rura, O_CLOEXEC) != 0) return "";
-    xvfb = std::make_unique<Proces>(
-        std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                                 "-nolisten", "tcp", "-nolisten", "unix-abstract"},
-        prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
-    ::close(rura[1]);
-    const std::string cislo = citaj_rura(rura[0], 15s, [](const std::string& s) { return s.contains('\n'); });
-    const auto koniec = cislo.find('\n');
-    if (koniec == std::string::npos) return "";
-    return ":" + cislo.substr(0, koniec);
+  std::string spusti_xvfb() { return ::spusti_xvfb(xvfb, koren); }
+
+  // The program's environment (see prostredie_okna) plus the test's own `ine`.
+  std::vector<std::string> prostredie_programu(std::optional<std::string> displej,
+                                               std::map<std::string, std::optional<std::string>> ine = {}) {
+    return prostredie_okna(koren, std::move(displej), std::move(ine));
   }
 
-  std::vector<std::string> prostredie_programu(std::optional<std::string> displej) {
-    return prostredie_so_zmenami({{"DISPLAY", displej},
-                       {"WAYLAND_DISPLAY", std::nullopt},
-                       {"HOME", (koren / "domov").string()},
-                       {"XDG_DATA_HOME", (koren / "domov" / "data").string()},
-                       {"XDG_CONFIG_HOME", (koren / "domov" / "nastavenia").string()},
-                       {"XDG_CACHE_HOME", (koren / "domov" / "cache").string()},
-                       {"XDG_RUNTIME_DIR", (koren / "beh").string()},
-                       {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
-                       {"NO_AT_BRIDGE", "1"},
-                       {"CUPS_SERVER", (koren / "ziadny-cups.sock").string()},
-                       {"TABRINO_SERVIS", std::nullopt}});
+  // Starts the program on `displej` with its output in drumvesta.out and .err.
+  std::unique_ptr<Proces> spusti_program(const std::string& displej,
+                                         std::map<std::string, std::optional<std::string>> ine = {}) {
+    return std::make_unique<Proces>(std::vector<std::string>{program.string()},
+                                    prostredie_programu(displej, std::move(ine)), koren / "drumvesta");
+  }
+
+  // What the program said on its standard error.
+  std::string chyby() const { return precitaj(koren / "drumvesta.err"); }
+
+  // The first run's template files once both samples are written (the design view is drawn by then).
+  bool vzory_zapisane() const {
+    std::error_code ec;
+    int pocet = 0;
+    for (const auto& s : fs::directory_iterator(data / "sablony", ec)) pocet += s.path().extension() == ".json";
+    return pocet == 2;
+  }
+
+  // The file of the first-run template named `nazov`, once both samples are written; empty when
+  // they were not within the limit.
+  fs::path subor_sablony(const std::string& nazov, std::chrono::milliseconds limit = 60s) const {
+    fs::path najdeny;
+    pockaj(limit, [&] {
+      if (!vzory_zapisane()) return false;
+      std::error_code ec;
+      for (const auto& s : fs::directory_iterator(data / "sablony", ec))
+        if (s.path().extension() == ".json" && precitaj(s.path()).contains("\"nazov\": \"" + nazov + "\""))
+          najdeny = s.path();
+      return !najdeny.empty();
+    });
+    return najdeny;
+  }
+
+  // Asks the window to close as a window manager's close button does, and answers the program's
+  // exit code (-1 when it did not end by itself within the limit).
+  int zatvor(Proces& drumvesta, const std::string& displej, const std::string& okno,
+             std::chrono::milliseconds limit = 30s) {
+    if (okno.empty() || !zatvor_okno(displej, std::stoul(okno))) return -1;
+    return drumvesta.pockaj_na_koniec(limit);
   }
 
   fs::path koren, program, data;
   std::unique_ptr<Proces> xvfb;
 };
-
-// The window of the program: its X id once it is shown, empty when it did not show in time.
-inline std::string najdi_okno(const std::string& displej, std::chrono::milliseconds limit = 20s) {
-  std::string okno;
-  pockaj(limit, [&] {
-    auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej);
-    okno = v.vystup.substr(0, v.vystup.find('\n'));
-    return v.kod == 0 && !okno.empty();
-  });
-  return okno;
-}
 
 }  // namespace okno_test

@@ -13,11 +13,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "e2e/okno_pomocne.h"
+#include "e2e/okno.h"
 #include "e2e/proces.h"
 
 namespace {
 
+using namespace okno_test;
 using Json = nlohmann::ordered_json;
 
 class StartOkna : public Okno {
@@ -36,26 +37,18 @@ class StartOkna : public Okno {
 
   // Starts the program in the system language `lang` and waits for its visible window.
   std::unique_ptr<Proces> spusti(const std::string& displej, const std::string& lang, std::string& okno) {
-    auto p = std::make_unique<Proces>(
-        std::vector<std::string>{program.string()},
-        prostredie_programu(displej, {{"LANG", lang},
+    auto p = spusti_program(displej, {{"LANG", lang},
                                       {"LANGUAGE", std::nullopt},
                                       {"LC_ALL", std::nullopt},
                                       {"LC_MESSAGES", std::nullopt},
-                                      {"LOCPATH", locale()}}),
-        koren / "drumvesta");
-    pockaj(60s, [&] {
-      auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej);
-      okno = v.vystup.substr(0, v.vystup.find('\n'));
-      return (v.kod == 0 && !okno.empty()) || !p->bezi();
-    });
+                                      {"LOCPATH", locale()}});
+    okno = najdi_okno(displej, 60s, p.get());
     return p;
   }
 
-  void zatvor(Proces& p, const std::string& displej, const std::string& okno) {
-    ASSERT_FALSE(okno.empty()) << precitaj(koren / "drumvesta.err");
-    ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-    EXPECT_EQ(p.pockaj_na_koniec(30s), 0) << precitaj(koren / "drumvesta.err");
+  void zatvor_a_over(Proces& p, const std::string& displej, const std::string& okno) {
+    ASSERT_FALSE(okno.empty()) << chyby();
+    EXPECT_EQ(zatvor(p, displej, okno), 0) << chyby();
   }
 
   // Every file of the data folder by its path inside it, with its text.
@@ -131,8 +124,8 @@ TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
 
   std::string okno;
   auto prvy = spusti(displej, lang, okno);
-  ASSERT_TRUE(pockaj(60s, [&] { return prvy_beh_zapisany() || !prvy->bezi(); })) << precitaj(koren / "drumvesta.err");
-  zatvor(*prvy, displej, okno);
+  ASSERT_TRUE(pockaj(60s, [&] { return prvy_beh_zapisany() || !prvy->bezi(); })) << chyby();
+  zatvor_a_over(*prvy, displej, okno);
   const auto po_prvom = subory();
   over_prvy_beh(po_prvom, jazyk);
   if (HasFailure()) return;
@@ -144,9 +137,9 @@ TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
     if (meno.starts_with("sablony/")) sablony_pred[meno] = inode(data / meno);
   auto druhy = spusti(displej, lang, okno);
   ASSERT_TRUE(pockaj(60s, [&] { return inode(data / "nastavenia.json") != pred || !druhy->bezi(); }))
-      << "the start did not save its settings\n" << precitaj(koren / "drumvesta.err");
+      << "the start did not save its settings\n" << chyby();
   std::this_thread::sleep_for(1s);
-  zatvor(*druhy, displej, okno);
+  zatvor_a_over(*druhy, displej, okno);
   EXPECT_EQ(subory(), po_prvom);
   for (const auto& [meno, i] : sablony_pred) EXPECT_EQ(inode(data / meno), i) << meno << " was written again";
 }
@@ -172,8 +165,8 @@ TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
     auto s = subory();
     return (s.contains("nastavenia.poskodene.json") && Json::accept(s["nastavenia.json"]) && prvy_beh_zapisany()) ||
            !p->bezi();
-  })) << precitaj(koren / "drumvesta.err");
-  zatvor(*p, displej, okno);
+  })) << chyby();
+  zatvor_a_over(*p, displej, okno);
 
   auto s = subory();
   EXPECT_EQ(s["nastavenia.poskodene.json"], poskodene);

@@ -23,16 +23,15 @@
 
 #include <brotli/encode.h>
 
-#include "e2e/okno_pomocne.h"
+#include "e2e/okno.h"
 #include "e2e/proces.h"
 #include "e2e/slucka.h"
 #include "lib/kontext.h"
 #include "platforma/okno.h"
 
-#include <X11/Xlib.h>
-
-
 namespace {
+
+using namespace okno_test;
 
 TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   const std::string displej = spusti_xvfb();
@@ -40,7 +39,6 @@ TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
 
   Proces drumvesta({program.string()}, prostredie_programu(displej), koren / "drumvesta");
   ASSERT_TRUE(drumvesta.spusteny());
-  auto chyby = [&] { return precitaj(koren / "drumvesta.err"); };
 
   // The page's start asks for the data folder: only that call chooses and
   // creates it in window mode.
@@ -48,8 +46,8 @@ TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   ASSERT_TRUE(drumvesta.bezi()) << chyby();
   ASSERT_TRUE(fs::is_directory(data));
 
-  std::string okno;
-  ASSERT_TRUE(pockaj(20s, [&] { return !(okno = najdi_okno(displej, "Drumvesta")).empty(); })) << chyby();
+  const std::string okno = najdi_okno(displej);
+  ASSERT_FALSE(okno.empty()) << chyby();
 
   // The window as configured: inner size, centred on the 1600 × 1000 screen,
   // its minimum, its class and an icon drawn from ikona.svg.
@@ -315,9 +313,8 @@ TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
         30s, [](const std::string& s) { return s.contains("navrat"); },
         [&](const std::string& s) {
           if (zatvorene != std::chrono::steady_clock::time_point{} || !s.contains("pripravena\n")) return;
-          auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"}, displej_);
-          const std::string okno = v.vystup.substr(0, v.vystup.find('\n'));
-          if (v.kod == 0 && !okno.empty() && zatvor_okno(displej_, std::stoul(okno)))
+          const std::string okno = najdi_okno(displej_, 0ms);
+          if (!okno.empty() && zatvor_okno(displej_, std::stoul(okno)))
             zatvorene = std::chrono::steady_clock::now();
         });
     const auto trvanie = std::chrono::steady_clock::now() - zatvorene;

@@ -280,8 +280,13 @@ test('resizing: keep-aspect images, free images, width handle, a press on the em
       const v = await box(page);
       assert.ok(v.height >= 4, 'a thin shape keeps a box of 4 px');
     }
+    // The label at 10 px/mm is wider than its area: press on the part that shows, away from the element.
     const e = await page.locator('.etiketa').boundingBox();
-    await page.mouse.click(e.x + 900, e.y + 300);
+    const a = await page.locator('.platno-obal').boundingBox();
+    const bod = { x: Math.min(e.x + e.width, a.x + a.width) - 40, y: Math.min(e.y + e.height, a.y + a.height) - 40 };
+    assert.ok(bod.x > e.x + 400 && bod.y > e.y + 200, 'a point of the label far from the element shows');
+    assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('.etiketa') != null, bod), true);
+    await page.mouse.click(bod.x, bod.y);
     assert.equal(await page.evaluate(() => __S.vybrany), null);
     await page.close();
   }

@@ -142,12 +142,12 @@ function stlpecAplikacie() {
   return `<section class="stlpec sklo-panel aplikacia">
 <h2>${esc(t("nast.appka"))}</h2>
 ${pole(t("nast.krokMriezky"), `<select id="krok">${kroky}</select>`)}
-<div class="pole"><span class="popis">${esc(t("nast.data"))}</span><code class="cesta">${esc(S.cesta)}</code><small class="tip">${esc(
-    t("nast.dataPopis"),
-  )}</small></div>
-<button type="button" id="otvor-data" class="tl">${esc(t("nast.otvoritPriecinok"))}</button>
-<h3>${esc(t("nast.oAppke"))}</h3>
-<p class="drobne">${esc(riadokOAplikacii())}</p>
+<div class="data-priecinok"><div class="pole"><span class="popis">${esc(t("nast.data"))}</span><code class="cesta">${esc(
+    S.cesta,
+  )}</code><small class="tip">${esc(t("nast.dataPopis"))}</small></div>
+<button type="button" id="otvor-data" class="tl">${esc(t("nast.otvoritPriecinok"))}</button></div>
+<div class="o-aplikacii"><h3>${esc(t("nast.oAppke"))}</h3>
+<p class="drobne">${esc(riadokOAplikacii())}</p></div>
 </section>`;
 }
 

@@ -85,12 +85,12 @@ export function kresliTlac() {
     .map((x, i) => `<option value="${i}"${x === p ? " selected" : ""}>${esc(x.nazov)}</option>`)
     .join("");
   obsah.innerHTML = `<section class="stlpec davka sklo-panel">
-<div class="hlavicka-davky"><h2>${esc(t("tlac.davka"))}</h2>
-<label class="pole datum"><span class="popis">${esc(t("tlac.datumVyroby"))}</span><input type="date" data-datum value="${esc(S.datumVyroby)}"></label>
+<div class="hlava hlavicka-davky"><h2>${esc(t("tlac.davka"))}</h2>
+<label class="pole inline datum"><span class="popis">${esc(t("tlac.datumVyroby"))}</span><input type="date" data-datum value="${esc(S.datumVyroby)}"></label>
 <button type="button" class="tl" data-akcia="import">${esc(t("tlac.importCsv"))}</button>
 <button type="button" class="tl hlavne" data-akcia="pridaj">+ ${esc(t("tlac.pridajRiadok"))}</button></div>
-<p class="popis-davky">${esc(t("tlac.davkaPopis"))}</p>
-<div class="tabulka-davky"><table><thead><tr><th>#</th><th>${esc(t("tlac.sablona"))}</th><th>${esc(t("tlac.pocet"))}</th><th>${esc(
+<p class="tip popis-davky">${esc(t("tlac.davkaPopis"))}</p>
+<div class="tabulka-obal tabulka-davky"><table class="tabulka"><thead><tr><th>#</th><th>${esc(t("tlac.sablona"))}</th><th>${esc(t("tlac.pocet"))}</th><th>${esc(
     t("tlac.premenne"),
   )}</th><th></th></tr></thead><tbody></tbody></table></div>
 <input type="file" hidden accept=".csv,.txt,text/csv" data-subor>
@@ -98,17 +98,16 @@ export function kresliTlac() {
 <section class="stlpec bocny sklo-panel">
 <h2>${esc(t("tlac.tlaciaren"))}</h2>
 <label class="pole"><span class="popis">${esc(t("tlac.profil"))}</span><select data-profil>${volbyProfilov}</select></label>
-<p class="riadok-profilu">${esc(riadokProfilu(p))}</p>
+<p class="drobne riadok-profilu">${esc(riadokProfilu(p))}</p>
 <div class="suhrn" data-suhrn></div>
 <button type="button" class="tl hlavne velke" data-akcia="tlacit"></button>
-<div class="exporty"><button type="button" class="tl maly" data-akcia="png">${esc(t("tlac.exportPng"))}</button>${
+<div class="riadok exporty"><button type="button" class="tl maly" data-akcia="png">${esc(t("tlac.exportPng"))}</button>${
     maRaw(p) ? `<button type="button" class="tl maly" data-akcia="raw">${esc(t("tlac.exportRaw"))}</button>` : ""
   }</div>
 <h3>${esc(t("tlac.nahlad"))}</h3>
 <div class="nahlad-tlace" data-nahlad></div>
-<p class="popis-nahladu" data-popis-nahladu></p>
+<p class="drobne popis-nahladu" data-popis-nahladu></p>
 </section>`;
-  obsah.querySelector(".bocny").style.flex = "0 0 390px";
   obnovTlacidlo();
 
   obsah.querySelector("[data-datum]").addEventListener("change", (e) => {
@@ -165,19 +164,19 @@ function bunkyRiadku(r, i) {
     ? mena
         .map((m) => {
           const v = vlastna(r?.premenne, m);
-          return `<label class="premenna"><span>{${esc(m)}}</span><input type="text" data-premenna="${esc(m)}" value="${esc(
+          return `<label class="mini premenna"><span>{${esc(m)}}</span><input type="text" data-premenna="${esc(m)}" value="${esc(
             v == null ? "" : String(v),
           )}"></label>`;
         })
         .join("")
     : `<span class="tip">${esc(t("tlac.bezPremennych"))}</span>`;
   const pocet = r?.pocet == null ? "" : typeof r.pocet === "object" ? "" : String(r.pocet);
-  return `<tr data-i="${i}"${i === S.vybranyRiadok ? ' class="akt" aria-selected="true"' : ""}><td>${i + 1}</td>
+  return `<tr data-i="${i}"${i === S.vybranyRiadok ? ' class="vybrany" aria-selected="true"' : ""}><td class="cislo">${i + 1}</td>
 <td><select data-sablona aria-label="${esc(t("tlac.sablona"))}">${volby}</select></td>
-<td><input type="text" class="cislo-pole" inputmode="numeric" role="spinbutton" autocomplete="off" data-pocet value="${esc(
+<td class="uzke"><input type="text" class="cislo-pole" inputmode="numeric" role="spinbutton" autocomplete="off" data-pocet value="${esc(
     pocet,
   )}" data-min="0" data-max="9999" data-krok="1" aria-valuemin="0" aria-valuemax="9999" aria-label="${esc(t("tlac.pocet"))}"></td>
-<td class="premenne">${premenne}</td>
+<td><div class="premenne">${premenne}</div></td>
 <td><button type="button" class="tl maly nebezpecne" data-odstran aria-label="${esc(t("tlac.odstranRiadok"))}" title="${esc(
     t("tlac.odstranRiadok"),
   )}">×</button></td></tr>`;
@@ -193,7 +192,7 @@ export function kresliRiadkyDavky() {
   pozorovatel = null;
   const riadky = davka();
   if (!riadky.length) {
-    telo.innerHTML = `<tr><td colspan="5" class="prazdna">${esc(t("tlac.prazdnaDavka"))}</td></tr>`;
+    telo.innerHTML = `<tr><td colspan="5" class="prazdne prazdna">${esc(t("tlac.prazdnaDavka"))}</td></tr>`;
   } else {
     telo.innerHTML = "";
     dokresli(telo, 0);
@@ -242,11 +241,11 @@ function viazTabulku(telo) {
     }
     if (u.i === S.vybranyRiadok) return;
     S.vybranyRiadok = u.i;
-    for (const tr of telo.querySelectorAll("tr.akt")) {
-      tr.classList.remove("akt");
+    for (const tr of telo.querySelectorAll("tr.vybrany")) {
+      tr.classList.remove("vybrany");
       tr.removeAttribute("aria-selected");
     }
-    u.tr.classList.add("akt");
+    u.tr.classList.add("vybrany");
     u.tr.setAttribute("aria-selected", "true");
     obnovSuhrn();
   });
@@ -334,9 +333,9 @@ export async function obnovSuhrn() {
     [s.stran, "tlac.stran"],
     [s.uloh, "tlac.uloh"],
   ]
-    .map(([n, k]) => `<div class="cislo-suhrnu"><b>${esc(cislo(n, 0))}</b><span>${esc(t(k))}</span></div>`)
+    .map(([n, k]) => `<div class="cisla cislo-suhrnu"><b>${esc(cislo(n, 0))}</b><span>${esc(t(k))}</span></div>`)
     .join("");
-  let html = `<div class="cisla">${cisla}</div>`;
+  let html = cisla;
   if (s.maxSirkaMm > maxSirka(p) + 0.01) {
     html += `<p class="varovanie">${esc(t("navrh.sirsiaAkoTlac", { mm: cislo(maxSirka(p), 1) }))}</p>`;
   }
@@ -358,7 +357,6 @@ function kresliNahlad(strana, p) {
   const plocha = plochaZBitov(strana.bity, strana.sirkaPx, strana.vyskaPx);
   plocha.style.maxWidth = "100%";
   plocha.style.height = "auto";
-  plocha.style.imageRendering = "pixelated";
   miesto.append(plocha);
   popis.textContent = t("tlac.nahladPopis", {
     r: S.vybranyRiadok + 1,
