@@ -522,6 +522,24 @@ test('sample values named like template fields or prototype members write the sa
   await page.close();
 });
 
+test('a redraw that gives the focus back to its field takes no snapshot and keeps the redo stack', async () => {
+  const s = sablona({ prvky: [text({ text: '{nazov}' })], ukazka: { nazov: 'A' } });
+  const { page, chyby } = await stranka({ sablony: [s] });
+  await page.click('.polia-ukazky [data-k="nazov"]');
+  await page.keyboard.type('BC');
+  const pred = await page.evaluate(() => [__S.spat.length, __S.vpred.length]);
+  // A redraw while the field holds the focus (as a committed change of another field does).
+  const po = await page.evaluate(() => {
+    P.kresliPanel();
+    return [__S.spat.length, __S.vpred.length, document.activeElement?.dataset.k];
+  });
+  assert.deepEqual(po, [...pred, 'nazov']);
+  await page.evaluate(() => U.spat());
+  assert.equal(await page.evaluate(() => __S.sablony[0].ukazka.nazov), 'A', 'one undo goes back to before the typing');
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
 test('element ids with quotes or named constructor: boxes, layers and look-ups hold', async () => {
   const ids = ['p"\'<x>', 'constructor', '__proto__'];
   const { page, chyby } = await stranka({ sablony: [sablona({ prvky: ids.map((id, i) => text({ id, x: 3 + 30 * i })) })] });

@@ -210,6 +210,9 @@ function duplikujPrvok() {
 // pressed right after typing (the "+7" after editing the days) is not replaced under the pointer.
 let stlacene = false;
 let odlozene = false;
+// True while a redraw gives the focus back to its field: that is no new focus of the user's, so
+// it takes no snapshot (one would hold what was typed since, and empty the redo stack).
+let vraciaFokus = false;
 
 function kresliPoStlaceni() {
   odlozene = true;
@@ -258,7 +261,9 @@ export function napojPolia(kontajner, zaznam, { panel = false, poZmene = null, p
       });
       continue;
     }
-    el.addEventListener("focus", () => snimka());
+    el.addEventListener("focus", () => {
+      if (!vraciaFokus) snimka();
+    });
     el.addEventListener("input", () => {
       const v = citaj();
       if (v == null) return; // not a number: the record keeps its value
@@ -328,7 +333,12 @@ export function kresliPanel() {
   if (k === undefined) return;
   const novy = [...panel.querySelectorAll("[data-k]")].find((el) => el.dataset.k === k && skupina(el) === vUkazke);
   if (!novy) return;
-  novy.focus();
+  vraciaFokus = true;
+  try {
+    novy.focus();
+  } finally {
+    vraciaFokus = false;
+  }
   try {
     if (vyber && novy.value === vyber.hodnota) novy.setSelectionRange(vyber.od, vyber.po, vyber.smer);
   } catch {
