@@ -46,11 +46,22 @@ async function chromium() {
   }
 }
 
+// WebKitGTK's rasterizer: the program runs with the engine's defaults, which under Xvfb (no GPU)
+// rasterize through Mesa's software OpenGL; the second run shows Skia's own CPU rasterizer.
+const SKIA_CPU = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
+const KOMPOZICIA = 'WEBKIT_DISABLE_COMPOSITING_MODE';
+const BEHY_WEBKIT = [
+  { popis: 'as the program runs it (engine defaults)', prostredie: { [SKIA_CPU]: null, [KOMPOZICIA]: null } },
+  { popis: `with Skia's CPU rasterizer (${SKIA_CPU}=1), for comparison only`, prostredie: { [SKIA_CPU]: '1', [KOMPOZICIA]: null } },
+];
+
 /** The WebKitGTK runner's figures: its lines "STROJ …" and "VYSLEDOK {json}". */
-function webkit(program) {
+function webkit(program, { popis, prostredie }) {
+  const env = { ...process.env, ...prostredie };
+  for (const [k, v] of Object.entries(env)) if (v == null) delete env[k];
   return new Promise((ok, zle) => {
     const p = spawn(program, [BENCH, String(snimkov), String(OKNO.sirka), String(OKNO.vyska), ...DPI.map(String)], {
-      stdio: ['ignore', 'pipe', 'pipe'], timeout: LIMIT_WEBKIT_MS,
+      stdio: ['ignore', 'pipe', 'pipe'], timeout: LIMIT_WEBKIT_MS, env,
     });
     let von = '';
     let chyby = '';
@@ -59,7 +70,7 @@ function webkit(program) {
     p.on('error', zle);
     p.on('close', (kod) => {
       const riadky = von.split('\n');
-      const stroj = riadky.find((r) => r.startsWith('STROJ '))?.slice(6) ?? 'WebKitGTK';
+      const stroj = `${riadky.find((r) => r.startsWith('STROJ '))?.slice(6) ?? 'WebKitGTK'}, ${popis}`;
       const vysledky = riadky.filter((r) => r.startsWith('VYSLEDOK ')).map((r) => JSON.parse(r.slice(9)));
       if (kod !== 0) return zle(new Error(`${program} ended with ${kod}: ${chyby.split('\n').filter((r) => r.startsWith('tah_webkit')).join(' ')}`));
       ok({ stroj, vysledky });
@@ -67,17 +78,23 @@ function webkit(program) {
   });
 }
 
-const behy = [await chromium()];
-for (const riadok of zhrn(behy[0].vysledky, behy[0].stroj)) console.log(riadok);
+const chrom = await chromium();
+for (const riadok of zhrn(chrom.vysledky, chrom.stroj)) console.log(riadok);
 if (WEBKIT) {
-  console.log('');
-  try {
-    behy.push(await webkit(WEBKIT));
-    for (const riadok of zhrn(behy[1].vysledky, behy[1].stroj)) console.log(riadok);
-  } catch (e) {
-    console.log(`WebKitGTK: not measured — ${e.message}`);
-    behy.push(null);
+  const webkity = [];
+  for (const beh of BEHY_WEBKIT) {
+    console.log('');
+    try {
+      const w = await webkit(WEBKIT, beh);
+      for (const riadok of zhrn(w.vysledky, w.stroj)) console.log(riadok);
+      webkity.push(w);
+    } catch (e) {
+      console.log(`WebKitGTK ${beh.popis}: not measured — ${e.message}`);
+      webkity.push(null);
+    }
   }
+  // The goals hold for the product when they hold in Chromium and in the program's own engine setup.
+  const behy = [chrom, webkity[0]];
   const vsetky = behy.every((b) => b && b.vysledky.length === DPI.length);
   const pri300 = (b) => b.vysledky.find((r) => r.dpi === 300);
   console.log('');
