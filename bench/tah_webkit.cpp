@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "e2e/xvfb.h"
 #include "lib/most_hostitela.h"
 #include "lib/subory_stranky.h"
+#include "platforma/odpoved_schemy.h"
 
 namespace {
 
@@ -64,26 +66,9 @@ void pri_poziadavke(WebKitURISchemeRequest* poziadavka, gpointer data) {
   const auto& beh = *static_cast<const Beh*>(data);
   const char* adresa = webkit_uri_scheme_request_get_uri(poziadavka);
   const auto cesta = cesta_v_adrese(adresa);
-  auto subor = cesta && cesta->starts_with(PREDPONA_BENCH)
-                   ? subor_benchu(beh.bench, std::string_view(*cesta).substr(PREDPONA_BENCH.size()))
-                   : subor_na_adrese(ulozene_subory(), adresa);
-  if (!subor) {
-    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, subor.error().c_str());
-    webkit_uri_scheme_request_finish_error(poziadavka, e);
-    g_error_free(e);
-    return;
-  }
-  GBytes* bajty = g_bytes_new(subor->obsah.data(), subor->obsah.size());
-  GInputStream* prud = g_memory_input_stream_new_from_bytes(bajty);
-  WebKitURISchemeResponse* odpoved = webkit_uri_scheme_response_new(prud, static_cast<gint64>(subor->obsah.size()));
-  webkit_uri_scheme_response_set_content_type(odpoved, std::string(subor->typ).c_str());
-  SoupMessageHeaders* hlavicky = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(hlavicky, "Content-Security-Policy", std::string(POLITIKA_OBSAHU).c_str());
-  webkit_uri_scheme_response_set_http_headers(odpoved, hlavicky);
-  webkit_uri_scheme_request_finish_with_response(poziadavka, odpoved);
-  g_object_unref(odpoved);
-  g_object_unref(prud);
-  g_bytes_unref(bajty);
+  odpovedz_suborom(poziadavka, cesta && cesta->starts_with(PREDPONA_BENCH)
+                                   ? subor_benchu(beh.bench, std::string_view(*cesta).substr(PREDPONA_BENCH.size()))
+                                   : subor_na_adrese(ulozene_subory(), adresa));
 }
 
 gboolean po_limite(gpointer data) {
@@ -140,14 +125,10 @@ gboolean pri_chybe_nacitania(WebKitWebView*, WebKitLoadEvent, gchar* adresa, GEr
   return TRUE;
 }
 
-// The view as the program builds it: an ephemeral context, the page's scheme registered as
-// secure, default settings.
+// The view as the program builds it (its context, default settings), without the host's
+// command object.
 WebKitWebView* vytvor_pohlad(Beh& beh) {
-  const std::string schema(SCHEMA_STRANKY);
-  WebKitWebContext* kontext = webkit_web_context_new_ephemeral();
-  webkit_web_context_register_uri_scheme(kontext, schema.c_str(), pri_poziadavke, &beh, nullptr);
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(kontext),
-                                                        schema.c_str());
+  WebKitWebContext* kontext = kontext_stranky(pri_poziadavke, &beh);
   auto* pohlad = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext, nullptr));
   g_object_unref(kontext);
   g_signal_connect(pohlad, "load-changed", G_CALLBACK(pri_nacitani), &beh);
