@@ -1,101 +1,105 @@
-// Dragging an element on a 104 × 150 mm label in the design view, in headless Chromium: the whole
-// page in demonstration mode, one pointer move per display frame (each move asks for a render
-// and a redraw of the preview), at 203, 300 and 600 dpi. Not a test: it prints the frame times
-// and whether each goal holds.
+// Dragging an element on a 104 × 150 mm label in the design view: the whole page in
+// demonstration mode, one pointer move per display frame (each move asks for a render and a
+// redraw of the preview), at 203, 300 and 600 dpi, in headless Chromium and, given its runner,
+// in WebKitGTK, the product's engine. Both run the same measurement (tah_meranie.mjs) against
+// the same engine's floors. Not a test: it prints the frame times and whether each goal holds.
 //
-//   node bench/tah.mjs [frames]        (default 240 frames per resolution)
+//   node bench/tah.mjs [frames] [--webkit build/bench/tah_webkit]     (default 240 frames)
+// tools/bench-tah builds the WebKitGTK runner and runs both engines.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs/promises';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { otvor } from '../tests/prehliadac/prehliadac.js';
-import { fotka } from './fotka.mjs';
+import { OKNO, DPI, SNIMKOV, STRANKA_PRIPRAVY, zhrn, fps, bezNahromadenia, CIEL_FPS } from './tah_meranie.mjs';
 
-const SNIMKOV = Number(process.argv[2]) || 240;
+const BENCH = path.dirname(fileURLToPath(import.meta.url));
+const argumenty = process.argv.slice(2);
+const iWebkit = argumenty.indexOf('--webkit');
+const WEBKIT = iWebkit >= 0 ? argumenty.splice(iWebkit, 2)[1] : null;
+const snimkov = Number(argumenty[0]) || SNIMKOV;
+const LIMIT_WEBKIT_MS = 15 * 60_000;
 
-const sablona = (foto) => ({
-  id: 's-bench', nazov: 'Bench', sirka: 104, vyska: 150, stlpce: 1, medzeraX: 0, medzeraY: 3, ukazka: {},
-  prvky: [
-    { id: 'o', typ: 'obrazok', x: 4, y: 4, w: 60, h: 60, src: foto, rezim: 'rozptyl', prah: 128 },
-    { id: 't', typ: 'text', text: 'Bravčová tlačenka\nMäsový výrobok varený, chladený', x: 4, y: 70, w: 96, velkost: 14, tucne: true, zmestit: true },
-    { id: 'd', typ: 'datum', predpona: 'Spotrebujte do: ', dni: 7, x: 4, y: 90, w: 96, velkost: 12 },
-    { id: 'k', typ: 'kod', kod: 'ean13', hodnota: '858123456789', x: 10, y: 105, w: 80, h: 35 },
-  ],
-});
+const TYPY = { '.html': 'text/html; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8' };
 
-async function behPriDpi(o, dpi, foto) {
-  const page = await o.page.context().browser().newPage();
-  await page.setViewportSize({ width: 1380, height: 880 });
-  const s = sablona(foto);
-  await page.addInitScript(({ s, dpi }) => {
-    localStorage.clear();
-    localStorage.setItem('tabrino-skuska:sablony/s-bench.json', JSON.stringify(s));
-    localStorage.setItem('tabrino-skuska:/nastavenia.json', JSON.stringify({
-      jazyk: 'en', profily: [{ id: 'tl', nazov: 'Bench', dpi, maxSirka: 104 }], aktivnyProfil: 'tl', poslednaSablona: 's-bench',
-    }));
-  }, { s, dpi });
-  await page.goto(new URL('/index.html', o.page.url()).href);
-  await page.waitForSelector('body[data-pripravene="1"]');
-  await page.waitForTimeout(800); // the image decoded and converted once, as before a real drag
-  const r = await page.evaluate(async (snimkov) => {
-    const snimok = () => new Promise((ok) => requestAnimationFrame(ok));
-    await snimok();
-    const vrstva = document.querySelector('.boxy');
-    const box = [...vrstva.children].find((b) => b.dataset.id === 't');
-    const z = parseFloat(document.querySelector('.etiketa').style.width) / 104;
-    const r0 = box.getBoundingClientRect();
-    const x0 = r0.left + 5;
-    const y0 = r0.top + 5;
-    const udalost = (typ, x, y) => new PointerEvent(typ, { bubbles: true, pointerId: 1, button: 0, buttons: 1, clientX: x, clientY: y, isPrimary: true });
-    box.dispatchEvent(udalost('pointerdown', x0, y0));
-    // The preview's redraws, seen as changes of the dragged box's place.
-    let prekreslenia = 0;
-    const pozor = new MutationObserver(() => prekreslenia++);
-    pozor.observe(box, { attributes: true, attributeFilter: ['style'] });
-    const casy = [];
-    let posledny = performance.now();
-    for (let i = 1; i <= snimkov; i++) {
-      const t = await snimok();
-      casy.push(t - posledny);
-      posledny = t;
-      // a pointer moving 3 px a frame, back and forth across the label
-      const dx = 3 * (i % 100 < 50 ? i % 100 : 100 - (i % 100));
-      vrstva.dispatchEvent(udalost('pointermove', x0 + dx, y0 + (i % 7)));
+async function chromium() {
+  const o = await otvor({ kontext: { viewport: { width: OKNO.sirka, height: OKNO.vyska } } });
+  try {
+    const kontext = o.page.context();
+    // The bench files beside the page files, as the WebKitGTK runner serves them.
+    await kontext.route('**/__bench/**', async (cesta) => {
+      const subor = path.join(BENCH, new URL(cesta.request().url()).pathname.slice('/__bench/'.length));
+      if (path.dirname(subor) !== BENCH) return cesta.fulfill({ status: 404 });
+      cesta.fulfill({ body: await fs.readFile(subor), contentType: TYPY[path.extname(subor)] ?? 'application/octet-stream' });
+    });
+    const vysledky = [];
+    for (const dpi of DPI) {
+      const page = await kontext.newPage();
+      await page.goto(`${o.url}${STRANKA_PRIPRAVY}?dpi=${dpi}`);
+      await page.waitForURL('**/index.html');
+      vysledky.push(await page.evaluate(async (n) => (await import('/__bench/tah_meranie.mjs')).meraj(n), snimkov));
+      await page.close();
     }
-    // The last move: where the box must be once the next frame has drawn.
-    const koniecX = x0 + 150;
-    vrstva.dispatchEvent(udalost('pointermove', koniecX, y0));
-    await snimok();
-    await snimok();
-    const ocakavane = (Math.round((4 + 150 / z) * 2) / 2) * z; // snapped to 0.5 mm
-    const dobehol = Math.abs(parseFloat(box.style.left) - ocakavane) < 0.5;
-    vrstva.dispatchEvent(udalost('pointerup', koniecX, y0));
-    pozor.disconnect();
-    return { casy: casy.slice(1), prekreslenia, dobehol, z };
-  }, SNIMKOV);
-  await page.close();
-  return r;
+    return { stroj: `headless Chromium ${kontext.browser().version()}`, vysledky, chyby: o.chyby };
+  } finally {
+    await o.zatvor();
+  }
 }
 
-const percentil = (a, p) => {
-  const s = [...a].sort((x, y) => x - y);
-  return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
-};
+// WebKitGTK's rasterizer: the program runs with the engine's defaults, which under Xvfb (no GPU)
+// rasterize through Mesa's software OpenGL; the second run shows Skia's own CPU rasterizer.
+const SKIA_CPU = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
+const KOMPOZICIA = 'WEBKIT_DISABLE_COMPOSITING_MODE';
+const BEHY_WEBKIT = [
+  { popis: 'as the program runs it (engine defaults)', prostredie: { [SKIA_CPU]: null, [KOMPOZICIA]: null } },
+  { popis: `with Skia's CPU rasterizer (${SKIA_CPU}=1), for comparison only`, prostredie: { [SKIA_CPU]: '1', [KOMPOZICIA]: null } },
+];
 
-const o = await otvor();
-try {
-  const foto = await fotka(o.page);
-  console.log(`Dragging a text on a 104 × 150 mm label (text, date, EAN-13, dithered image), headless Chromium, ${SNIMKOV} frames each`);
-  console.log('  dpi  zoom px/mm  fps    frame ms: p50   p90   p99   max   renders/moves  caught up');
-  const vysledky = [];
-  for (const dpi of [203, 300, 600]) {
-    const r = await behPriDpi(o, dpi, foto);
-    const spolu = r.casy.reduce((a, b) => a + b, 0);
-    const fps = (r.casy.length / spolu) * 1000;
-    vysledky.push({ dpi, fps, ...r });
-    console.log(`  ${String(dpi).padEnd(4)} ${r.z.toFixed(2).padStart(10)}  ${fps.toFixed(1).padStart(5)}  ${[50, 90, 99, 100].map((p) => percentil(r.casy, p).toFixed(1).padStart(5)).join(' ')}   ${`${r.prekreslenia}/${SNIMKOV + 1}`.padStart(13)}  ${r.dobehol ? 'yes' : 'NO'}`);
+/** The WebKitGTK runner's figures: its lines "STROJ …" and "VYSLEDOK {json}". */
+function webkit(program, { popis, prostredie }) {
+  const env = { ...process.env, ...prostredie };
+  for (const [k, v] of Object.entries(env)) if (v == null) delete env[k];
+  return new Promise((ok, zle) => {
+    const p = spawn(program, [BENCH, String(snimkov), String(OKNO.sirka), String(OKNO.vyska), ...DPI.map(String)], {
+      stdio: ['ignore', 'pipe', 'pipe'], timeout: LIMIT_WEBKIT_MS, env,
+    });
+    let von = '';
+    let chyby = '';
+    p.stdout.on('data', (d) => { von += d; });
+    p.stderr.on('data', (d) => { chyby += d; });
+    p.on('error', zle);
+    p.on('close', (kod) => {
+      const riadky = von.split('\n');
+      const stroj = `${riadky.find((r) => r.startsWith('STROJ '))?.slice(6) ?? 'WebKitGTK'}, ${popis}`;
+      const vysledky = riadky.filter((r) => r.startsWith('VYSLEDOK ')).map((r) => JSON.parse(r.slice(9)));
+      if (kod !== 0) return zle(new Error(`${program} ended with ${kod}: ${chyby.split('\n').filter((r) => r.startsWith('tah_webkit')).join(' ')}`));
+      ok({ stroj, vysledky });
+    });
+  });
+}
+
+const chrom = await chromium();
+for (const riadok of zhrn(chrom.vysledky, chrom.stroj)) console.log(riadok);
+if (WEBKIT) {
+  const webkity = [];
+  for (const beh of BEHY_WEBKIT) {
+    console.log('');
+    try {
+      const w = await webkit(WEBKIT, beh);
+      for (const riadok of zhrn(w.vysledky, w.stroj)) console.log(riadok);
+      webkity.push(w);
+    } catch (e) {
+      console.log(`WebKitGTK ${beh.popis}: not measured — ${e.message}`);
+      webkity.push(null);
+    }
   }
-  const pri300 = vysledky.find((v) => v.dpi === 300);
-  console.log(`  goal: 30 fps or more at 300 dpi — ${pri300.fps >= 30 ? 'HOLDS' : 'MISSED'} (${pri300.fps.toFixed(1)} fps)`);
-  const bezNahromadenia = vysledky.every((v) => v.dobehol && v.prekreslenia <= SNIMKOV + 1);
-  console.log(`  goal: no backlog (at most one render per frame, the last move drawn at the next frame) — ${bezNahromadenia ? 'HOLDS' : 'MISSED'}`);
-  console.log('  the real WebKitGTK window is not measured here (see bench/README.md)');
-} finally {
-  await o.zatvor();
+  // The goals hold for the product when they hold in Chromium and in the program's own engine setup.
+  const behy = [chrom, webkity[0]];
+  const vsetky = behy.every((b) => b && b.vysledky.length === DPI.length);
+  const pri300 = (b) => b.vysledky.find((r) => r.dpi === 300);
+  console.log('');
+  console.log(`goal in both engines: ${CIEL_FPS} fps or more at 300 dpi — ${vsetky && behy.every((b) => fps(pri300(b).tah) >= CIEL_FPS) ? 'HOLDS' : 'MISSED'}`);
+  console.log(`goal in both engines: the drag never falls behind the pointer — ${vsetky && behy.every((b) => b.vysledky.every(bezNahromadenia)) ? 'HOLDS' : 'MISSED'}`);
+} else {
+  console.log('  (WebKitGTK, the product\'s engine, is measured by tools/bench-tah)');
 }

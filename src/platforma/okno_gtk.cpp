@@ -12,6 +12,7 @@
 
 #include "lib/jadro_okna.h"
 #include "lib/most_hostitela.h"
+#include "platforma/odpoved_schemy.h"
 
 namespace {
 
@@ -72,28 +73,7 @@ gboolean pri_sprave(WebKitUserContentManager*, JSCValue* hodnota, WebKitScriptMe
 
 void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  auto subor = shell->jadro.subor_na_adrese(webkit_uri_scheme_request_get_uri(poziadavka));
-  if (!subor) {
-    GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, subor.error().c_str());
-    webkit_uri_scheme_request_finish_error(poziadavka, e);
-    g_error_free(e);
-    return;
-  }
-  auto* obsah = new std::string(std::move(subor->obsah));
-  GBytes* bajty = g_bytes_new_with_free_func(obsah->data(), obsah->size(),
-                                             [](gpointer o) { delete static_cast<std::string*>(o); }, obsah);
-  GInputStream* prud = g_memory_input_stream_new_from_bytes(bajty);
-  WebKitURISchemeResponse* odpoved =
-      webkit_uri_scheme_response_new(prud, static_cast<gint64>(g_bytes_get_size(bajty)));
-  const std::string typ(subor->typ);
-  webkit_uri_scheme_response_set_content_type(odpoved, typ.c_str());
-  SoupMessageHeaders* hlavicky = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(hlavicky, "Content-Security-Policy", std::string(POLITIKA_OBSAHU).c_str());
-  webkit_uri_scheme_response_set_http_headers(odpoved, hlavicky);  // takes the headers over
-  webkit_uri_scheme_request_finish_with_response(poziadavka, odpoved);
-  g_object_unref(odpoved);
-  g_object_unref(prud);
-  g_bytes_unref(bajty);
+  odpovedz_suborom(poziadavka, shell->jadro.subor_na_adrese(webkit_uri_scheme_request_get_uri(poziadavka)));
 }
 
 // ---- Navigation ----------------------------------------------------------------------------
@@ -183,12 +163,7 @@ void nastav_ikonu(GtkWindow* okno, const JadroOkna& jadro) {
 }
 
 WebKitWebView* vytvor_pohlad(Shell& shell) {
-  const std::string schema(SCHEMA_STRANKY);
-  WebKitWebContext* kontext = webkit_web_context_new_ephemeral();
-  webkit_web_context_register_uri_scheme(kontext, schema.c_str(), pri_poziadavke_suboru, &shell, nullptr);
-  // A secure context, as an https page would be.
-  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(kontext),
-                                                        schema.c_str());
+  WebKitWebContext* kontext = kontext_stranky(pri_poziadavke_suboru, &shell);
 
   WebKitUserContentManager* obsah = webkit_user_content_manager_new();
   webkit_user_content_manager_register_script_message_handler_with_reply(obsah, "drumvesta", nullptr);
