@@ -384,9 +384,16 @@ test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged
     __S.vybrany = 'p-o';
     P.kresliPanel();
   });
+  // Waits for what the file did (a new source or one more error notice), however long the
+  // machine takes to read and scale it.
   const vloz = async (s) => {
+    const pred = await page.evaluate(() => [__S.sablony[0].prvky[0].src, document.querySelectorAll('.toast.chyba').length]);
     await page.setInputFiles('#subor-obrazok', s);
-    await page.waitForTimeout(300);
+    await page.waitForFunction(
+      ([src, n]) => __S.sablony[0].prvky[0].src !== src || document.querySelectorAll('.toast.chyba').length > n,
+      pred,
+      { timeout: 30_000 },
+    );
     return page.evaluate(async () => {
       const p = __S.sablony[0].prvky[0];
       const img = p.src ? await R.nacitajObrazok(p.src) : null;
