@@ -95,6 +95,13 @@ async function stranka({ sablony = [sablona()], nast = {}, host = null, sirka = 
 
 const snimok = (page) => page.evaluate(() => window.snimok());
 const sab = (page) => page.evaluate(() => structuredClone(__S.sablony.find((s) => s.id === __S.aktivna)));
+// Waits (bounded) until the stored template's first element has moved to x: saves are debounced.
+const ulozeneX = (page, x, id = 's-a') =>
+  page.waitForFunction(
+    ([x, id]) => JSON.parse(localStorage.getItem(`tabrino-skuska:sablony/${id}.json`) ?? 'null')?.prvky?.[0]?.x === x,
+    [x, id],
+    { timeout: 10_000 },
+  );
 const ulozene = (page, id = 's-a') => page.evaluate((id) => JSON.parse(localStorage.getItem(`tabrino-skuska:sablony/${id}.json`)), id);
 
 async function zoom(page, z) {
@@ -176,7 +183,7 @@ test('grid lines: major every 10 mm, minor every 1 mm from 5 px/mm, else 5 mm; h
   await page.click('[data-prepinac="mriezka"]');
   await snimok(page);
   assert.equal(await page.evaluate(() => [document.querySelector('.mriezka-vrstva').hidden, __S.nast.mriezka]).then(String), 'true,false');
-  await page.waitForTimeout(400);
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json') ?? '{}').mriezka === false, null, { timeout: 10_000 });
   assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json')).mriezka), false);
   await page.close();
 });
@@ -226,7 +233,7 @@ test('dragging: snapping on and off, one snapshot and one save, capture outside 
     await page.mouse.up();
     assert.equal(await page.evaluate(() => __S.spat.length), 1);
     assert.equal((await ulozene(page)).prvky[0].x, 3, 'not yet saved');
-    await page.waitForTimeout(650);
+    await ulozeneX(page, ocakavane);
     assert.deepEqual([(await ulozene(page)).prvky[0].x, (await ulozene(page)).prvky[0].y], [ocakavane, 3]);
     // the panel shows the new position
     assert.equal(await page.inputValue('.panel [data-k="x"]'), String(ocakavane));
@@ -249,7 +256,7 @@ test('a drag ends with its save on blur, cancel and lost capture; later moves ch
     await page.mouse.move(b.x + 80, b.y + 5, { steps: 4 });
     await page.mouse.up();
     assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].x), 5, koniec);
-    await page.waitForTimeout(650);
+    await ulozeneX(page, 5);
     assert.equal((await ulozene(page)).prvky[0].x, 5, koniec);
     await page.close();
   }
@@ -628,7 +635,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await page.keyboard.press('Enter');
   const nova = await page.evaluate(() => ({ s: __S.sablony.at(-1), aktivna: __S.aktivna, spat: __S.spat.length, posledna: __S.nast.poslednaSablona }));
   assert.deepEqual([nova.s.nazov, nova.s.sirka, nova.s.vyska, nova.aktivna === nova.s.id, nova.spat, nova.posledna === nova.s.id], ['Gama', 100, 50, true, 0, true]);
-  await page.waitForTimeout(50);
+  await page.waitForFunction((id) => localStorage.getItem(`tabrino-skuska:sablony/${id}.json`) !== null, nova.s.id, { timeout: 10_000 });
   assert.equal((await ulozene(page, nova.s.id)).nazov, 'Gama');
   // duplicate: a deep copy with new ids and unknown fields, appended and active, zoom kept
   await page.evaluate(() => (__S.zoom = 9));
