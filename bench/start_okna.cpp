@@ -171,12 +171,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const int kola = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  const fs::path koren = fs::temp_directory_path() / ("drumvesta-start-okna-" + std::to_string(::getpid()));
-  fs::remove_all(koren);
-  for (const char* p : {"program", "domov", "beh"}) fs::create_directories(koren / p);
-  fs::permissions(koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
-  const fs::path program = koren / "program" / "drumvesta";
-  fs::copy_file(argv[1], program);
+  const auto [koren, program] = priprav_koren_okna("drumvesta-start-okna", argv[1]);
   const fs::path data = koren / "program" / "Tabrino-data";
 
   std::unique_ptr<Proces> xvfb;

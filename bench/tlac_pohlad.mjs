@@ -10,7 +10,8 @@
 //    row's values) imported through the file chooser, summarised, and printed as raw ZPL jobs:
 //    the program's seconds against the printer's own time for those labels at 152 mm/s, and the
 //    renderer's peak memory. Goals: under 5 % of the printer's time; 10,000 rows within twice the
-//    memory of 1,000. Then a 100,000-row CSV imported (table drawn, no printing): its peak memory.
+//    memory of 1,000. Then CSVs of 1,000 and 100,000 rows imported and summarised (no printing):
+//    goal: the 100,000 rows' peak within twice the 1,000 rows'.
 import { otvor } from '../tests/prehliadac/prehliadac.js';
 import { procesyVykreslovania, vynulujSpicku, spickaMiB } from './pamat.mjs';
 
@@ -151,9 +152,12 @@ try {
   }
   const [prvy, , posledny] = vysledky;
   console.log(`  goal 10,000 rows within 2 × the memory of 1,000 (${posledny.pamat.toFixed(0)} vs ${prvy.pamat.toFixed(0)} MiB): ${verdikt(posledny.pamat <= 2 * prvy.pamat)}`);
+  // Like against like: the same import and summary of 1,000 rows, no printing.
+  const maly = await benchCsv(o, 1000, false);
   const velky = await benchCsv(o, 100_000, false);
-  console.log(`CSV 100,000 rows imported and summarised: import ${velky.tImport} ms, summary ${velky.tSuhrn} ms, peak ${velky.pamat.toFixed(0)} MiB`);
-  console.log(`  goal bounded memory (within 2 × the memory of 1,000 rows printed): ${verdikt(velky.pamat <= 2 * prvy.pamat)}`);
+  console.log(`CSV imported and summarised, no printing: 1,000 rows ${maly.tImport} + ${maly.tSuhrn} ms, peak ${maly.pamat.toFixed(0)} MiB; `
+    + `100,000 rows ${velky.tImport} + ${velky.tSuhrn} ms, peak ${velky.pamat.toFixed(0)} MiB`);
+  console.log(`  goal 100,000 rows import with bounded memory (within 2 × the 1,000-row import, ${(2 * maly.pamat).toFixed(0)} MiB): ${verdikt(velky.pamat <= 2 * maly.pamat)}`);
 } finally {
   await o.zatvor();
 }

@@ -87,3 +87,20 @@ inline bool zatvor_okno(const std::string& displej, unsigned long okno) {
   ::XCloseDisplay(d);
   return poslane;
 }
+
+// A fresh folder /tmp/{predpona}-{pid} holding a copy of `zdroj` in program/ (its data folder
+// beside it is new), a home and a private runtime folder: the window benchmarks' place.
+struct KorenOkna {
+  std::filesystem::path koren, program;
+};
+inline KorenOkna priprav_koren_okna(const std::string& predpona, const std::filesystem::path& zdroj) {
+  namespace fs = std::filesystem;
+  KorenOkna k;
+  k.koren = fs::temp_directory_path() / (predpona + "-" + std::to_string(::getpid()));
+  fs::remove_all(k.koren);
+  for (const char* p : {"program", "domov", "beh"}) fs::create_directories(k.koren / p);
+  fs::permissions(k.koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
+  k.program = k.koren / "program" / "drumvesta";
+  fs::copy_file(zdroj, k.program);
+  return k;
+}

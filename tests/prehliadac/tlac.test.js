@@ -219,4 +219,84 @@ test('the sample template prepared for print: its bar code decodes from the job 
   assert.match(c.von, /11811x11811 pixels\/meter/);
 });
 
+test('error records without drawing equal the render\'s, case by case', async () => {
+  const v = await o.page.evaluate(() => {
+    const { R, T } = window;
+    const s = (prvky, sirka = 60) => ({ id: 's', nazov: 'S', sirka, vyska: 30, prvky });
+    const text = (id, t, ine = {}) => ({ id, typ: 'text', x: 1, y: 1, w: 50, text: t, ...ine });
+    const kod = (id, kodTyp, hodnota) => ({ id, typ: 'kod', kod: kodTyp, x: 1, y: 8, w: 40, h: 15, hodnota });
+    const proto = T.nastavVlastnu({}, '__proto__', 'p');
+    const pripady = [
+      [s([text('a', '{a} a {b}'), text('b', 'bez')]), {}],
+      [s([text('a', '{a} a {b}')]), { A: 'x' }],
+      [s([text('a', '{a}')]), { a: '' }],
+      [s([text('a', '{a}')]), undefined], // no values at all: nothing reported, as in the design view
+      [s([text('a', '{ a }{b}')]), { b: 'y' }],
+      [s([{ id: 'd', typ: 'datum', x: 1, y: 1, w: 50, predpona: '{p} ', pripona: ' {q}', dni: 3, format: 'DD.MM.YYYY' }]), { P: '1' }],
+      [s([text('h', '{x}', { skryty: true }), { id: 'n', typ: 'nic', text: '{x}' }, null, text('t', '{x}')]), {}],
+      [s([text('a', '{__proto__}'), text('b', '{constructor}')]), proto],
+      [s([kod('k1', 'ean13', '8581234567890'), kod('k2', 'ean8', 'ab'), kod('k3', 'code128', 'č'), kod('k4', undefined, '{ean}')]), {}],
+      [s([kod('k1', 'ean13', '{ean}'), kod('k2', 'code128', '{x}')]), { EAN: '858123456789', x: 'ok' }],
+    ];
+    const kontext = (premenne) => ({ dpi: 203, premenne, datum: new Date(2026, 11, 5), obrazky: new Map() });
+    const dvojice = pripady.map(([sab, premenne]) => [R.chybyVykreslenia(sab, kontext(premenne)), R.vykresli(sab, kontext(premenne)).chyby]);
+    const chyba = (f) => { try { f(); return null; } catch (e) { return { kluc: e.kluc, w: e.w, h: e.h } } };
+    const velka = s([text('a', '{a}')], 5000);
+    return { dvojice, velka: [chyba(() => R.chybyVykreslenia(velka, { dpi: 600 })), chyba(() => R.vykresli(velka, { dpi: 600 }))] };
+  });
+  for (const [bezKreslenia, render] of v.dvojice) assert.deepEqual(bezKreslenia, render);
+  assert.equal(v.dvojice.filter(([c]) => c.length).length, 7, 'the table has records to compare');
+  assert.equal(v.velka[0]?.kluc, 'chyba.velkaEtiketa');
+  assert.deepEqual(v.velka[0], v.velka[1]);
+});
+
+test('the summary reports what preparation reports, rows alike sharing one entry, every change seen', async () => {
+  const v = await o.page.evaluate(async () => {
+    const { R, T } = window;
+    const sab = {
+      id: 's1', nazov: 'Premenné', sirka: 40, vyska: 20, stlpce: 2, medzeraX: 2,
+      prvky: [
+        { id: 't1', typ: 'text', text: '{hmotnost} {Nazov}', x: 1, y: 1, w: 38 },
+        { id: 'd1', typ: 'datum', predpona: '{sarza}:', dni: 1, format: 'DD.MM.YYYY', x: 1, y: 5, w: 38 },
+        { id: 'k1', typ: 'kod', kod: 'ean13', hodnota: '{ean}', x: 1, y: 8, w: 30, h: 10 },
+      ],
+    };
+    const druha = { id: 's2', nazov: 'Druhá', sirka: 30, vyska: 10, prvky: [{ id: 't', typ: 'text', text: '{hmotnost}', x: 1, y: 1, w: 28 }] };
+    const plne = { hmotnost: '1 kg', nazov: 'N', sarza: 'S1', ean: '858123456789' };
+    const davka = [
+      { sablonaId: 's1', pocet: 3, premenne: { ...plne } },
+      { sablonaId: 's1', pocet: 1, premenne: { ...plne, navyse: 'iné' } }, // an unused name: alike
+      { sablonaId: 's1', pocet: 2, premenne: { HMOTNOST: '1 kg', nazov: 'N', sarza: 'S1', ean: '858123456789' } },
+      { sablonaId: 's1', pocet: 1, premenne: { hmotnost: '', nazov: 'N' } },
+      { sablonaId: 's1', pocet: 1, premenne: { ...plne, ean: '8581234567890' } },
+      { sablonaId: 's2', pocet: 1, premenne: { ...plne } }, // same values, another template: not alike
+      { sablonaId: 's2', pocet: 5 },
+      { sablonaId: 's1', pocet: 0, premenne: {} },
+      { sablonaId: 's1', pocet: 1 },
+    ];
+    const profil = { tlaciaren: 'x', dpi: 203, jazyk: 'zpl', otocit: true };
+    const porovnaj = async (d, datum, vybrany) => {
+      const p = await T.pripravDavku(d, [sab, druha], profil, datum);
+      const s = await T.suhrnDavky(d, [sab, druha], profil, datum, { vybrany });
+      const j = p.ulohy.findIndex((u) => u.riadok === vybrany + 1);
+      const st = p.ulohy[j].strany[0];
+      return {
+        priprava: { etikiet: p.etikiet, stran: p.stran, uloh: p.ulohy.length, chyby: p.chyby, nahlad: R.bajtyNaB64(st.bity) },
+        suhrn: { etikiet: s.etikiet, stran: s.stran, uloh: s.uloh, chyby: s.chyby, nahlad: R.bajtyNaB64(s.nahlad.bity) },
+      };
+    };
+    const kola = [await porovnaj(davka, new Date(2026, 11, 5), 0)];
+    davka[3].premenne.sarza = 'S9'; // one value filled: its record goes
+    davka[0].premenne.hmotnost = '{x}'; // a value that itself reads as a placeholder
+    kola.push(await porovnaj(davka, new Date(2026, 11, 5), 3));
+    sab.prvky[1].predpona = '{novy}'; // the template's content changed in place
+    kola.push(await porovnaj(davka, new Date(2026, 11, 6), 4));
+    return kola;
+  });
+  for (const [i, { priprava, suhrn }] of v.entries()) assert.deepEqual(suhrn, priprava, `round ${i + 1}`);
+  assert.ok(v[0].suhrn.chyby.length >= 6);
+  assert.notDeepEqual(v[1].suhrn.chyby, v[0].suhrn.chyby);
+  assert.ok(v[2].suhrn.chyby.some((c) => c.text === '{novy}'));
+});
+
 test('no page errors', () => assert.deepEqual(o.chyby, []));

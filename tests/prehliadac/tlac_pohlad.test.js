@@ -282,7 +282,8 @@ test('an overtaken summary stops early and never shows after the newer one', asy
   const v = await page.evaluate(async () => {
     const { suhrnDavky } = await import('/js/tlac.js');
     const { S, profil } = await import('/js/stav.js');
-    const riadky = S.nast.davka.map((r, i) => ({ ...r, premenne: { v: `nove${i}` } }));
+    // Long enough that its work outlasts the moment it is overtaken, however fast a row is.
+    const riadky = Array.from({ length: 50_000 }, (_, i) => ({ ...S.nast.davka[0], premenne: { v: `nove${i}` } }));
     let otazok = 0;
     let platne = true;
     setTimeout(() => { platne = false; }, 5);

@@ -1001,21 +1001,14 @@ export const zmestiSaNahlad = (w, h) => w <= MAX_STRANA_NAHLADU && h <= MAX_STRA
  * that need only the bitmap (print preparation) never pay for a surface.
  */
 export function vykresli(sablona, kontext = {}) {
-  const dpi = platneDpi(kontext?.dpi);
-  const k = bodyNaMm(dpi);
-  const W = Math.max(1, naBody(sablona?.sirka, k));
-  const H = Math.max(1, naBody(sablona?.vyska, k));
-  if (W > MAX_STRANA_BODOV || H > MAX_STRANA_BODOV || W * H > MAX_BODOV) throw velkaEtiketa(W, H, dpi);
+  const { dpi, k, W, H } = rozmerEtikety(sablona, kontext?.dpi);
   const bity = new Uint8Array(((W + 7) >> 3) * H);
   // Keyed by element ids from files: an id "__proto__" must stay a key like any other.
   const boxy = Object.create(null);
   const chyby = [];
   const pl = { bity, W, H, k, dpi, kontext: kontext ?? {}, boxy, chyby, cakajuce: [] };
 
-  for (const p of Array.isArray(sablona?.prvky) ? sablona.prvky : []) {
-    if (!p || p.skryty === true || !Object.hasOwn(KRESLENIE, p.typ)) continue;
-    KRESLENIE[p.typ](p, pl, naBody(p.x, k), naBody(p.y, k));
-  }
+  for (const p of kreslenePrvky(sablona)) KRESLENIE[p.typ](p, pl, naBody(p.x, k), naBody(p.y, k));
   vyrastruj(pl);
 
   const vysledok = { canvas: null, sirkaPx: W, vyskaPx: H, bity, boxy, chyby, dpi };
@@ -1025,6 +1018,49 @@ export function vykresli(sablona, kontext = {}) {
     get: () => (plocha ??= plochaZBitov(bity, W, H)),
   });
   return vysledok;
+}
+
+/** A label's size in dots at a resolution; a label too large to draw is refused. */
+function rozmerEtikety(sablona, dpiKontextu) {
+  const dpi = platneDpi(dpiKontextu);
+  const k = bodyNaMm(dpi);
+  const W = Math.max(1, naBody(sablona?.sirka, k));
+  const H = Math.max(1, naBody(sablona?.vyska, k));
+  if (W > MAX_STRANA_BODOV || H > MAX_STRANA_BODOV || W * H > MAX_BODOV) throw velkaEtiketa(W, H, dpi);
+  return { dpi, k, W, H };
+}
+
+/** The elements a render draws, in order: shown ones of a known type. */
+function* kreslenePrvky(sablona) {
+  for (const p of Array.isArray(sablona?.prvky) ? sablona.prvky : []) {
+    if (p && p.skryty !== true && Object.hasOwn(KRESLENIE, p.typ)) yield p;
+  }
+}
+
+// What an element reports, shared by drawing and by `chybyVykreslenia`.
+function chybaTextu(p, text, kontext) {
+  if (kontext.premenne == null) return null;
+  const zvysny = text.match(ZASTUPCA);
+  return zvysny ? { id: p.id, kluc: 'chyba.premenna', text: zvysny[0] } : null;
+}
+const kodPrvku = (p, kontext) => zakoduj(p.kod || 'ean13', nahradPremenne(p.hodnota, kontext.premenne));
+const chybaKodu = (p, r) => (r.moduly ? null : { id: p.id, kluc: r.chyba, ...r });
+
+/**
+ * The error records `vykresli` gives for the same template and context, in the
+ * same order, without drawing: a summary of a long batch needs these, not the dots.
+ */
+export function chybyVykreslenia(sablona, kontext = {}) {
+  rozmerEtikety(sablona, kontext?.dpi);
+  const k = kontext ?? {};
+  const chyby = [];
+  for (const p of kreslenePrvky(sablona)) {
+    let c = null;
+    if (p.typ === 'text' || p.typ === 'datum') c = chybaTextu(p, textPrvku(p, k), k);
+    else if (p.typ === 'kod') c = chybaKodu(p, kodPrvku(p, k));
+    if (c) chyby.push(c);
+  }
+  return chyby;
 }
 
 const KRESLENIE = {
@@ -1070,22 +1106,19 @@ function kresliText(p, pl, px, py) {
     riadky.map((r, i) => ({ text: r, x, y: py + vystup + i * vyskaRiadku, zarovnanie })));
 
   boxy[p.id] = { x: p.x, y: p.y, w: b / k, h: (riadky.length * vyskaRiadku) / k };
-  if (kontext.premenne != null) {
-    const zvysny = text.match(ZASTUPCA);
-    if (zvysny) chyby.push({ id: p.id, kluc: 'chyba.premenna', text: zvysny[0] });
-  }
+  const c = chybaTextu(p, text, kontext);
+  if (c) chyby.push(c);
 }
 
 function kresliKod(p, pl, px, py) {
   const { k, dpi, kontext, boxy, chyby } = pl;
   const typ = p.kod || 'ean13';
-  const hodnota = nahradPremenne(p.hodnota, kontext.premenne);
-  const r = zakoduj(typ, hodnota);
+  const r = kodPrvku(p, kontext);
   const hPx = Math.max(4, naBody(cislo(p.h, 15), k));
   const wMm = cislo(p.w, 35);
 
   if (!r.moduly) {
-    chyby.push({ id: p.id, kluc: r.chyba, ...r });
+    chyby.push(chybaKodu(p, r));
     const wPx = Math.max(1, naBody(wMm, k));
     const hrubka = Math.max(1, Math.round(0.3 * k));
     rastruj(pl, (ctx) => {

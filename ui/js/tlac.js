@@ -8,7 +8,7 @@ import { ZNACKA } from './znacka.js';
 import { jazyk } from './jazyky/index.js';
 import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
 import {
-  vykresli, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, rozmerRadu, ZASTUPCA,
+  vykresli, chybyVykreslenia, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, rozmerRadu, ZASTUPCA,
 } from './render.js';
 
 // The largest count a row or a page may carry: what a ZPL print quantity
@@ -167,30 +167,69 @@ export async function pripravDavku(davka, sablony, profil, datum) {
 // ---------------------------------------------------------------------------
 // Summary
 //
-// What a summary needs of a row (its page size and its error records) depends
-// only on the template's content, the values, the resolution and the date, so
-// it is kept per row key: typing into one row of a long batch renders that row
-// only. The bitmaps are not kept; the preview renders its one row itself.
+// A summary needs of a row only its page size (the template's) and its error
+// records, and those come from the substituted texts and bar-code values
+// alone (`chybyVykreslenia`): no row is drawn but the preview's. Rows that
+// fill the variables their template uses with the same values report the same
+// records, so the records are kept per (template content, date, values used):
+// one entry serves every row alike. The store keeps only what the latest
+// summaries used, up to a bound, so a batch of any length holds it bounded.
 
-const MAX_PAMAT_RIADKOV = 50_000;
-const pamatRiadkov = new Map(); // row key → { chyby }
+const MAX_PAMAT_RIADKOV = 20_000;
+let pamatNova = new Map(); // key → error records, filled by the summary under way
+let pamatStara = new Map(); // what the previous summary used
 const idObsahu = new Map(); // template JSON → small number
 let dalsieIdObsahu = 1;
 const KROK_SUHRNU_MS = 12; // work between two looks at whether the summary was overtaken
+const BEZ_CHYB = Object.freeze([]);
 
-function idSablony(sablona, miestne) {
-  let id = miestne.get(sablona);
-  if (id === undefined) {
+/** A template's content as a small number, and the names (lower case) its placeholders use. */
+function opisSablony(sablona, miestne) {
+  let opis = miestne.get(sablona);
+  if (opis === undefined) {
     const json = JSON.stringify(sablona);
-    id = idObsahu.get(json);
+    let id = idObsahu.get(json);
     if (id === undefined) {
       if (idObsahu.size > 1000) idObsahu.clear();
       id = dalsieIdObsahu++;
       idObsahu.set(json, id);
     }
-    miestne.set(sablona, id);
+    opis = { id, mena: [...new Set(premenneSablony(sablona).map((m) => m.toLowerCase()))] };
+    miestne.set(sablona, opis);
   }
-  return id;
+  return opis;
+}
+
+/**
+ * The values a row gives its template's placeholders, as the renderer picks
+ * them (the first own name equal ignoring letter case; null when none), as one
+ * text: rows with equal texts render alike.
+ */
+function hodnotyPouzite(mena, premenne) {
+  const kluce = Object.keys(premenne);
+  const hodnoty = mena.map((m) => {
+    for (const k of kluce) if (k.toLowerCase() === m) return String(premenne[k]);
+    return null;
+  });
+  return JSON.stringify(hodnoty);
+}
+
+function chybyZPamate(kluc, vypocitaj) {
+  let chyby = pamatNova.get(kluc);
+  if (chyby !== undefined) return chyby;
+  chyby = pamatStara.get(kluc);
+  if (chyby === undefined) {
+    const c = vypocitaj();
+    chyby = c.length ? c : BEZ_CHYB;
+  }
+  if (pamatNova.size < MAX_PAMAT_RIADKOV) pamatNova.set(kluc, chyby);
+  return chyby;
+}
+
+/** The store now holds what the summary just ended used (its generation), nothing older. */
+function uzavriPamat() {
+  pamatStara = pamatNova;
+  pamatNova = new Map();
 }
 
 const textDatumu = (datum) => (datum instanceof Date ? String(datum.getTime()) : String(datum ?? ''));
@@ -199,8 +238,9 @@ const dalsiaUloha = () => new Promise((hotovo) => setTimeout(hotovo, 0));
 /**
  * The figures of a batch without holding its bitmaps: { etikiet, stran, uloh,
  * chyby, maxSirkaMm, maxPocet, nahlad } where `nahlad` is the first page of the
- * row at index `vybrany` (exactly the bits that are sent) or null. Answers null
- * as soon as `aktualne()` says the summary was overtaken.
+ * row at index `vybrany` (exactly the bits that are sent) or null. The error
+ * records are those preparation gives. Answers null as soon as `aktualne()`
+ * says the summary was overtaken.
  */
 export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, aktualne = () => true } = {}) {
   const riadky = Array.isArray(davka) ? davka : [];
@@ -209,6 +249,7 @@ export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, 
   const { sablonyRiadkov, obrazky } = await sablonyAObrazky(riadky, sablony);
   if (!aktualne()) return null;
   const miestne = new Map();
+  const den = textDatumu(datum);
   const vysledok = { etikiet: 0, stran: 0, uloh: 0, chyby: [], maxSirkaMm: 0, maxPocet: 0, nahlad: null };
   let odmena = Date.now();
   for (let i = 0; i < riadky.length; i++) {
@@ -222,14 +263,14 @@ export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, 
     if (!sablona || pocet === 0) continue;
     const premenne = premenneRiadku(riadky[i]);
     const kontext = { dpi, premenne, datum, obrazky };
-    const kluc = `${idSablony(sablona, miestne)}|${dpi}|${textDatumu(datum)}|${JSON.stringify(premenne)}`;
-    let zaznam = pamatRiadkov.get(kluc);
-    let render = null;
-    if (!zaznam || i === vybrany) {
-      render = vykresli(sablona, kontext);
-      zaznam = { chyby: render.chyby };
-      if (pamatRiadkov.size >= MAX_PAMAT_RIADKOV) pamatRiadkov.clear();
-      pamatRiadkov.set(kluc, zaznam);
+    let chyby;
+    if (i === vybrany) {
+      const render = vykresli(sablona, kontext);
+      chyby = render.chyby;
+      vysledok.nahlad = stranyRiadku(render, sablona, pocet, dpi, profil?.otocit)[0];
+    } else {
+      const { id, mena } = opisSablony(sablona, miestne);
+      chyby = chybyZPamate(`${id}|${den}|${hodnotyPouzite(mena, premenne)}`, () => chybyVykreslenia(sablona, kontext));
     }
     const { sirkaPx } = rozmerRadu(sablona, dpi);
     vysledok.uloh++;
@@ -237,9 +278,9 @@ export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, 
     vysledok.maxPocet = Math.max(vysledok.maxPocet, pocet);
     for (const c of kopieRiadku(sablona, pocet)) vysledok.stran += c;
     vysledok.maxSirkaMm = Math.max(vysledok.maxSirkaMm, sirkaPx / k);
-    for (const c of zaznam.chyby) vysledok.chyby.push({ riadok: i + 1, sablona: sablona.nazov, ...c });
-    if (i === vybrany) vysledok.nahlad = stranyRiadku(render, sablona, pocet, dpi, profil?.otocit)[0];
+    for (const c of chyby) vysledok.chyby.push({ riadok: i + 1, sablona: sablona.nazov, ...c });
   }
+  uzavriPamat();
   return vysledok;
 }
 
