@@ -615,15 +615,26 @@ export function plochaZBitov(bity, w, h) {
 
 // The pixel buffer of each surface drawn into again and again (the design preview), kept while
 // its size stays: a new one every frame would be the costliest part of a redraw.
-const pixelyPlochy = new WeakMap();
+const ulozenePixely = new WeakMap();
+
+/** The surface sized to w × h pixels: its context and its kept pixel buffer of that size. */
+function pixelyPlochy(plocha, w, h) {
+  if (plocha.width !== w) plocha.width = w;
+  if (plocha.height !== h) plocha.height = h;
+  const ctx = kontext2d(plocha);
+  let data = ulozenePixely.get(plocha);
+  if (!data || data.width !== w || data.height !== h) {
+    data = ctx.createImageData(w, h);
+    ulozenePixely.set(plocha, data);
+  }
+  return { ctx, data };
+}
 
 /**
  * Draws a page bitmap of w × h dots into a surface, sized to it, as opaque black and white
  * pixels. Answers the surface.
  */
 export function kresliBity(plocha, bity, w, h) {
-  if (plocha.width !== w) plocha.width = w;
-  if (plocha.height !== h) plocha.height = h;
   if (OSEM_PX === null) {
     OSEM_PX = new Uint32Array(256 * 8);
     // Opaque black as one 32-bit RGBA word in the machine's byte order.
@@ -632,12 +643,7 @@ export function kresliBity(plocha, bity, w, h) {
       for (let k = 0; k < 8; k++) OSEM_PX[b * 8 + k] = b & (0x80 >> k) ? CIERNA : 0xffffffff;
     }
   }
-  const ctx = kontext2d(plocha);
-  let data = pixelyPlochy.get(plocha);
-  if (!data || data.width !== w || data.height !== h) {
-    data = ctx.createImageData(w, h);
-    pixelyPlochy.set(plocha, data);
-  }
+  const { ctx, data } = pixelyPlochy(plocha, w, h);
   const px = new Uint32Array(data.data.buffer);
   const s = (w + 7) >> 3;
   const plne = w >> 3;
@@ -694,17 +700,10 @@ export function zobrazBity(plocha, bity, w, h, sirkaCss, vyskaCss, ostry = false
     const u8 = new Uint8Array(SEDE_PX.buffer);
     for (let g = 0; g < 256; g++) u8.set([g, g, g, 255], 4 * g);
   }
-  if (plocha.width !== dw) plocha.width = dw;
-  if (plocha.height !== dh) plocha.height = dh;
   let pamat = pamatZmensenia.get(plocha);
   if (!pamat) pamatZmensenia.set(plocha, (pamat = {}));
   const sede = priemerBodov(bity, w, h, dw, dh, pamat);
-  const ctx = kontext2d(plocha);
-  let data = pixelyPlochy.get(plocha);
-  if (!data || data.width !== dw || data.height !== dh) {
-    data = ctx.createImageData(dw, dh);
-    pixelyPlochy.set(plocha, data);
-  }
+  const { ctx, data } = pixelyPlochy(plocha, dw, dh);
   const px = new Uint32Array(data.data.buffer);
   for (let i = 0; i < sede.length; i++) px[i] = SEDE_PX[sede[i]];
   ctx.putImageData(data, 0, 0);
