@@ -94,14 +94,9 @@ std::string zoznam(const std::vector<int>& v) {
 }
 
 TEST_F(NahladOkno, JednobodoveTahyOstavajuViditelnePodJednymPixelomNaBod) {
-  const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-  auto drumvesta = spusti_program(displej);
-  const std::string okno = najdi_okno(displej, 60s, drumvesta.get());
-  ASSERT_FALSE(okno.empty()) << chyby();
-  // The start saves the settings again once the shell is drawn.
-  const auto povodne = fs::last_write_time(data / "nastavenia.json");
-  ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
   ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowmove", "--sync", okno, "0", "0", "windowsize", "--sync", okno, "1100",
                      "900"},
                     displej)
