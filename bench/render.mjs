@@ -15,6 +15,10 @@ import { fotka } from './fotka.mjs';
 
 import { procesyVykreslovania, vynulujSpicku, spickaMiB } from './pamat.mjs';
 
+// The design view's fit zoom for the 104 × 150 mm label in a window 880 px high, px/mm: the
+// dots shrink at every resolution.
+const ZOOM_ZMENSENY = 3.67;
+
 // ---- in the page ----
 
 async function pripravStranku(page) {
@@ -30,7 +34,7 @@ async function pripravStranku(page) {
 }
 
 async function benchEtiketa(page) {
-  return page.evaluate(async () => {
+  return page.evaluate(async (ZOOM) => {
     const { R } = window;
     const sablona = {
       id: 'b', nazov: 'Bench', sirka: 104, vyska: 150, stlpce: 1,
@@ -71,11 +75,19 @@ async function benchEtiketa(page) {
       // the design preview: one surface kept for the view, its pixel buffer reused frame after frame
       const platno = document.createElement('canvas');
       R.kresliBity(platno, R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }).bity, W, H);
+      // below one screen pixel per dot: the mean of the dots at the label's size on the screen
+      const zmensene = [];
+      const platnoZ = document.createElement('canvas');
+      const zobraz = (v) => R.zobrazBity(platnoZ, v.bity, v.sirkaPx, v.vyskaPx, 104 * ZOOM, 150 * ZOOM);
+      zobraz(R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }));
       for (let i = 0; i < n; i++) {
         const t4 = performance.now();
         const v = R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
         R.kresliBity(platno, v.bity, v.sirkaPx, v.vyskaPx);
         nahlad.push(performance.now() - t4);
+        const t5 = performance.now();
+        zobraz(R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }));
+        zmensene.push(performance.now() - t5);
         const t1 = performance.now();
         const r = R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
         const t2 = performance.now();
@@ -84,10 +96,10 @@ async function benchEtiketa(page) {
         casy.push(t2 - t1);
         sPlochou.push(t3 - t1);
       }
-      von.push({ dpi, W, H, podlaha: window.median(podlaha), render: window.median(casy), plocha: window.median(sPlochou), nahlad: window.median(nahlad), prvy });
+      von.push({ dpi, W, H, podlaha: window.median(podlaha), render: window.median(casy), plocha: window.median(sPlochou), nahlad: window.median(nahlad), zmensene: window.median(zmensene), prvy });
     }
     return von;
-  });
+  }, ZOOM_ZMENSENY);
 }
 
 async function benchDavka(page, riadkov) {
@@ -136,16 +148,23 @@ try {
   const renderery = () => procesyVykreslovania(process.pid);
 
   console.log('Label 104 × 150 mm (text, date, EAN-13, dithered image), median of repeated renders');
-  console.log('  dpi  dots          floor ms  bitmap ms  + new surface ms  preview ms  preview/floor  first render ms (image converted)');
+  console.log('  dpi  dots          floor ms  bitmap ms  + new surface ms  preview ms  preview/floor  shrunk ms  shrunk/floor  first render ms (image converted)');
   const etikety = await benchEtiketa(o.page);
   for (const r of etikety) {
-    console.log(`  ${String(r.dpi).padEnd(4)} ${`${r.W}×${r.H}`.padEnd(13)} ${r.podlaha.toFixed(2).padStart(8)}  ${r.render.toFixed(2).padStart(9)}  ${r.plocha.toFixed(2).padStart(16)}  ${r.nahlad.toFixed(2).padStart(10)}  ${(r.nahlad / r.podlaha).toFixed(2).padStart(13)}  ${r.prvy.toFixed(1).padStart(8)}`);
+    console.log(`  ${String(r.dpi).padEnd(4)} ${`${r.W}×${r.H}`.padEnd(13)} ${r.podlaha.toFixed(2).padStart(8)}  ${r.render.toFixed(2).padStart(9)}  ${r.plocha.toFixed(2).padStart(16)}  ${r.nahlad.toFixed(2).padStart(10)}  ${(r.nahlad / r.podlaha).toFixed(2).padStart(13)}  ${r.zmensene.toFixed(2).padStart(9)}  ${(r.zmensene / r.podlaha).toFixed(2).padStart(12)}  ${r.prvy.toFixed(1).padStart(8)}`);
   }
   console.log('  (preview: the bitmap drawn into the design view\'s kept surface, against one getImageData + putImageData of the same size;');
+  console.log(`   shrunk: the same below one screen pixel per dot, each pixel the mean of its dots, at ${ZOOM_ZMENSENY} px/mm;`);
   console.log('   new surface: the result\'s own canvas made afresh, as a caller without a kept surface pays)');
-  for (const r of etikety) console.log(`  goal ${r.dpi} dpi: preview at most 2× the floor — ${r.nahlad <= 2 * r.podlaha ? 'HOLDS' : 'MISSED'} (${(r.nahlad / r.podlaha).toFixed(2)}×)`);
+  for (const r of etikety) {
+    for (const [co, ms] of [['preview', r.nahlad], ['shrunk preview', r.zmensene]]) {
+      console.log(`  goal ${r.dpi} dpi: ${co} at most 2× the floor — ${ms <= 2 * r.podlaha ? 'HOLDS' : 'MISSED'} (${(ms / r.podlaha).toFixed(2)}×)`);
+    }
+  }
   const r203 = etikety.find((r) => r.dpi === 203);
-  console.log(`  goal: under 40 ms at 203 dpi — ${r203.nahlad < 40 ? 'HOLDS' : 'MISSED'} (${r203.nahlad.toFixed(1)} ms)`);
+  for (const [co, ms] of [['preview', r203.nahlad], ['shrunk preview', r203.zmensene]]) {
+    console.log(`  goal: ${co} under 40 ms at 203 dpi — ${ms < 40 ? 'HOLDS' : 'MISSED'} (${ms.toFixed(1)} ms)`);
+  }
 
   console.log('\nBatch, 100 × 60 mm at 203 dpi, two texts and an EAN-13 from each row\'s variables');
   console.log('  rows   time ms  rows/s   ms/row  labels  pages  bitmap MiB  JS heap kept +MiB  renderer peak MiB');

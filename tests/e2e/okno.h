@@ -174,6 +174,18 @@ class Okno : public ::testing::Test {
   // What the program said on its standard error.
   std::string chyby() const { return precitaj(koren / "drumvesta.err"); }
 
+  // Starts a private X server and the program on the data folder the test prepared, finds its
+  // window and waits until the start has saved the settings again (once the shell is drawn).
+  void spusti_na_pripravenych_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
+    displej = spusti_xvfb();
+    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    drumvesta = spusti_program(displej);
+    okno = najdi_okno(displej, 60s, drumvesta.get());
+    ASSERT_FALSE(okno.empty()) << chyby();
+    const auto povodne = fs::last_write_time(data / "nastavenia.json");
+    ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
+  }
+
   // The first run's template files once both samples are written (the design view is drawn by then).
   bool vzory_zapisane() const {
     std::error_code ec;

@@ -110,14 +110,9 @@ Atrament atrament(const std::vector<std::uint8_t>& bity, std::size_t sirka, int 
 int bodov(double mm) { return static_cast<int>(mm * DPI / 25.4); }
 
 TEST_F(PismaOkno, PonukanePismaTlaciaSkutocnymiTvarmi) {
-  const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-  auto drumvesta = spusti_program(displej);
-  const std::string okno = najdi_okno(displej, 60s, drumvesta.get());
-  ASSERT_FALSE(okno.empty()) << chyby();
-  // The start saves the settings again once the shell is drawn.
-  const auto povodne = fs::last_write_time(data / "nastavenia.json");
-  ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
   std::this_thread::sleep_for(1s);
 
   // The print tab, then the page image of the batch's one row.

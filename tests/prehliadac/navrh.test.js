@@ -145,31 +145,82 @@ test('fit zoom follows the canvas area and shows its percentage; steps stop at 3
   await page.close();
 });
 
-test('the canvas holds the render dot for dot, sharp from one CSS pixel per dot', async () => {
+test('the canvas holds the render dot for dot from one CSS pixel per dot, below that their mean at its device size', async () => {
   const { page } = await stranka({ sablony: [sablona({ prvky: [text(), kod({ x: 50 })] })] });
-  for (const [z, ostry] of [[8, 'pixelated'], [7.9, 'auto']]) {
+  // z 8 is sharp at 203 dpi (one dot = 1.0 px); z 7.9 shows 790 × 395 pixels of the 799 × 400 dots
+  for (const [z, ostry, velkost] of [[8, 'pixelated', [799, 400]], [7.9, 'auto', [790, 395]]]) {
     await zoom(page, z);
-    assert.equal(await page.evaluate(() => document.querySelector('.platno').style.imageRendering), ostry, String(z));
-  }
-  const rovnake = await page.evaluate(() => {
-    const s = __S.sablony[0];
-    const r = R.vykresli(s, { dpi: 203, premenne: s.ukazka, datum: new Date(), obrazky: __S.obrazky });
-    const c = document.querySelector('.platno');
-    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let rozdiel = 0;
-    let cierne = 0;
-    for (let y = 0; y < r.vyskaPx; y++) {
-      for (let x = 0; x < r.sirkaPx; x++) {
-        const bit = (r.bity[y * ((r.sirkaPx + 7) >> 3) + (x >> 3)] >> (7 - (x & 7))) & 1;
-        const px = d[4 * (y * c.width + x)] === 0 ? 1 : 0;
-        cierne += bit;
-        if (bit !== px) rozdiel++;
+    const platno = await page.evaluate(async () => {
+      const { priemerBodov } = await import('/js/zmensenie.js');
+      const s = __S.sablony[0];
+      const r = R.vykresli(s, { dpi: 203, premenne: s.ukazka, datum: new Date(), obrazky: __S.obrazky });
+      const c = document.querySelector('.platno');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      // the dots themselves, or the mean of the dots each pixel covers
+      const sede = priemerBodov(r.bity, r.sirkaPx, r.vyskaPx, c.width, c.height);
+      let rozdiel = 0;
+      for (let i = 0; i < sede.length; i++) {
+        if (d[4 * i] !== sede[i] || d[4 * i + 1] !== sede[i] || d[4 * i + 2] !== sede[i] || d[4 * i + 3] !== 255) rozdiel++;
       }
-    }
-    return { w: c.width, h: c.height, rozdiel, cierne };
-  });
-  assert.deepEqual([rovnake.w, rovnake.h, rovnake.rozdiel], [799, 400, 0]);
-  assert.ok(rovnake.cierne > 500, 'the label has ink');
+      const rozmer = c.getBoundingClientRect();
+      return {
+        obraz: c.style.imageRendering, velkost: [c.width, c.height], css: [rozmer.width, rozmer.height], rozdiel,
+        cierne: sede.filter((g) => g === 0).length, sede: sede.filter((g) => g > 0 && g < 255).length,
+      };
+    });
+    assert.deepEqual([platno.obraz, platno.velkost, platno.rozdiel], [ostry, velkost, 0], String(z));
+    // one canvas pixel per screen pixel below the sharp threshold; stretched over the label above it
+    assert.deepEqual(platno.css, z === 8 ? [800, 400] : velkost, String(z));
+    assert.ok(platno.cierne > 500, `${z}: the label has ink`);
+    assert.equal(platno.sede > 0, z !== 8, `${z}: grey pixels only where dots are averaged`);
+  }
+  await page.close();
+});
+
+test('a one-dot stroke stays visible on the screen at zooms that shrink the dots', async () => {
+  // A frame of one-dot strokes: 10 mm from the label's corner, 60 × 30 mm.
+  const ramcek = { id: 'p-r', typ: 'tvar', tvar: 'ramcek', x: 10, y: 10, w: 60, h: 30, hrubka: 0.01, vypln: false };
+  const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [ramcek] })], nast: { mriezka: false } });
+  await page.mouse.move(1, 1);
+  for (const z of [7.9, 5, 4, 2.5, 1.5]) {
+    await zoom(page, z);
+    const rozmer = await page.locator('.etiketa').boundingBox();
+    const png = await page.screenshot({ clip: rozmer });
+    // The shot's pixels, read back in the page; the strokes' places from the render's box.
+    const stopy = await page.evaluate(async ({ b64, z }) => {
+      const img = new Image();
+      img.src = `data:image/png;base64,${b64}`;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const ctx = c.getContext('2d');
+      ctx.drawImage(img, 0, 0);
+      const d = ctx.getImageData(0, 0, c.width, c.height).data;
+      const sede = (x, y) => d[4 * (y * c.width + x)];
+      // the darkest pixel near each stroke, along its whole length
+      const najtmavsi = [];
+      const okolie = (a) => [Math.floor(a) - 1, Math.ceil(a) + 1];
+      for (const [smer, poloha, od, po] of [['|', 10, 11, 39], ['|', 70, 11, 39], ['-', 10, 11, 69], ['-', 40, 11, 69]]) {
+        const [a0, a1] = okolie(poloha * z);
+        let svetly = 0;
+        for (let t = Math.ceil(od * z); t <= Math.floor(po * z); t++) {
+          let m = 255;
+          for (let a = a0; a <= a1; a++) m = Math.min(m, smer === '|' ? sede(a, t) : sede(t, a));
+          svetly = Math.max(svetly, m);
+        }
+        najtmavsi.push(svetly);
+      }
+      return { najtmavsi, sirka: c.width, ostry: document.querySelector('.platno').dataset.ostry };
+    }, { b64: png.toString('base64'), z });
+    assert.equal(stopy.ostry, '0', String(z));
+    // Every screen row (column) along each stroke holds a darker pixel: a dot lies in at most two
+    // pixels, one of them holding at least half of it, so that pixel is at least half a dot's
+    // share dark (at 1.5 px/mm a pixel covers 5.3 dots: 231 or darker).
+    const podiel = (z * 25.4) / 203;
+    for (const m of stopy.najtmavsi) assert.ok(m <= 255 * (1 - podiel / 2), `${z} px/mm: a stroke fades to ${m} (${stopy.najtmavsi})`);
+  }
+  assert.deepEqual(chyby, []);
   await page.close();
 });
 

@@ -78,29 +78,35 @@ const notices = (page) => page.$$eval('#toasty .toast', (t) => t.map((x) => `${x
 test('first run in demonstration mode: the sample batch, its summary, an exact preview, printing and both exports', async () => {
   const { page, chyby } = await nacitaj();
   await cakajFigury(page, ['10', '10', '1']);
-  const nahlad = await page.evaluate(() => {
-    const c = document.querySelector('#obsah [data-nahlad] canvas');
-    return { w: c.width, h: c.height, popis: document.querySelector('[data-popis-nahladu]').textContent };
-  });
-  assert.match(nahlad.popis, new RegExp(`^Riadok 1: presne takto pôjde na hlavu tlačiarne \\(${nahlad.w} × ${nahlad.h} bodov, 203 dpi\\)\\.$`));
-  // The preview holds exactly the bits that are sent.
+  const popis = await page.textContent('[data-popis-nahladu]');
+  // The preview holds exactly the bits that are sent: each of its pixels the mean of the dots it
+  // covers, the page shrunk to the panel's width.
   await page.click('[data-akcia="tlacit"]');
   await page.waitForFunction(() => window.__posledna_tlac);
   const zhoda = await page.evaluate(async () => {
+    const { priemerBodov } = await import('/js/zmensenie.js');
     const a = window.__posledna_tlac;
+    const strana = a.poziadavka?.strany?.[0] ?? {};
     const c = document.querySelector('#obsah [data-nahlad] canvas');
     const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    const bity = Uint8Array.from(atob(a.poziadavka?.strany?.[0]?.dataB64 ?? ''), (z) => z.charCodeAt(0));
-    const s = (c.width + 7) >> 3;
+    const bity = Uint8Array.from(atob(strana.dataB64 ?? ''), (z) => z.charCodeAt(0));
+    const sede = priemerBodov(bity, strana.sirkaPx, strana.vyskaPx, c.width, c.height);
     let rozdiel = 0;
-    let cierne = 0;
-    for (let y = 0; y < c.height; y++) for (let x = 0; x < c.width; x++) {
-      const bit = (bity[y * s + (x >> 3)] >> (7 - (x & 7))) & 1;
-      cierne += bit;
-      if (bit !== (d[4 * (y * c.width + x)] === 0 ? 1 : 0)) rozdiel++;
+    for (let i = 0; i < sede.length; i++) {
+      if (d[4 * i] !== sede[i] || d[4 * i + 1] !== sede[i] || d[4 * i + 2] !== sede[i] || d[4 * i + 3] !== 255) rozdiel++;
     }
-    return { rozdiel, cierne, cesta: a.poziadavka ? 'ovladac' : 'raw', pocet: a.poziadavka?.strany?.[0]?.pocet, nazov: a.poziadavka?.nazovUlohy };
+    const miesto = c.parentElement;
+    const styl = getComputedStyle(miesto);
+    return {
+      rozdiel, cierne: sede.filter((g) => g === 0).length, w: strana.sirkaPx, h: strana.vyskaPx,
+      platno: [c.width, c.height], css: c.getBoundingClientRect().width,
+      volne: miesto.clientWidth - parseFloat(styl.paddingLeft) - parseFloat(styl.paddingRight),
+    };
   });
+  assert.match(popis, new RegExp(`^Riadok 1: presne takto pôjde na hlavu tlačiarne \\(${zhoda.w} × ${zhoda.h} bodov, 203 dpi\\)\\.$`));
+  assert.ok(zhoda.volne > 100 && zhoda.volne < zhoda.w, `the panel (${zhoda.volne} px) is narrower than the page (${zhoda.w} dots)`);
+  assert.deepEqual(zhoda.platno, [Math.floor(zhoda.volne), Math.round((Math.floor(zhoda.volne) * zhoda.h) / zhoda.w)]);
+  assert.equal(zhoda.css, zhoda.platno[0]);
   assert.equal(zhoda.rozdiel, 0);
   assert.ok(zhoda.cierne > 100);
   await page.waitForFunction(() => [...document.querySelectorAll('#toasty .toast.ok')].length);
@@ -112,6 +118,49 @@ test('first run in demonstration mode: the sample batch, its summary, an exact p
   const dnes = await page.evaluate(() => window.__S.datumVyroby);
   assert.equal(png.meno, `Tlačenka-203dpi-${dnes}.png`);
   assert.ok(png.dataB64.startsWith('iVBORw0KGgo'));
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('the preview shows the dots themselves where the panel holds them, their mean where it is narrower', async () => {
+  // 30 × 20 mm at 203 dpi: 240 × 160 dots; a frame of one-dot strokes.
+  const ramcek = { id: 'r', typ: 'tvar', tvar: 'ramcek', x: 2, y: 2, w: 26, h: 16, hrubka: 0.01, vypln: false };
+  const { page, chyby } = await nacitaj({
+    sablony: [sablona('a', 'A', [ramcek], { sirka: 30, vyska: 20 })],
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 1 }] },
+    hostitel: 'return Promise.reject("nie");',
+  });
+  await page.waitForSelector('#obsah [data-nahlad] canvas');
+  const obraz = () => page.evaluate(async () => {
+    const { priemerBodov } = await import('/js/zmensenie.js');
+    const R = await import('/js/render.js');
+    const s = window.__S.sablony[0];
+    const r = R.vykresli(s, { dpi: 203, premenne: {}, datum: new Date(), obrazky: new Map() });
+    const c = document.querySelector('#obsah [data-nahlad] canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const sede = priemerBodov(r.bity, r.sirkaPx, r.vyskaPx, c.width, c.height);
+    let rozdiel = 0;
+    for (let i = 0; i < sede.length; i++) if (d[4 * i] !== sede[i] || d[4 * i + 3] !== 255) rozdiel++;
+    // the frame's left stroke: the darkest pixel of each row it crosses
+    const x = Math.floor((2 * c.width) / 30);
+    let najsvetlejsi = 0;
+    for (let y = Math.ceil((3 * c.height) / 20); y <= Math.floor((17 * c.height) / 20); y++) {
+      najsvetlejsi = Math.max(najsvetlejsi, Math.min(d[4 * (y * c.width + x)], d[4 * (y * c.width + x + 1)]));
+    }
+    return { velkost: [c.width, c.height], css: Math.round(c.getBoundingClientRect().width), rozdiel, najsvetlejsi };
+  });
+  // Enough room: one canvas pixel per dot, black and white.
+  assert.deepEqual(await obraz(), { velkost: [240, 160], css: 240, rozdiel: 0, najsvetlejsi: 0 });
+  // A narrower panel: the copy follows its width, at 100 of 240 a one-dot stroke stays grey.
+  await page.evaluate(() => {
+    document.querySelector('#obsah [data-nahlad]').style.width = '128px'; // 100 px inside its padding
+  });
+  await page.waitForFunction(() => document.querySelector('#obsah [data-nahlad] canvas').width === 100);
+  const uzke = await obraz();
+  assert.deepEqual(uzke.velkost, [100, 67]);
+  assert.equal(uzke.css, 100);
+  assert.equal(uzke.rozdiel, 0);
+  assert.ok(uzke.najsvetlejsi < 255 * (1 - 100 / 240 / 2), `the stroke fades to ${uzke.najsvetlejsi}`);
   assert.deepEqual(chyby, []);
   await page.close();
 });

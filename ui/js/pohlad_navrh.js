@@ -8,7 +8,7 @@ import { S, sab, profil, prvok } from "./stav.js";
 import { toast, textChyby } from "./spravy.js";
 import { ulozNast, ulozSablonu, snimka, spat, vpred, vyprazdniHistoriu, zmena } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
-import { vykresli, pripravObrazky, nacitajObrazok, platneDpi, kresliBity, zmestiSaNahlad, velkaEtiketa } from "./render.js";
+import { vykresli, pripravObrazky, nacitajObrazok, platneDpi, zobrazBity, zmestiSaNahlad, velkaEtiketa } from "./render.js";
 import {
   kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony,
 } from "./panel.js";
@@ -184,28 +184,33 @@ export function kresliNahlad() {
   const z = aktZoom();
   const platno = $(".platno", etiketa);
 
+  const sirka = Math.max(0, Number(s.sirka) * z || 0);
+  const vyska = Math.max(0, Number(s.vyska) * z || 0);
   etiketa.style.position = "relative";
-  etiketa.style.width = `${Math.max(0, Number(s.sirka) * z || 0)}px`;
-  etiketa.style.height = `${Math.max(0, Number(s.vyska) * z || 0)}px`;
+  etiketa.style.width = `${sirka}px`;
+  etiketa.style.height = `${vyska}px`;
   for (const vrstva of etiketa.children) {
     vrstva.style.position = "absolute";
     vrstva.style.left = vrstva.style.top = "0";
     vrstva.style.width = vrstva.style.height = "100%";
   }
 
+  const ostry = ostryObraz(z, dpi);
   let r = null;
   let chyba = null;
   try {
     r = vykresli(s, { dpi, premenne: ukazkaSablony(s, false), datum: datumZIso(S.datumVyroby), obrazky: S.obrazky });
     if (!zmestiSaNahlad(r.sirkaPx, r.vyskaPx)) throw velkaEtiketa(r.sirkaPx, r.vyskaPx, dpi);
-    kresliBity(platno, r.bity, r.sirkaPx, r.vyskaPx);
+    const d = zobrazBity(platno, r.bity, r.sirkaPx, r.vyskaPx, sirka, vyska, ostry);
+    // A shrunk copy is shown one pixel per device pixel, so the engine resamples nothing.
+    platno.style.width = d.zmensene ? `${d.sirkaCss}px` : "100%";
+    platno.style.height = d.zmensene ? `${d.vyskaCss}px` : "100%";
     platno.hidden = false;
   } catch (e) {
     // A label no surface can hold: the badge says so, and nothing is drawn.
     chyba = e;
     platno.hidden = true;
   }
-  const ostry = ostryObraz(z, dpi);
   platno.style.imageRendering = ostry ? "pixelated" : "auto";
   if (ostry && platno.style.imageRendering !== "pixelated") platno.style.imageRendering = "crisp-edges";
   platno.dataset.ostry = ostry ? "1" : "0";

@@ -13,7 +13,7 @@ import { toast, chybaToast, textChyby, otazka } from "./spravy.js";
 import { ulozNast } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
 import { jazyk } from "./jazyky/index.js";
-import { platneDpi, bityNaPng, bajtyNaB64, plochaZBitov } from "./render.js";
+import { platneDpi, bityNaPng, bajtyNaB64, zobrazBity, pomerPixelov } from "./render.js";
 import {
   premenneSablony, pripravDavku, pripravPostupne, suhrnDavky, odosli, rawSubor, skontrolujDavku,
   pocetRiadku, pocetZPola, nastavVlastnu, MAX_ETIKIET,
@@ -347,17 +347,39 @@ export async function obnovSuhrn() {
   kresliNahlad(s.nahlad, p);
 }
 
+// Watches the preview area's width while a page is shown: a shrunk copy is made for one width.
+let sledovanieNahladu = null;
+
 function kresliNahlad(strana, p) {
   const miesto = $("#obsah [data-nahlad]");
   const popis = $("#obsah [data-popis-nahladu]");
   if (!miesto || !popis) return;
+  sledovanieNahladu?.disconnect();
+  sledovanieNahladu = null;
   miesto.replaceChildren();
   popis.textContent = "";
   if (!strana) return;
-  const plocha = plochaZBitov(strana.bity, strana.sirkaPx, strana.vyskaPx);
+  const plocha = document.createElement("canvas");
   plocha.style.maxWidth = "100%";
-  plocha.style.height = "auto";
   miesto.append(plocha);
+  let volne = -1;
+  const zobraz = () => {
+    const styl = getComputedStyle(miesto);
+    const sirka = miesto.clientWidth - parseFloat(styl.paddingLeft) - parseFloat(styl.paddingRight);
+    if (sirka === volne) return;
+    volne = sirka;
+    // One CSS pixel per dot, narrowed to the free width, ending on a whole device pixel.
+    const pomer = pomerPixelov();
+    const w = sirka > 0 ? Math.min(strana.sirkaPx, Math.floor(sirka * pomer) / pomer) : strana.sirkaPx;
+    const d = zobrazBity(plocha, strana.bity, strana.sirkaPx, strana.vyskaPx, w, (w * strana.vyskaPx) / strana.sirkaPx);
+    plocha.style.width = d.zmensene ? `${d.sirkaCss}px` : "";
+    plocha.style.height = d.zmensene ? `${d.vyskaCss}px` : "auto";
+  };
+  zobraz();
+  if (typeof ResizeObserver === "function") {
+    sledovanieNahladu = new ResizeObserver(zobraz);
+    sledovanieNahladu.observe(miesto);
+  }
   popis.textContent = t("tlac.nahladPopis", {
     r: S.vybranyRiadok + 1,
     w: strana.sirkaPx,

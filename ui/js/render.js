@@ -10,6 +10,7 @@
 // variables and dates) touches no DOM and runs in Node as well.
 
 import { zakoduj } from './kody.js';
+import { priemerBodov } from './zmensenie.js';
 
 // ---------------------------------------------------------------------------
 // Limits and constants
@@ -614,15 +615,26 @@ export function plochaZBitov(bity, w, h) {
 
 // The pixel buffer of each surface drawn into again and again (the design preview), kept while
 // its size stays: a new one every frame would be the costliest part of a redraw.
-const pixelyPlochy = new WeakMap();
+const ulozenePixely = new WeakMap();
+
+/** The surface sized to w × h pixels: its context and its kept pixel buffer of that size. */
+function pixelyPlochy(plocha, w, h) {
+  if (plocha.width !== w) plocha.width = w;
+  if (plocha.height !== h) plocha.height = h;
+  const ctx = kontext2d(plocha);
+  let data = ulozenePixely.get(plocha);
+  if (!data || data.width !== w || data.height !== h) {
+    data = ctx.createImageData(w, h);
+    ulozenePixely.set(plocha, data);
+  }
+  return { ctx, data };
+}
 
 /**
  * Draws a page bitmap of w × h dots into a surface, sized to it, as opaque black and white
  * pixels. Answers the surface.
  */
 export function kresliBity(plocha, bity, w, h) {
-  if (plocha.width !== w) plocha.width = w;
-  if (plocha.height !== h) plocha.height = h;
   if (OSEM_PX === null) {
     OSEM_PX = new Uint32Array(256 * 8);
     // Opaque black as one 32-bit RGBA word in the machine's byte order.
@@ -631,12 +643,7 @@ export function kresliBity(plocha, bity, w, h) {
       for (let k = 0; k < 8; k++) OSEM_PX[b * 8 + k] = b & (0x80 >> k) ? CIERNA : 0xffffffff;
     }
   }
-  const ctx = kontext2d(plocha);
-  let data = pixelyPlochy.get(plocha);
-  if (!data || data.width !== w || data.height !== h) {
-    data = ctx.createImageData(w, h);
-    pixelyPlochy.set(plocha, data);
-  }
+  const { ctx, data } = pixelyPlochy(plocha, w, h);
   const px = new Uint32Array(data.data.buffer);
   const s = (w + 7) >> 3;
   const plne = w >> 3;
@@ -662,6 +669,45 @@ export function kresliBity(plocha, bity, w, h) {
   }
   ctx.putImageData(data, 0, 0);
   return plocha;
+}
+
+// Opaque grey levels as 32-bit RGBA words (made on first use), and each shrinking surface's
+// work buffers, kept while its sizes stay.
+let SEDE_PX = null;
+const pamatZmensenia = new WeakMap();
+
+/** Device pixels per CSS pixel (1 where the engine does not say). */
+export const pomerPixelov = () => (globalThis.devicePixelRatio > 0 ? globalThis.devicePixelRatio : 1);
+
+/**
+ * Shows a page bitmap of w × h dots in a surface displayed at sirkaCss × vyskaCss CSS pixels.
+ * Sharp (`ostry`), or where the screen has a pixel for every dot: the dots themselves
+ * (`kresliBity`), stretched by the engine. Otherwise the surface gets the displayed size in
+ * device pixels, each the mean of the dots it covers (`priemerBodov`): engines shrinking an
+ * image themselves skip dots. Answers { zmensene, sirkaCss, vyskaCss }: whether the copy is
+ * shrunk, and then the CSS size at which its pixels meet the device's one for one.
+ */
+export function zobrazBity(plocha, bity, w, h, sirkaCss, vyskaCss, ostry = false) {
+  const pomer = pomerPixelov();
+  const dw = Math.min(w, Math.max(1, Math.round(sirkaCss * pomer)));
+  const dh = Math.min(h, Math.max(1, Math.round(vyskaCss * pomer)));
+  if (ostry || !(dw < w || dh < h)) {
+    kresliBity(plocha, bity, w, h);
+    return { zmensene: false };
+  }
+  if (SEDE_PX === null) {
+    SEDE_PX = new Uint32Array(256);
+    const u8 = new Uint8Array(SEDE_PX.buffer);
+    for (let g = 0; g < 256; g++) u8.set([g, g, g, 255], 4 * g);
+  }
+  let pamat = pamatZmensenia.get(plocha);
+  if (!pamat) pamatZmensenia.set(plocha, (pamat = {}));
+  const sede = priemerBodov(bity, w, h, dw, dh, pamat);
+  const { ctx, data } = pixelyPlochy(plocha, dw, dh);
+  const px = new Uint32Array(data.data.buffer);
+  for (let i = 0; i < sede.length; i++) px[i] = SEDE_PX[sede[i]];
+  ctx.putImageData(data, 0, 0);
+  return { zmensene: true, sirkaCss: dw / pomer, vyskaCss: dh / pomer };
 }
 
 // ---------------------------------------------------------------------------
