@@ -1,24 +1,35 @@
 // The update indicator against a fake host: checks only for an installed copy in the window,
 // silent failures, the pill and button, and an install that waits for pending saves and never
 // runs while printing.
-import { test } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { otvor } from './prehliadac.js';
-import { nainstalujHostitela, volania } from './falosny_hostitel.js';
+import { prehliadacAplikacie, volania } from './aplikacia.js';
+
+let b;
+before(async () => {
+  b = await prehliadacAplikacie();
+});
+after(async () => {
+  await b?.zatvor();
+});
 
 const SEKUNDA = 1000;
 const SEST_HODIN = 21_600_000;
 
-/** Opens the application with the fake host's answers and a fake clock; answers the page. */
+/**
+ * Opens the application with the fake host's fixed answers (an installed copy is absent unless
+ * they say otherwise) and a fake clock following the wall clock; answers the page.
+ */
 async function spusti(t, odpovede, { hostitel = true } = {}) {
-  const o = await otvor();
-  t.after(() => o.zatvor());
-  const { page } = o;
-  await page.clock.install();
-  if (hostitel) await nainstalujHostitela(page, odpovede);
-  await page.goto(page.url().replace('/__testy/prazdna.html', '/index.html'));
-  await page.waitForSelector('body[data-pripravene="1"]');
-  return { page, chyby: o.chyby };
+  const host = hostitel
+    ? {
+        odpovede: { aktualizacia_instalovana: false, ...odpovede },
+        tlaciarne: { zoznam: ['Zebra ZD421', 'Kancelaria'], predvolena: 'Kancelaria' },
+      }
+    : null;
+  const { page, chyby, kontext } = await b.start({ host, hodiny: 'bezia', kontext: { viewport: { width: 1280, height: 720 } } });
+  t.after(() => kontext.close().catch(() => {}));
+  return { page, chyby };
 }
 
 const pilulka = (page) => page.evaluate(() => document.querySelector('.znacka .verzia').textContent);
@@ -120,8 +131,8 @@ test('install: no sends nothing; yes writes pending saves first, then installs',
     await page.click('[data-jazyk="en"]'); // schedules a settings save 300 ms later
     await page.click('[data-akt]');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => window.__volania.some(([p]) => p === 'aktualizacia_instaluj'));
-    const poradie = (await page.evaluate(() => window.__volania.map(([p, a]) => (p === 'uloz' ? `uloz ${a.meno}` : p))))
+    await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'aktualizacia_instaluj'));
+    const poradie = (await page.evaluate(() => window.__host.volania.map((v) => (v.prikaz === 'uloz' ? `uloz ${v.args.meno}` : v.prikaz))))
       .filter((p) => p === 'aktualizacia_instaluj' || p === 'uloz nastavenia.json');
     assert.deepEqual(poradie.slice(-2), ['uloz nastavenia.json', 'aktualizacia_instaluj']);
     await page.waitForSelector('.toast.chyba');

@@ -1,22 +1,36 @@
 // The whole page (index.html with its start-up) in headless Chromium, one fresh browser context
 // per start: either in demonstration mode with local storage seeded, or with a fake host that
 // answers the page's commands as the window's host does (null for a missing file, sorted
-// listings, rejections with plain texts) and records every call.
+// listings, rejections with plain texts, "Command X not found" for an unknown name) and records
+// every call. This is the one fake host of the page tests.
 import { otvor } from './prehliadac.js';
 
 // Runs in the page before any of its scripts. `cfg`: subory ({ "druh/meno": text }), zamietni
-// ({ "prikaz" or "prikaz:druh/meno": text }, changeable later through __host.zamietni), rucne
-// (commands whose answers the test gives itself through __host.cakajuce[prikaz]), tlaciarne,
-// info, cesta.
+// ({ "prikaz" or "prikaz:druh/meno": text }, changeable later through __host.zamietni), odpovede
+// ({ prikaz: value, or { chyba: text } for a rejection, or { ciselne: [...] } answering successive
+// calls in turn, the last one again after the end }), rucne (commands whose answers the test
+// gives itself through __host.cakajuce[prikaz]), tlaciarne, info, cesta, udaje (anything the
+// test's own handler reads as __host.udaje). A handler in __host.obsluha(prikaz, args, host) is
+// asked before the standard answers; undefined from it leaves the command to them. In that order:
+// zamietni, odpovede, rucne, obsluha, the standard answers.
 function falosnyHostitel(cfg) {
   const subory = new Map(Object.entries(cfg.subory ?? {}));
-  const host = { subory, volania: [], cakajuce: {}, zamietni: { ...(cfg.zamietni ?? {}) }, rucne: cfg.rucne ?? [] };
+  const host = {
+    subory, volania: [], cakajuce: {}, zamietni: { ...(cfg.zamietni ?? {}) }, rucne: cfg.rucne ?? [],
+    odpovede: cfg.odpovede ?? {}, udaje: cfg.udaje ?? null, stav: {}, obsluha: null,
+  };
   window.__host = host;
-  const odpovede = {
+  const pocty = new Map();
+  const kluc = (a) => `${a.druh}/${a.meno}`;
+  const standardne = {
     data_cesta: () => cfg.cesta ?? '/home/skuska/.local/share/drumvesta',
-    nacitaj: (a) => (subory.has(`${a.druh}/${a.meno}`) ? subory.get(`${a.druh}/${a.meno}`) : null),
+    nacitaj: (a) => (subory.has(kluc(a)) ? subory.get(kluc(a)) : null),
     uloz: (a) => {
-      subory.set(`${a.druh}/${a.meno}`, a.obsah);
+      subory.set(kluc(a), a.obsah);
+      return null;
+    },
+    zmaz: (a) => {
+      subory.delete(kluc(a));
       return null;
     },
     zoznam: (a) =>
@@ -29,15 +43,28 @@ function falosnyHostitel(cfg) {
     tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
     otvor_priecinok: () => null,
   };
+  // A fixed answer, the next of a sequence, or a rejection.
+  const pevna = (prikaz) => {
+    let o = host.odpovede[prikaz];
+    if (o && Array.isArray(o.ciselne)) {
+      const i = pocty.get(prikaz) ?? 0;
+      pocty.set(prikaz, i + 1);
+      o = o.ciselne[Math.min(i, o.ciselne.length - 1)];
+    }
+    return o && typeof o === 'object' && typeof o.chyba === 'string' ? Promise.reject(o.chyba) : Promise.resolve(o);
+  };
   window.__DRUMVESTA__ = {
     invoke(prikaz, args) {
       host.volania.push({ prikaz, args: structuredClone(args ?? {}), cas: Date.now() });
       const plny = args && 'meno' in args ? `${prikaz}:${args.druh}/${args.meno}` : prikaz;
       for (const k of [plny, prikaz]) if (Object.hasOwn(host.zamietni, k)) return Promise.reject(host.zamietni[k]);
+      if (Object.hasOwn(host.odpovede, prikaz)) return pevna(prikaz);
       if (host.rucne.includes(prikaz)) {
         return new Promise((ok, zle) => (host.cakajuce[prikaz] ??= []).push({ ok, zle, args }));
       }
-      const f = odpovede[prikaz];
+      const vlastna = host.obsluha?.(prikaz, args ?? {}, host);
+      if (vlastna !== undefined) return Promise.resolve(vlastna);
+      const f = standardne[prikaz];
       return f ? Promise.resolve(f(args)) : Promise.reject(`Command ${prikaz} not found`);
     },
   };
@@ -49,10 +76,13 @@ export async function prehliadacAplikacie() {
   const prehliadac = o.page.context().browser();
   const otvorene = [];
   return {
+    url: o.url,
     /**
-     * Options: host (fake host config; without it demonstration mode), ukazka ({ "druh/meno":
-     * text } seeded into local storage), kontext (locale, viewport, reducedMotion), hodiny
-     * (install fake timers before the page loads), pripravene (wait for data-pripravene, default
+     * Options: host (fake host config, and in host.obsluha the test's handler, a function taking
+     * (prikaz, args, host) that closes over nothing; without host demonstration mode), ukazka
+     * ({ "druh/meno": text } seeded into local storage), kontext (locale, viewport, reducedMotion),
+     * hodiny (install fake timers before the page loads: true pauses them once the page is ready,
+     * 'bezia' leaves them following the wall clock), pripravene (wait for data-pripravene, default
      * true), skripty (functions run in the page before its scripts). Answers { page, chyby, kontext }.
      */
     async start({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
@@ -68,7 +98,11 @@ export async function prehliadacAplikacie() {
       const chyby = [];
       page.on('pageerror', (e) => chyby.push(String(e)));
       if (hodiny) await page.clock.install();
-      if (host) await page.addInitScript(falosnyHostitel, host);
+      if (host) {
+        const { obsluha, ...cfg } = host;
+        await page.addInitScript(falosnyHostitel, cfg);
+        if (obsluha) await page.addInitScript(`window.__host.obsluha = (${obsluha});`);
+      }
       for (const skript of skripty) await page.addInitScript(skript);
       if (ukazka) {
         await page.addInitScript((z) => {
@@ -80,7 +114,7 @@ export async function prehliadacAplikacie() {
       await page.goto(`${o.url}/index.html`);
       if (pripravene) await page.waitForSelector('body[data-pripravene="1"]', { state: 'attached' });
       // Installed timers still follow the wall clock; from here on only the test moves them.
-      if (hodiny) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      if (hodiny === true) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
       return { page, chyby, kontext: k };
     },
     zatvor: async () => {

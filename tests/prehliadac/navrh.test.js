@@ -3,16 +3,16 @@
 // templates and settings before it loads.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { otvor } from './prehliadac.js';
+import { prehliadacAplikacie } from './aplikacia.js';
 
-let o;
+let b;
 let zaklad;
 before(async () => {
-  o = await otvor();
-  zaklad = new URL(o.page.url()).origin;
+  b = await prehliadacAplikacie();
+  zaklad = b.url;
 });
 after(async () => {
-  await o?.zatvor();
+  await b?.zatvor();
 });
 
 const PNG_1x1 = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
@@ -27,61 +27,38 @@ const text = (polia = {}) => ({
 });
 const kod = (polia = {}) => ({ id: 'p-k', x: 3, y: 3, typ: 'kod', kod: 'ean13', hodnota: '858000000001', w: 37, h: 20, textPod: true, velkostTextu: 8, ...polia });
 
-/**
- * A new page of the application, seeded before it loads. `host` replaces the demonstration store
- * with a fake host: { zmazChyba (the rejection text of `zmaz`), zostane (the file stays then) }.
- */
 const kontexty = [];
 afterEach(async () => {
   for (const k of kontexty.splice(0)) await k.close().catch(() => {});
 });
 
+// The fake host's part here: a refused `zmaz`, with the file left in place or gone all the same.
+const hostitel = ({ zmazChyba, zostane }) => ({
+  cesta: '/tmp/data',
+  udaje: { zmazChyba, zostane },
+  obsluha: (prikaz, a, h) => {
+    if (prikaz !== 'zmaz' || !h.udaje.zmazChyba) return undefined;
+    if (!h.udaje.zostane) h.subory.delete(`${a.druh}/${a.meno}`);
+    return Promise.reject(h.udaje.zmazChyba);
+  },
+});
+
+/**
+ * A new page of the application, seeded before it loads. `host` replaces the demonstration store
+ * with a fake host: { zmazChyba (the rejection text of `zmaz`), zostane (the file stays then) }.
+ */
 async function stranka({ sablony = [sablona()], nast = {}, host = null, sirka = 1380, vyska = 880 } = {}) {
-  // A context of its own: no other page shares its storage, even one a failed test left open.
-  const kontext = await o.page.context().browser().newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava' });
-  kontexty.push(kontext);
-  const page = await kontext.newPage();
-  page.setDefaultTimeout(15_000);
-  const chyby = [];
-  page.on('pageerror', (e) => chyby.push(String(e)));
-  await page.setViewportSize({ width: sirka, height: vyska });
   const data = {
     '/nastavenia.json': JSON.stringify({ jazyk: 'sk', profily: [PROFIL], aktivnyProfil: 'tl-1', poslednaSablona: sablony[0]?.id ?? null, ...nast }),
   };
   for (const s of sablony) data[`sablony/${s.id}.json`] = JSON.stringify(s);
-  await page.addInitScript(({ data, host }) => {
-    if (!host) {
-      localStorage.clear();
-      for (const [k, v] of Object.entries(data)) localStorage.setItem(`tabrino-skuska:${k}`, v);
-      return;
-    }
-    const ulozisko = new Map(Object.entries(data));
-    window.__ulozisko = ulozisko;
-    window.__volania = [];
-    window.__DRUMVESTA__ = {
-      invoke(prikaz, a) {
-        window.__volania.push([prikaz, a]);
-        const kluc = `${a?.druh}/${a?.meno}`;
-        switch (prikaz) {
-          case 'data_cesta': return Promise.resolve('/tmp/data');
-          case 'nacitaj': return Promise.resolve(ulozisko.get(kluc) ?? null);
-          case 'uloz': ulozisko.set(kluc, a.obsah); return Promise.resolve(null);
-          case 'zoznam': return Promise.resolve([...ulozisko.keys()].filter((k) => k.startsWith(`${a.druh}/`)).map((k) => k.slice(a.druh.length + 1)).sort());
-          case 'zmaz':
-            if (host.zmazChyba) {
-              if (!host.zostane) ulozisko.delete(kluc);
-              return Promise.reject(host.zmazChyba);
-            }
-            ulozisko.delete(kluc);
-            return Promise.resolve(null);
-          case 'tlaciarne': return Promise.resolve({ zoznam: [], predvolena: null });
-          default: return Promise.resolve(null);
-        }
-      },
-    };
-  }, { data, host });
-  await page.goto(`${zaklad}/index.html`);
-  await page.waitForSelector('body[data-pripravene="1"]');
+  // A context of its own: no other page shares its storage, even one a failed test left open.
+  const { page, chyby, kontext } = await b.start({
+    ...(host ? { host: { subory: data, ...hostitel(host) } } : { ukazka: data }),
+    kontext: { viewport: { width: sirka, height: vyska } },
+  });
+  kontexty.push(kontext);
+  page.setDefaultTimeout(15_000);
   await page.evaluate(async () => {
     window.N = await import('/js/pohlad_navrh.js');
     window.P = await import('/js/panel.js');

@@ -2,17 +2,15 @@
 // bridge's own answers) and against a fake host whose print commands the test controls.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { otvor } from './prehliadac.js';
+import { prehliadacAplikacie } from './aplikacia.js';
 
-let o;
+let b;
 before(async () => {
-  o = await otvor();
+  b = await prehliadacAplikacie();
 });
 after(async () => {
-  await o?.zatvor();
+  await b?.zatvor();
 });
-
-const PREDPONA = 'tabrino-skuska:';
 
 /** A template of w × h mm with the given elements. */
 const sablona = (id, nazov, prvky, dalsie = {}) => ({
@@ -21,49 +19,35 @@ const sablona = (id, nazov, prvky, dalsie = {}) => ({
 const text = (id, t, x = 2) => ({ id, typ: 'text', x, y: 2, w: 40, text: t, velkost: 10 });
 
 /**
- * A new page with stored templates and settings; `hostitel` (source of a function body taking
- * (prikaz, args)) makes a fake host instead of demonstration mode.
+ * A new page with stored templates and settings, on the print view; `host` (the fake host's
+ * options over its files, printer Q and data folder, see aplikacia.js) makes a fake host instead
+ * of demonstration mode.
  */
-async function nacitaj({ sablony = [], nast = {}, hostitel = null } = {}) {
-  const page = await o.page.context().newPage();
-  const chyby = [];
-  page.on('pageerror', (e) => chyby.push(String(e)));
-  const zaznamy = { [`${PREDPONA}/nastavenia.json`]: JSON.stringify(nast) };
-  for (const s of sablony) zaznamy[`${PREDPONA}sablony/${s.id}.json`] = JSON.stringify(s);
-  await page.addInitScript(({ zaznamy, hostitel }) => {
-    localStorage.clear();
-    for (const [k, v] of Object.entries(zaznamy)) localStorage.setItem(k, v);
-    if (hostitel) {
-      const uloz = new Map(Object.entries(zaznamy).map(([k, v]) => [k.slice('tabrino-skuska:'.length), v]));
-      const odpovedz = new Function('prikaz', 'args', 'uloz', 'stav', hostitel);
-      window.__volania = [];
-      const stav = {};
-      window.__stavHostitela = stav;
-      window.__DRUMVESTA__ = {
-        invoke(prikaz, args) {
-          window.__volania.push({ prikaz, args });
-          if (prikaz === 'data_cesta') return Promise.resolve('/tmp/x');
-          if (prikaz === 'tlaciarne') return Promise.resolve({ zoznam: ['Q'], predvolena: 'Q' });
-          if (prikaz === 'nacitaj') return Promise.resolve(uloz.get(`${args.druh}/${args.meno}`) ?? null);
-          if (prikaz === 'zoznam') {
-            const z = `${args.druh}/`;
-            return Promise.resolve([...uloz.keys()].filter((k) => k.startsWith(z)).map((k) => k.slice(z.length)));
-          }
-          if (prikaz === 'uloz') {
-            uloz.set(`${args.druh}/${args.meno}`, args.obsah);
-            return Promise.resolve(null);
-          }
-          return odpovedz(prikaz, args, uloz, stav);
-        },
-      };
-    }
-  }, { zaznamy, hostitel });
-  await page.goto(new URL('/index.html', o.page.url()).href);
-  await page.waitForSelector('body[data-pripravene="1"]');
+async function nacitaj({ sablony = [], nast = {}, host = null } = {}) {
+  const subory = { '/nastavenia.json': JSON.stringify(nast) };
+  for (const s of sablony) subory[`sablony/${s.id}.json`] = JSON.stringify(s);
+  const { page, chyby } = await b.start({
+    ...(host ? { host: { subory, cesta: '/tmp/x', tlaciarne: { zoznam: ['Q'], predvolena: 'Q' }, ...host } } : { ukazka: subory }),
+    kontext: { viewport: { width: 1280, height: 720 } },
+  });
+  page.setDefaultTimeout(30_000);
   await page.click('[data-tab="tlac"]');
   await page.waitForSelector('#obsah.tlac [data-suhrn]');
   return { page, chyby };
 }
+
+// Exports and raw jobs kept where the test reads them, answered as the host answers them.
+const exportASurovo = (prikaz, args) => {
+  if (prikaz === 'uloz_export') {
+    window.__posledny_export = args;
+    return '/x/' + args.meno;
+  }
+  if (prikaz === 'tlac_surovo') {
+    window.__posledna_tlac = args;
+    return atob(args.dataB64).length;
+  }
+  return undefined;
+};
 
 const profilZpl = (dalsie = {}) => ({
   id: 'p1', nazov: 'Zebra <b>', tlaciaren: 'Q', dpi: 203, maxSirka: 104, posunX: 0, posunY: 0, tmavost: 15,
@@ -128,7 +112,7 @@ test('the preview shows the dots themselves where the panel holds them, their me
   const { page, chyby } = await nacitaj({
     sablony: [sablona('a', 'A', [ramcek], { sirka: 30, vyska: 20 })],
     nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 1 }] },
-    hostitel: 'return Promise.reject("nie");',
+    host: {},
   });
   await page.waitForSelector('#obsah [data-nahlad] canvas');
   const obraz = () => page.evaluate(async () => {
@@ -169,12 +153,11 @@ test('a print under way stays disabled across redraws, and a second click sends 
   const { page } = await nacitaj({
     sablony: [sablona('a', 'A', [text('t', 'X')])],
     nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 2 }, { sablonaId: 'a', pocet: 3 }] },
-    hostitel: `if (prikaz === 'tlac_obrazy') return new Promise((ok) => { stav.pusti = () => ok(1); (stav.cakajuce ??= []).push(ok); });
-      return Promise.reject('nie');`,
+    host: { rucne: ['tlac_obrazy'] },
   });
   await cakajFigury(page, ['5', '5', '2']);
   await page.click('[data-akcia="tlacit"]');
-  await page.waitForFunction(() => window.__volania.some((v) => v.prikaz === 'tlac_obrazy'));
+  await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'tlac_obrazy'));
   const tlacidlo = () => page.$eval('[data-akcia="tlacit"]', (b) => ({ disabled: b.disabled, text: b.textContent }));
   assert.deepEqual(await tlacidlo(), { disabled: true, text: 'Posielam do tlačiarne…' });
   // Other tab, language switch, back: still sending.
@@ -183,12 +166,12 @@ test('a print under way stays disabled across redraws, and a second click sends 
   await page.click('[data-tab="tlac"]');
   assert.deepEqual(await tlacidlo(), { disabled: true, text: 'Sending to printer…' });
   await page.evaluate(() => window.__S.tlaciSa === true && document.querySelector('[data-akcia="tlacit"]').click());
-  await page.evaluate(() => { for (const ok of window.__stavHostitela.cakajuce.splice(0)) ok(1); });
-  await page.waitForFunction(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length === 2);
-  await page.evaluate(() => { for (const ok of window.__stavHostitela.cakajuce.splice(0)) ok(1); });
+  await page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
+  await page.waitForFunction(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length === 2);
+  await page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
   await page.waitForFunction(() => !window.__S.tlaciSa);
   assert.deepEqual(await tlacidlo(), { disabled: false, text: 'Print' });
-  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
+  assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
   await page.close();
 });
 
@@ -199,15 +182,14 @@ test('a failure part way names the rows already sent', async () => {
       profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1',
       davka: [{ sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 0 }, { sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 1 }],
     },
-    hostitel: `if (prikaz === 'tlac_obrazy') { stav.n = (stav.n ?? 0) + 1; return stav.n === 3 ? Promise.reject('Tlačiareň <i>nie je</i> pripojená') : Promise.resolve(1); }
-      return Promise.reject('nie');`,
+    host: { odpovede: { tlac_obrazy: { ciselne: [1, 1, { chyba: 'Tlačiareň <i>nie je</i> pripojená' }, 1] } } },
   });
   await page.click('[data-akcia="tlacit"]');
   await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
   const n = await page.$eval('#toasty .toast.chyba', (t) => ({ text: t.textContent, html: t.querySelector('span').innerHTML }));
   assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Do tlačiarne už odišli riadky 1, 3 – tie znova netlačte.');
   assert.ok(!n.html.includes('<i>'));
-  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
+  assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
   await page.close();
 });
 
@@ -217,9 +199,7 @@ test('a large raw batch goes as several non-empty jobs in order, whose bytes joi
   const { page } = await nacitaj({
     sablony: [velka],
     nast: { profily: [profilZpl({ maxSirka: 200 })], aktivnyProfil: 'p1', davka: Array.from({ length: 80 }, (_, i) => ({ sablonaId: 'v', pocet: i + 1, premenne: { c: String(i) } })) },
-    hostitel: `if (prikaz === 'tlac_surovo') return Promise.resolve(atob(args.dataB64).length);
-      if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
-      return Promise.reject('nie');`,
+    host: { obsluha: exportASurovo },
   });
   await cakajFigury(page, ['3 240', '3 240', '80']);
   const vysledok = await page.evaluate(async () => {
@@ -259,9 +239,7 @@ test('stored values of the wrong type, counts over the limit, names that are mar
       profily: [profilZpl({ maxSirka: '104' })], aktivnyProfil: 'p1',
       davka: [{ sablonaId: 'z', pocet: '1e3', premenne: JSON.parse('{"__proto__":"P","constructor":"K"}') }, { sablonaId: 'z', pocet: -4 }, { sablonaId: 'z', pocet: 'Infinity' }],
     },
-    hostitel: `if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
-      if (prikaz === 'tlac_surovo') { window.__posledna_tlac = args; return Promise.resolve(1); }
-      return Promise.reject('nie');`,
+    host: { obsluha: exportASurovo },
   });
   await cakajFigury(page, ['1 000', '1 000', '1']);
   const stav = await page.evaluate(() => ({
@@ -288,7 +266,7 @@ test('stored values of the wrong type, counts over the limit, names that are mar
   assert.deepEqual(await notices(page), ['chyba: Počet etikiet v riadku je príliš veľký (najviac 99 999 999).']);
   await page.click('[data-akcia="tlacit"]');
   await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
-  assert.equal(await page.evaluate(() => window.__volania.filter((v) => v.prikaz.startsWith('tlac_')).length), 0);
+  assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz.startsWith('tlac_')).length), 0);
   assert.deepEqual(chyby, []);
   await page.close();
 });
@@ -298,8 +276,7 @@ test('export names fit 120 bytes at a character boundary and carry the dpi the P
   const { page } = await nacitaj({
     sablony: [dlha],
     nast: { profily: [profilZpl({ dpi: 'zlé' })], aktivnyProfil: 'p1', davka: [{ sablonaId: 'd', pocet: 1 }] },
-    hostitel: `if (prikaz === 'uloz_export') { window.__posledny_export = args; return Promise.resolve('/x/' + args.meno); }
-      return Promise.reject('nie');`,
+    host: { obsluha: exportASurovo },
   });
   await page.evaluate(() => { window.__S.datumVyroby = '2025-03-07'; });
   await page.click('[data-akcia="png"]');
@@ -325,7 +302,7 @@ test('an overtaken summary stops early and never shows after the newer one', asy
   const { page } = await nacitaj({
     sablony: [sablona('a', 'A', [text('t', '{v}')])],
     nast: { profily: [profilZpl()], aktivnyProfil: 'p1', davka: Array.from({ length: 400 }, (_, i) => ({ sablonaId: 'a', pocet: 1, premenne: { v: `r${i}` } })) },
-    hostitel: 'return Promise.reject("nie");',
+    host: {},
   });
   await cakajFigury(page, ['400', '400', '400']);
   const v = await page.evaluate(async () => {
