@@ -46,13 +46,15 @@ async function chromium() {
   }
 }
 
-// WebKitGTK's rasterizer: the program runs with the engine's defaults, which under Xvfb (no GPU)
-// rasterize through Mesa's software OpenGL; the second run shows Skia's own CPU rasterizer.
+// WebKitGTK's rasterizer: the runner chooses it as the window does (Skia's CPU rasterizer when
+// the display's only OpenGL is a software one, as under Xvfb; the engine's defaults on a GPU).
+// The second run, for comparison only, sets the switch to 0 as a user could, which keeps the
+// engine's GPU path, through Mesa's software OpenGL here.
 const SKIA_CPU = 'WEBKIT_SKIA_ENABLE_CPU_RENDERING';
 const KOMPOZICIA = 'WEBKIT_DISABLE_COMPOSITING_MODE';
 const BEHY_WEBKIT = [
-  { popis: 'as the program runs it (engine defaults)', prostredie: { [SKIA_CPU]: null, [KOMPOZICIA]: null } },
-  { popis: `with Skia's CPU rasterizer (${SKIA_CPU}=1), for comparison only`, prostredie: { [SKIA_CPU]: '1', [KOMPOZICIA]: null } },
+  { popis: 'as the program runs it', prostredie: { [SKIA_CPU]: null, [KOMPOZICIA]: null } },
+  { popis: "with the engine's GPU path, for comparison only", prostredie: { [SKIA_CPU]: '0', [KOMPOZICIA]: null } },
 ];
 
 /** The WebKitGTK runner's figures: its lines "STROJ …" and "VYSLEDOK {json}". */

@@ -24,6 +24,7 @@
 #include "lib/most_hostitela.h"
 #include "lib/subory_stranky.h"
 #include "platforma/odpoved_schemy.h"
+#include "platforma/vykreslovanie_webkitu.h"
 
 namespace {
 
@@ -168,8 +169,14 @@ int main(int argc, char** argv) {
       if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "tah_webkit: no display\n");
       } else {
-        std::printf("STROJ WebKitGTK %u.%u.%u under Xvfb\n", webkit_get_major_version(), webkit_get_minor_version(),
-                    webkit_get_micro_version());
+        // The rasterizer as the window chooses it.
+        const auto softverove = zvol_vykreslovanie_webkitu();
+        const char* prepinac = std::getenv(PREMENNA_CPU_VYKRESLOVANIA);
+        const std::string rasterizer =
+            softverove ? "Skia's CPU rasterizer, chosen for " + *softverove
+                       : std::string(PREMENNA_CPU_VYKRESLOVANIA) + (prepinac ? "=" + std::string(prepinac) : " unset");
+        std::printf("STROJ WebKitGTK %u.%u.%u under Xvfb (%s)\n", webkit_get_major_version(), webkit_get_minor_version(),
+                    webkit_get_micro_version(), rasterizer.c_str());
         std::fflush(stdout);
         GtkWidget* okno = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_title(GTK_WINDOW(okno), "Drumvesta bench");

@@ -13,6 +13,7 @@
 #include "lib/jadro_okna.h"
 #include "lib/most_hostitela.h"
 #include "platforma/odpoved_schemy.h"
+#include "platforma/vykreslovanie_webkitu.h"
 
 namespace {
 
@@ -191,6 +192,7 @@ Vysledok<int> spusti_shell(const JadroOkna& jadro) {
   g_set_prgname(kontext.identita.identifikator.c_str());
   g_set_application_name(kontext.identita.produkt.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
+  zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
 
   Shell shell{jadro};
   const NastaveniaOkna& nastavenia = kontext.okno;

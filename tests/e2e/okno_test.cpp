@@ -15,10 +15,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <vector>
 #include <thread>
 
 #include <brotli/encode.h>
@@ -98,6 +105,75 @@ TEST_F(Okno, BezDisplejaSkonciSChybou) {
             "Drumvesta sa nepodarilo spustiť: nepodarilo sa pripojiť k displeju\n");
   EXPECT_EQ(precitaj(koren / "drumvesta.out"), "");
   EXPECT_FALSE(fs::exists(data));
+}
+
+// The web processes started by the program `rodic` (directly or through the sandbox's
+// launcher): the value of `premenna` in each one's environment ("" when unset).
+std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::string& premenna) {
+  std::map<pid_t, pid_t> rodicia;
+  std::map<pid_t, std::string> mena;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    const std::string meno = p.path().filename();
+    if (meno.empty() || !std::isdigit(static_cast<unsigned char>(meno[0]))) continue;
+    const std::string stat = precitaj(p.path() / "stat");
+    const auto koniec_mena = stat.rfind(')');
+    if (koniec_mena == std::string::npos) continue;
+    pid_t ppid = 0;
+    if (std::sscanf(stat.c_str() + koniec_mena + 1, " %*c %d", &ppid) != 1) continue;
+    const pid_t pid = std::stoi(meno);
+    rodicia[pid] = ppid;
+    mena[pid] = stat.substr(stat.find('(') + 1, koniec_mena - stat.find('(') - 1);
+  }
+  std::vector<std::string> hodnoty;
+  for (const auto& [pid, meno] : mena) {
+    if (!meno.starts_with("WebKitWebProces")) continue;
+    pid_t predok = rodicia[pid];
+    while (predok > 1 && predok != rodic) predok = rodicia.contains(predok) ? rodicia[predok] : 0;
+    if (predok != rodic) continue;
+    std::string hodnota;
+    const std::string prostredie = precitaj(fs::path("/proc") / std::to_string(pid) / "environ");
+    for (std::size_t i = 0; i < prostredie.size();) {
+      const std::size_t j = std::min(prostredie.find('\0', i), prostredie.size());
+      const std::string_view zaznam(prostredie.data() + i, j - i);
+      if (zaznam.starts_with(premenna + "=")) hodnota = zaznam.substr(premenna.size() + 1);
+      i = j + 1;
+    }
+    hodnoty.push_back(hodnota);
+  }
+  return hodnoty;
+}
+
+// Under Xvfb the only OpenGL is Mesa's llvmpipe: the window has WebKit rasterize on the CPU,
+// unless the user set the switch, whose value then stays as it was.
+TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesore) {
+  const struct {
+    const char* nazov;
+    std::optional<std::string> nastavene;
+    std::string vo_webovom_procese;
+  } pripady[] = {
+      {"nenastavene", std::nullopt, "1"},
+      {"pouzivatel nastavil 0", "0", "0"},
+  };
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazov);
+    fs::remove_all(data);
+    auto drumvesta = spusti_program(displej, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", p.nastavene}});
+    ASSERT_TRUE(drumvesta->spusteny());
+    std::vector<std::string> hodnoty;
+    ASSERT_TRUE(pockaj(60s, [&] {
+      hodnoty = premenna_webovych_procesov(drumvesta->pid(), "WEBKIT_SKIA_ENABLE_CPU_RENDERING");
+      return !hodnoty.empty() || !drumvesta->bezi();
+    })) << chyby();
+    ASSERT_TRUE(drumvesta->bezi()) << chyby();
+    for (const auto& h : hodnoty) EXPECT_EQ(h, p.vo_webovom_procese);
+    const std::string okno = najdi_okno(displej);
+    ASSERT_FALSE(okno.empty()) << chyby();
+    ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+    EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
+  }
 }
 
 // A page elsewhere, on loopback: where a navigation would get to if the shell

@@ -1,0 +1,48 @@
+#pragma once
+// WebKitGTK's rasterizer for this display, chosen before the web context starts its
+// processes (they read the switch from the environment they inherit). Shared by the window
+// and the benchmark runner that measures the page as the window shows it.
+#include <epoxy/gl.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "lib/vykreslovanie_gl.h"
+
+// The OpenGL renderer GDK gets on the default display, through a context on a hidden
+// window of its own (a GL context on the program's window would make GDK paint that window
+// through GL); none when the display offers no OpenGL. GDK and WebKit load the same Mesa
+// drivers, so the name tells what WebKit's GPU path would run on.
+inline std::optional<std::string> renderer_gl_displeja() {
+  GdkWindowAttr vlastnosti{};
+  vlastnosti.window_type = GDK_WINDOW_TOPLEVEL;
+  vlastnosti.wclass = GDK_INPUT_OUTPUT;
+  vlastnosti.width = 1;
+  vlastnosti.height = 1;
+  GdkWindow* okno = gdk_window_new(nullptr, &vlastnosti, 0);
+  if (okno == nullptr) return std::nullopt;
+  std::optional<std::string> renderer;
+  if (GdkGLContext* gl = gdk_window_create_gl_context(okno, nullptr)) {
+    if (gdk_gl_context_realize(gl, nullptr)) {
+      gdk_gl_context_make_current(gl);
+      if (const auto* meno = reinterpret_cast<const char*>(glGetString(GL_RENDERER))) renderer = meno;
+      gdk_gl_context_clear_current();
+    }
+    g_object_unref(gl);
+  }
+  gdk_window_destroy(okno);
+  return renderer;
+}
+
+// After gtk_init, before the first web context: Skia's CPU rasterizer when the display's
+// only OpenGL is a software one and the user has not set the switch. Gives the renderer
+// found when it chose the CPU rasterizer.
+inline std::optional<std::string> zvol_vykreslovanie_webkitu() {
+  const bool nastavene = std::getenv(PREMENNA_CPU_VYKRESLOVANIA) != nullptr;
+  auto renderer = nastavene ? std::nullopt : renderer_gl_displeja();
+  if (!zvolit_cpu_vykreslovanie(nastavene, renderer)) return std::nullopt;
+  g_setenv(PREMENNA_CPU_VYKRESLOVANIA, "1", TRUE);
+  return renderer;
+}
