@@ -590,6 +590,7 @@ test('element ids with quotes or named constructor: boxes, layers and look-ups h
   for (const [i, id] of ids.entries()) {
     const b = await box(page, i);
     await page.mouse.click(b.x + 3, b.y + 3);
+    await snimok(page);
     assert.equal(await page.evaluate(() => __S.vybrany), id);
     assert.equal(await page.locator('.boxy .box.vybrany').count(), 1);
   }
