@@ -25,6 +25,9 @@ async function pripravStranku(page) {
   await page.evaluate(async (foto) => {
     window.FOTO = foto;
     window.R = await import('/js/render.js');
+    window.O = await import('/js/obrazky.js');
+    window.J = await import('/js/jednotky.js');
+    window.Z = await import('/js/zobrazenie.js');
     window.T = await import('/js/tlac.js');
     window.median = (a) => {
       const s = [...a].sort((x, y) => x - y);
@@ -35,7 +38,7 @@ async function pripravStranku(page) {
 
 async function benchEtiketa(page) {
   return page.evaluate(async (ZOOM) => {
-    const { R } = window;
+    const { R, O, J, Z } = window;
     const sablona = {
       id: 'b', nazov: 'Bench', sirka: 104, vyska: 150, stlpce: 1,
       prvky: [
@@ -45,13 +48,13 @@ async function benchEtiketa(page) {
         { id: 'k', typ: 'kod', kod: 'ean13', hodnota: '858123456789', x: 10, y: 105, w: 80, h: 35 },
       ],
     };
-    const obrazky = await R.pripravObrazky([sablona]);
+    const obrazky = await O.pripravObrazky([sablona]);
     const datum = new Date(2026, 11, 5);
     const von = [];
     for (const dpi of [203, 300, 600]) {
-      const k = R.bodyNaMm(dpi);
-      const W = R.naBody(104, k);
-      const H = R.naBody(150, k);
+      const k = J.bodyNaMm(dpi);
+      const W = J.naBody(104, k);
+      const H = J.naBody(150, k);
       const n = dpi === 600 ? 15 : 30;
 
       const podlaha = [];
@@ -74,16 +77,16 @@ async function benchEtiketa(page) {
       const nahlad = [];
       // the design preview: one surface kept for the view, its pixel buffer reused frame after frame
       const platno = document.createElement('canvas');
-      R.kresliBity(platno, R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }).bity, W, H);
+      Z.kresliBity(platno, R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }).bity, W, H);
       // below one screen pixel per dot: the mean of the dots at the label's size on the screen
       const zmensene = [];
       const platnoZ = document.createElement('canvas');
-      const zobraz = (v) => R.zobrazBity(platnoZ, v.bity, v.sirkaPx, v.vyskaPx, 104 * ZOOM, 150 * ZOOM);
+      const zobraz = (v) => Z.zobrazBity(platnoZ, v.bity, v.sirkaPx, v.vyskaPx, 104 * ZOOM, 150 * ZOOM);
       zobraz(R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }));
       for (let i = 0; i < n; i++) {
         const t4 = performance.now();
         const v = R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky });
-        R.kresliBity(platno, v.bity, v.sirkaPx, v.vyskaPx);
+        Z.kresliBity(platno, v.bity, v.sirkaPx, v.vyskaPx);
         nahlad.push(performance.now() - t4);
         const t5 = performance.now();
         zobraz(R.vykresli(sablona, { dpi, premenne: {}, datum, obrazky }));

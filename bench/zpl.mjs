@@ -2,7 +2,8 @@
 // against a plain copy of the same bytes in the same run.
 // Run: node --expose-gc bench/zpl.mjs [rounds]
 import { ZPL } from '../ui/js/jazyky/zpl.js';
-import { bajtyNaB64, bodyNaMm, naBody, maskaKonca } from '../ui/js/render.js';
+import { bajtyNaB64 } from '../ui/js/strana.js';
+import { bodyNaMm, naBody, maskaKonca } from '../ui/js/jednotky.js';
 
 const DPI = 600;
 const W = naBody(104, bodyNaMm(DPI)); // 2457 dots

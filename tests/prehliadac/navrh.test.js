@@ -63,6 +63,7 @@ async function stranka({ sablony = [sablona()], nast = {}, host = null, sirka = 
     window.N = await import('/js/pohlad_navrh.js');
     window.P = await import('/js/panel.js');
     window.R = await import('/js/render.js');
+    window.O = await import('/js/obrazky.js');
     window.U = await import('/js/ukladanie.js');
     window.snimok = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
   });
@@ -431,7 +432,7 @@ test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged
     );
     return page.evaluate(async () => {
       const p = __S.sablony[0].prvky[0];
-      const img = p.src ? await R.nacitajObrazok(p.src) : null;
+      const img = p.src ? await O.nacitajObrazok(p.src) : null;
       return { typ: p.src.slice(0, p.src.indexOf(';')), h: p.h, rozmer: img ? [img.naturalWidth, img.naturalHeight] : null, chyby: [...document.querySelectorAll('.toast.chyba')].map((t) => t.textContent) };
     });
   };
@@ -726,7 +727,7 @@ test('images only from data URLs: no request leaves the page, a missing image dr
   await page.waitForTimeout(300);
   assert.deepEqual(ziadosti.filter((u) => u.includes('ikona.svg')), []);
   const vysledok = await page.evaluate(async (src) => {
-    const img = await R.nacitajObrazok(src);
+    const img = await O.nacitajObrazok(src);
     const r = R.vykresli(__S.sablony[0], { dpi: 203, obrazky: new Map([[src, new Image()]]) });
     return { img, prvy: r.bity[0] };
   }, src);

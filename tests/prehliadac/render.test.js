@@ -11,13 +11,13 @@ import { zakoduj } from '../../ui/js/kody.js';
 let o;
 let tmp;
 before(async () => {
-  o = await otvor({ moduly: { R: '/js/render.js' } });
+  o = await otvor({ moduly: { R: '/js/render.js', O: '/js/obrazky.js', ST: '/js/strana.js' } });
   tmp = await docasnyPriecinok();
   await o.page.evaluate(() => {
     // The whole surface thresholded once, compared dot by dot with a bitmap.
     window.porovnaj = (ctx, bity) => {
       const { width: w, height: h } = ctx.canvas;
-      const cele = window.R.prahujDo(ctx.getImageData(0, 0, w, h).data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
+      const cele = window.O.prahujDo(ctx.getImageData(0, 0, w, h).data, w, h, new Uint8Array(((w + 7) >> 3) * h), w);
       let rozdiel = 0;
       let ciernych = 0;
       for (let i = 0; i < cele.length; i++) {
@@ -42,7 +42,7 @@ before(async () => {
       }
       return {
         sirkaPx: r.sirkaPx, vyskaPx: r.vyskaPx, dpi: r.dpi, boxy: r.boxy, chyby: r.chyby,
-        bity: window.R.bajtyNaB64(r.bity), dlzka: r.bity.length, nesedi,
+        bity: window.ST.bajtyNaB64(r.bity), dlzka: r.bity.length, nesedi,
       };
     };
     // A white w × h surface to draw black on, as its context.
@@ -104,7 +104,7 @@ test('the sample template: canvas equals the bitmap, the EAN-13 laid out as the 
   const r = await o.page.evaluate(async () => {
     const { sablonaTlacenka } = await import('/js/predvolene.js');
     const s = sablonaTlacenka();
-    const obrazky = await window.R.pripravObrazky([s]);
+    const obrazky = await window.O.pripravObrazky([s]);
     const v = await window.vykresliB64(s, { dpi: 203, premenne: s.ukazka, datum: new Date(2026, 11, 5), obrazky });
     return { ...v, kod: s.prvky[8].id };
   });
@@ -290,7 +290,7 @@ test('images: threshold 128 is white, dithering, aspect bands, transparency, inv
     const von = {};
     for (const [meno, p] of Object.entries(pripady)) {
       const prvok = { id: 'o', typ: 'obrazok', x: 0, y: 0, w: 0.4, h: 0.4, ...p };
-      const obrazky = await window.R.pripravObrazky([{ prvky: [prvok] }]);
+      const obrazky = await window.O.pripravObrazky([{ prvky: [prvok] }]);
       von[meno] = await window.vykresliB64({ sirka: 0.4, vyska: 0.4, prvky: [prvok] }, { dpi: 254, premenne: {}, obrazky });
     }
     return von;
@@ -347,14 +347,14 @@ test('drawing order: an image covers earlier text, later text is drawn over the 
     });
     const text = { id: 't', typ: 'text', text: 'ŽŽŽ', x: 1, y: 1, w: 20, velkost: 30, tucne: true };
     const obr = { id: 'o', typ: 'obrazok', src: biely, x: 0, y: 0, w: 30, h: 20, rezim: 'prah' };
-    const obrazky = await window.R.pripravObrazky([{ prvky: [obr] }]);
+    const obrazky = await window.O.pripravObrazky([{ prvky: [obr] }]);
     const kontext = { dpi: 203, premenne: {}, obrazky };
     const textPotom = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [obr, text] }, kontext);
     const obrazokPotom = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [text, obr] }, kontext);
     const lenText = await window.vykresliB64({ sirka: 30, vyska: 20, prvky: [text] }, kontext);
-    const rovnaka = [window.R.nacitajObrazok(biely) === window.R.nacitajObrazok(biely), await window.R.nacitajObrazok('')];
+    const rovnaka = [window.O.nacitajObrazok(biely) === window.O.nacitajObrazok(biely), await window.O.nacitajObrazok('')];
     const zly = 'data:image/png;base64,iVBORw0KGgo=';
-    const zlyNacitany = [await window.R.nacitajObrazok(zly), window.R.nacitajObrazok(zly) === window.R.nacitajObrazok(zly)];
+    const zlyNacitany = [await window.O.nacitajObrazok(zly), window.O.nacitajObrazok(zly) === window.O.nacitajObrazok(zly)];
     return { textPotom, obrazokPotom, lenText, rovnaka, zlyNacitany };
   });
   assert.equal(cierne(bity(r.obrazokPotom)), 0);
@@ -375,7 +375,7 @@ test('two images whose sources share length and ending are never confused', asyn
     const von = [];
     for (const src of [a, b, a]) {
       const s = { sirka: 0.4, vyska: 0.4, prvky: [p(src)] };
-      const obrazky = await window.R.pripravObrazky([s]);
+      const obrazky = await window.O.pripravObrazky([s]);
       von.push(await window.vykresliB64(s, { dpi: 254, obrazky }));
     }
     return { von, rovnakaDlzka: a.length === b.length, rovnakyKoniec: a.slice(-64) === b.slice(-64) };
@@ -459,8 +459,8 @@ test('text read back from its own rectangle equals text thresholded on the whole
 async function vzorNaJednejPloche(sablona, kontext) {
   return o.page.evaluate(async ([s, kx]) => {
     const { zakoduj } = await import('/js/kody.js');
-    const R = window.R;
-    const obrazky = await R.pripravObrazky([s]);
+    const { R, O } = window;
+    const obrazky = await O.pripravObrazky([s]);
     const dpi = kx.dpi;
     const k = dpi / 25.4;
     const r = R.vykresli(s, { ...kx, obrazky });
@@ -571,7 +571,7 @@ test('odd element values never make the renderer fail', async () => {
 async function exportujPng(sablona, dpi, meno) {
   const b64 = await o.page.evaluate(async ([s, d]) => {
     const r = window.R.vykresli(s, { dpi: d, premenne: {} });
-    return window.R.bityNaPng(r.bity, r.sirkaPx, r.vyskaPx, d);
+    return window.ST.bityNaPng(r.bity, r.sirkaPx, r.vyskaPx, d);
   }, [sablona, dpi]);
   const subor = path.join(tmp.cesta, meno);
   await fs.writeFile(subor, Buffer.from(b64, 'base64'));
@@ -619,7 +619,7 @@ test('the page PNG passes pngcheck with the resolution in pHYs and holds exactly
   const zhoda = await o.page.evaluate(async () => {
     const s = { sirka: 13.1, vyska: 7, prvky: [{ id: 't', typ: 'text', text: 'Ťažké žlté čísla 0123', x: 0.5, y: 0.5, w: 12, zmestit: true }] };
     const r = window.R.vykresli(s, { dpi: 203 });
-    const b64 = await window.R.bityNaPng(r.bity, r.sirkaPx, r.vyskaPx, 203);
+    const b64 = await window.ST.bityNaPng(r.bity, r.sirkaPx, r.vyskaPx, 203);
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();

@@ -7,7 +7,7 @@ import { otvor } from './prehliadac.js';
 
 let o;
 before(async () => {
-  o = await otvor({ moduly: { R: '/js/render.js' } });
+  o = await otvor({ moduly: { R: '/js/render.js', O: '/js/obrazky.js' } });
 });
 after(async () => {
   await o?.zatvor();
@@ -22,7 +22,7 @@ test('only data URLs load: other sources are missing images and nothing is fetch
       'data:image/svg+xml;base64,' + btoa('<svg xmlns="http://www.w3.org/2000/svg" width="4" height="4"/>'),
     ];
     const out = [];
-    for (const src of zdroje) out.push((await window.R.nacitajObrazok(src)) != null);
+    for (const src of zdroje) out.push((await window.O.nacitajObrazok(src)) != null);
     return out;
   });
   assert.deepEqual(vysledky, [false, false, false, false, false, true]);

@@ -10,7 +10,7 @@ import { otvor, spusti, docasnyPriecinok } from './prehliadac.js';
 let o;
 let tmp;
 before(async () => {
-  o = await otvor({ moduly: { R: '/js/render.js', T: '/js/tlac.js' } });
+  o = await otvor({ moduly: { R: '/js/render.js', T: '/js/tlac.js', ST: '/js/strana.js' } });
   tmp = await docasnyPriecinok();
   await o.page.evaluate(() => {
     // A preparation with its page bitmaps as Base64, ready to leave the page.
@@ -21,7 +21,7 @@ before(async () => {
         ulohy: p.ulohy.map((u) => ({
           ...u,
           sablona: u.sablona.id,
-          strany: u.strany.map((s) => ({ ...s, bity: window.R.bajtyNaB64(s.bity), dlzka: s.bity.length })),
+          strany: u.strany.map((s) => ({ ...s, bity: window.ST.bajtyNaB64(s.bity), dlzka: s.bity.length })),
         })),
       };
     };
@@ -158,7 +158,7 @@ test('driver path in demonstration mode: each job as its request, the last one i
     const p = await window.T.pripravDavku([{ sablonaId: 'a', pocet: 5 }, { sablonaId: 'b', pocet: 3 }], s, pr, new Date());
     const n = await window.T.odosli(p, pr);
     const strana = p.ulohy[1].strany[0];
-    return { n, posledna: window.__posledna_tlac, ocakavaneB64: window.R.bajtyNaB64(strana.bity) };
+    return { n, posledna: window.__posledna_tlac, ocakavaneB64: window.ST.bajtyNaB64(strana.bity) };
   }, [sablony, profil]);
   assert.equal(r.n, 3 + 3);
   const k = 203 / 25.4;
@@ -209,7 +209,7 @@ test('the sample template prepared for print: its bar code decodes from the job 
     const pr = { tlaciaren: 'x', dpi: 300, jazyk: 'ovladac', otocit: false };
     const p = await window.T.pripravDavku([{ sablonaId: s.id, pocet: 10, premenne: { ...s.ukazka } }], [s], pr, new Date());
     const st = p.ulohy[0].strany[0];
-    return window.R.bityNaPng(st.bity, st.sirkaPx, st.vyskaPx, 300);
+    return window.ST.bityNaPng(st.bity, st.sirkaPx, st.vyskaPx, 300);
   });
   const subor = path.join(tmp.cesta, 'tlacenka.png');
   await fs.writeFile(subor, Buffer.from(b64, 'base64'));
@@ -252,7 +252,7 @@ test('error records without drawing equal the render\'s, case by case', async ()
 
 test('the summary reports what preparation reports, rows alike sharing one entry, every change seen', async () => {
   const v = await o.page.evaluate(async () => {
-    const { R, T } = window;
+    const { ST, T } = window;
     const sab = {
       id: 's1', nazov: 'Premenné', sirka: 40, vyska: 20, stlpce: 2, medzeraX: 2,
       prvky: [
@@ -281,8 +281,8 @@ test('the summary reports what preparation reports, rows alike sharing one entry
       const j = p.ulohy.findIndex((u) => u.riadok === vybrany + 1);
       const st = p.ulohy[j].strany[0];
       return {
-        priprava: { etikiet: p.etikiet, stran: p.stran, uloh: p.ulohy.length, chyby: p.chyby, nahlad: R.bajtyNaB64(st.bity) },
-        suhrn: { etikiet: s.etikiet, stran: s.stran, uloh: s.uloh, chyby: s.chyby, nahlad: R.bajtyNaB64(s.nahlad.bity) },
+        priprava: { etikiet: p.etikiet, stran: p.stran, uloh: p.ulohy.length, chyby: p.chyby, nahlad: ST.bajtyNaB64(st.bity) },
+        suhrn: { etikiet: s.etikiet, stran: s.stran, uloh: s.uloh, chyby: s.chyby, nahlad: ST.bajtyNaB64(s.nahlad.bity) },
       };
     };
     const kola = [await porovnaj(davka, new Date(2026, 11, 5), 0)];

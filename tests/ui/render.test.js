@@ -1,13 +1,15 @@
-// Pure parts of the renderer module: Base64, CRC, the pHYs chunk, rows of
-// labels, the 180° turn, variables, dates and the image conversion arithmetic.
+// Pure parts of the page-image, units and image modules: Base64, CRC, the pHYs
+// chunk, rows of labels, the 180° turn, variables, dates and the image conversion arithmetic.
 process.env.TZ = 'Europe/Bratislava';
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { bajtyNaB64, crc32, vlozPhys, zlozRad, otoc180 } from '../../ui/js/strana.js';
 import {
-  bajtyNaB64, crc32, vlozPhys, zlozRad, otoc180, nahradPremenne, formatujDatum, pridajDni,
-  textPrvku, naCiernuBielu, prahujDo, bodyNaMm, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU,
-} from '../../ui/js/render.js';
+  nahradPremenne, formatujDatum, pridajDni, textPrvku, bodyNaMm, platneDpi, pocetStlpcov, FORMATY_DATUMU,
+} from '../../ui/js/jednotky.js';
+import { naCiernuBielu, prahujDo } from '../../ui/js/obrazky.js';
+import { PISMA } from '../../ui/js/render.js';
 import { nahodnaStrana } from './strana.js';
 
 // ---- helpers: a slow, obviously right model of the page bitmap ----

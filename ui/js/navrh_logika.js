@@ -3,7 +3,7 @@
 
 import { zaokruhli } from "./pomocne.js";
 import { noveId } from "./predvolene.js";
-import { pocetStlpcov, platneDpi } from "./render.js";
+import { pocetStlpcov, platneDpi } from "./jednotky.js";
 
 /** CSS pixels per millimetre at true size on a display at 100 % scale. */
 export const ZOOM_1_1 = 96 / 25.4;

@@ -11,7 +11,9 @@ import { ulozNast, ulozSablonu, zrusUlozenie, snimka, spat, vyprazdniHistoriu, z
 import { pohlad } from "./pohlady.js";
 import { jeZobrazeny } from "./kostra.js";
 import { noveId, VELKOSTI } from "./predvolene.js";
-import { vykresli, formatujDatum, pridajDni, platneDpi, pocetStlpcov, PISMA, FORMATY_DATUMU, jeDataUrl } from "./render.js";
+import { vykresli, PISMA } from "./render.js";
+import { formatujDatum, pridajDni, platneDpi, pocetStlpcov, FORMATY_DATUMU } from "./jednotky.js";
+import { jeDataUrl } from "./obrazky.js";
 import { premenneSablony } from "./tlac.js";
 
 const navrh = () => pohlad("navrh");

@@ -8,7 +8,10 @@ import { S, sab, profil, prvok } from "./stav.js";
 import { toast, textChyby } from "./spravy.js";
 import { ulozNast, ulozSablonu, snimka, spat, vpred, vyprazdniHistoriu, zmena } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
-import { vykresli, pripravObrazky, nacitajObrazok, platneDpi, zobrazBity, zmestiSaNahlad, velkaEtiketa } from "./render.js";
+import { vykresli, zmestiSaNahlad, velkaEtiketa } from "./render.js";
+import { pripravObrazky, nacitajObrazok } from "./obrazky.js";
+import { platneDpi } from "./jednotky.js";
+import { zobrazBity } from "./zobrazenie.js";
 import {
   kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony,
 } from "./panel.js";

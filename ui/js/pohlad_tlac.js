@@ -13,7 +13,9 @@ import { toast, chybaToast, textChyby, otazka } from "./spravy.js";
 import { ulozNast } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
 import { jazyk } from "./jazyky/index.js";
-import { platneDpi, bityNaPng, bajtyNaB64, zobrazBity, pomerPixelov } from "./render.js";
+import { platneDpi } from "./jednotky.js";
+import { bityNaPng, bajtyNaB64 } from "./strana.js";
+import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
   premenneSablony, pripravDavku, pripravPostupne, suhrnDavky, odosli, rawSubor, skontrolujDavku,
   pocetRiadku, pocetZPola, nastavVlastnu, MAX_ETIKIET,

@@ -7,9 +7,10 @@ import { volaj } from './most.js';
 import { ZNACKA } from './znacka.js';
 import { jazyk } from './jazyky/index.js';
 import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
-import {
-  vykresli, chybyVykreslenia, pripravObrazky, zlozRad, otoc180, bajtyNaB64, bodyNaMm, platneDpi, pocetStlpcov, rozmerRadu, ZASTUPCA,
-} from './render.js';
+import { vykresli, chybyVykreslenia } from './render.js';
+import { pripravObrazky } from './obrazky.js';
+import { zlozRad, otoc180, bajtyNaB64, rozmerRadu } from './strana.js';
+import { bodyNaMm, platneDpi, pocetStlpcov, ZASTUPCA } from './jednotky.js';
 
 // The largest count a row or a page may carry: what a ZPL print quantity
 // holds, and well inside the host's 32-bit page copies.

@@ -2,7 +2,7 @@
 // (format A, hexadecimal), so the printer gets exactly the dots of the preview.
 // Pure module: no DOM, usable in the page and in Node.
 
-import { bodyNaMm, naBody, maskaKonca } from '../render.js';
+import { bodyNaMm, naBody, maskaKonca } from '../jednotky.js';
 
 // Limits of the printer language.
 const MAX_BAJTOV_GF = 99999; // bytes one ^GF can carry
