@@ -170,24 +170,37 @@ Vysledok<void> zapis_bezpecne(const fs::path& priecinok, std::string_view meno, 
   return synchronizuj_priecinok(priecinok);
 }
 
-Vysledok<void> uloz(const fs::path& datovy, std::string_view druh, std::string_view meno, std::string_view obsah) {
+namespace {
+
+// The folder of a kind and the checked file name in it, as saving and reading
+// both take them.
+struct SuborDruhu {
+  fs::path priecinok;
+  std::string meno;
+};
+
+Vysledok<SuborDruhu> subor_druhu(const fs::path& datovy, std::string_view druh, std::string_view meno) {
   auto d = druh_priecinka(druh);
   if (!d) return chyba(std::move(d.error()));
   auto priecinok = priecinok_druhu(datovy, *d);
   if (!priecinok) return chyba(std::move(priecinok.error()));
   auto ciste = meno_v_druhu(*d, meno);
   if (!ciste) return chyba(std::move(ciste.error()));
-  return zapis_bezpecne(*priecinok, *ciste, obsah);
+  return SuborDruhu{std::move(*priecinok), std::move(*ciste)};
+}
+
+}  // namespace
+
+Vysledok<void> uloz(const fs::path& datovy, std::string_view druh, std::string_view meno, std::string_view obsah) {
+  auto subor = subor_druhu(datovy, druh, meno);
+  if (!subor) return chyba(std::move(subor.error()));
+  return zapis_bezpecne(subor->priecinok, subor->meno, obsah);
 }
 
 Vysledok<std::optional<std::string>> nacitaj(const fs::path& datovy, std::string_view druh, std::string_view meno) {
-  auto d = druh_priecinka(druh);
-  if (!d) return chyba(std::move(d.error()));
-  auto priecinok = priecinok_druhu(datovy, *d);
-  if (!priecinok) return chyba(std::move(priecinok.error()));
-  auto ciste = meno_v_druhu(*d, meno);
-  if (!ciste) return chyba(std::move(ciste.error()));
-  auto obsah = precitaj_subor(*priecinok / *ciste);
+  auto subor = subor_druhu(datovy, druh, meno);
+  if (!subor) return chyba(std::move(subor.error()));
+  auto obsah = precitaj_subor(subor->priecinok / subor->meno);
   if (obsah && *obsah && !je_utf8(**obsah)) return chyba(std::string("stream did not contain valid UTF-8"));
   return obsah;
 }
