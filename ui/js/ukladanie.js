@@ -20,6 +20,8 @@ const kluc = (id) => `sablony/${id}`;
 
 // What each pending record writes when its timer fires or when everything is flushed.
 const zapisy = new Map();
+// Every write not yet answered, so a flush waits for writes it did not start too.
+const neodpovedane = new Set();
 
 // ---- Saving ----------------------------------------------------------------------------------
 
@@ -71,13 +73,16 @@ function zapisTeraz(zaznam) {
     stavUlozenia();
     return ok;
   };
-  return volaj("uloz", argumenty).then(
+  const odpoved = volaj("uloz", argumenty).then(
     () => hotovo(true),
     (chyba) => {
       chybaToast(chyba);
       return hotovo(false);
     },
   );
+  neodpovedane.add(odpoved);
+  odpoved.finally(() => neodpovedane.delete(odpoved));
+  return odpoved;
 }
 
 /** Stored form of a record: JSON with one-space indentation. */
@@ -118,23 +123,13 @@ export function zrusUlozenie(id) {
   stavUlozenia();
 }
 
-// Writes of the last flush still unanswered, so a second flush also waits for them.
-const rozpracovane = new Set();
-
 /**
  * Writes every pending save now and waits for every write under way. Answers true when all of
  * them succeeded and no earlier failure is left unwritten.
  */
 export async function ulozCakajuce() {
-  for (const zaznam of [...S.ukladanie.cakajuce.keys()]) {
-    const p = zapisTeraz(zaznam);
-    rozpracovane.add(p);
-    p.finally(() => rozpracovane.delete(p));
-  }
-  while (rozpracovane.size || S.ukladanie.vLete.size) {
-    if (rozpracovane.size) await Promise.all([...rozpracovane]);
-    else await new Promise((hotovo) => setTimeout(hotovo, 20));
-  }
+  for (const zaznam of [...S.ukladanie.cakajuce.keys()]) zapisTeraz(zaznam);
+  while (neodpovedane.size) await Promise.all([...neodpovedane]);
   return jeVsetkoUlozene();
 }
 
@@ -177,21 +172,20 @@ export function snimka() {
   S.vpred.length = 0;
 }
 
-/** Undo one step. */
-export function spat() {
+// One step from one stack to the other: the current state goes onto `na` (no trimming: the two
+// stacks together never hold more than the cap) and the newest snapshot of `z` is restored.
+function krok(z, na) {
   const s = sab();
-  if (!s || !S.spat.length) return;
-  S.vpred.push(snimkaZ(s));
-  obnovSab(zoSnimky(S.spat.pop()));
+  if (!s || !z.length) return;
+  na.push(snimkaZ(s));
+  obnovSab(zoSnimky(z.pop()));
 }
 
+/** Undo one step. */
+export const spat = () => krok(S.spat, S.vpred);
+
 /** Redo one step. */
-export function vpred() {
-  const s = sab();
-  if (!s || !S.vpred.length) return;
-  S.spat.push(snimkaZ(s));
-  obnovSab(zoSnimky(S.vpred.pop()));
-}
+export const vpred = () => krok(S.vpred, S.spat);
 
 /** Both stacks empty: another template became the active one, or none. */
 export function vyprazdniHistoriu() {
