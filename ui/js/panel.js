@@ -3,7 +3,7 @@
 // duplicate and delete. The design view reaches back only through the view registry.
 
 import { t } from "./i18n.js";
-import { esc, $, cislo, citajCislo, datumZIso, zaokruhli, pole, num, krokniPole } from "./pomocne.js";
+import { esc, $, cislo, citajCislo, datumZIso, zaokruhli, pole, num, krokSpinnera } from "./pomocne.js";
 import { S, sab, profil, prvok } from "./stav.js";
 import { toast, chybaToast, otazka, zadajText } from "./spravy.js";
 import { volaj } from "./most.js";
@@ -276,15 +276,7 @@ export function napojPolia(kontajner, zaznam, { panel = false, poZmene = null, p
       }
       poZmene?.(k);
     });
-    if (cislovy && el.type !== "range") {
-      el.addEventListener("keydown", (e) => {
-        const nova = krokniPole(el, e.key);
-        if (nova == null) return;
-        e.preventDefault();
-        el.value = nova;
-        el.dispatchEvent(new Event("input"));
-      });
-    }
+    if (cislovy && el.type !== "range") el.addEventListener("keydown", krokSpinnera);
     let zmenene = false;
     el.addEventListener("input", () => (zmenene = true));
     const potvrd = () => {

@@ -10,7 +10,7 @@ import { t } from "./i18n.js";
 import { VYROBCOVIA, novyProfil } from "./predvolene.js";
 import { JAZYKY } from "./jazyky/index.js";
 import { S, profil } from "./stav.js";
-import { esc, cislo, zaokruhli, citajCislo, pole, num, krokniPole } from "./pomocne.js";
+import { esc, cislo, zaokruhli, citajCislo, pole, num, krokSpinnera } from "./pomocne.js";
 import { toast, chybaToast, dialog, otazka } from "./spravy.js";
 import { ulozNast } from "./ukladanie.js";
 import { jeZobrazeny, riadokOAplikacii } from "./kostra.js";
@@ -298,13 +298,7 @@ function viazFormular(obsah, p) {
       zmenene();
     };
     pole.addEventListener("input", prevezmi);
-    pole.addEventListener("keydown", (e) => {
-      const nova = krokniPole(pole, e.key);
-      if (nova == null) return;
-      e.preventDefault();
-      pole.value = nova;
-      prevezmi();
-    });
+    pole.addEventListener("keydown", krokSpinnera);
   });
 
   formular.querySelectorAll('input[type="checkbox"][data-k]').forEach((z) =>

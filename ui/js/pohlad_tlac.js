@@ -8,7 +8,7 @@
 import { volaj } from "./most.js";
 import { t } from "./i18n.js";
 import { S, sab, profil } from "./stav.js";
-import { esc, $, cislo, datumZIso, dnesIso, krokniPole } from "./pomocne.js";
+import { esc, $, cislo, datumZIso, dnesIso, krokSpinnera } from "./pomocne.js";
 import { toast, chybaToast, textChyby, otazka } from "./spravy.js";
 import { ulozNast } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
@@ -268,12 +268,7 @@ function viazTabulku(telo) {
   });
 
   telo.addEventListener("keydown", (e) => {
-    if (!e.target.matches("[data-pocet]")) return;
-    const novy = krokniPole(e.target, e.key);
-    if (novy == null) return;
-    e.preventDefault();
-    e.target.value = novy;
-    e.target.dispatchEvent(new Event("input", { bubbles: true }));
+    if (e.target.matches("[data-pocet]")) krokSpinnera(e);
   });
 
   telo.addEventListener("change", (e) => {

@@ -100,7 +100,7 @@ export function pole(popis, ovladac, pomoc = "") {
  * A number field bound to the field name `k` (attribute data-k). It is a text input with the
  * spinbutton role: number inputs of the two engines disagree on a decimal comma and hide what
  * they cannot parse, so the binding reads the typed text itself (`citajCislo`). The limits steer
- * the arrow keys only (`krokniPole`); the binding reads whatever is typed.
+ * the arrow keys only (`krokSpinnera`); the binding reads whatever is typed.
  */
 export function num(k, hodnota, { min = 0, max = 999, krok = 0.5, id = "" } = {}) {
   const v = typeof hodnota === "number" ? (Number.isFinite(hodnota) ? String(hodnota) : "") : hodnota ?? "";
@@ -126,4 +126,17 @@ export function krokniPole(pole, klaves) {
   const desatinne = Math.min(10, Math.max(miesta(krok), miesta(v)));
   const nova = Math.min(max, Math.max(min, Number((v + smer * krok).toFixed(desatinne))));
   return String(nova);
+}
+
+/**
+ * The keydown handler of a number field's spinner: an arrow key steps the value and the field
+ * reports it as typed input (a bubbling "input" event, as real typing gives), so the field's own
+ * binding takes it.
+ */
+export function krokSpinnera(e) {
+  const nova = krokniPole(e.target, e.key);
+  if (nova == null) return;
+  e.preventDefault();
+  e.target.value = nova;
+  e.target.dispatchEvent(new Event("input", { bubbles: true }));
 }
