@@ -79,6 +79,15 @@ std::string text_prilis_velke(std::size_t najviac_bajtov) {
   return "The download is larger than the limit of " + std::to_string(najviac_bajtov) + " bytes";
 }
 
+std::string text_prilis_dlho(std::chrono::seconds cas) {
+  return "The download did not finish within its time limit of " + std::to_string(cas.count()) + " seconds";
+}
+
+std::chrono::seconds CasyAktualizacie::balika(std::uint64_t velkost) const {
+  const std::uint64_t rychlost = std::max<std::uint64_t>(najmensia_rychlost, 1);
+  return pripojenie + std::chrono::seconds((velkost + rychlost - 1) / rychlost);
+}
+
 CielAktualizacie ciel_tohto_programu(std::string verzia) {
 #if defined(__x86_64__)
   return {"linux", "x86_64", std::move(verzia), EM_X86_64};
@@ -127,17 +136,18 @@ bool je_program_pre_stroj(std::string_view b, std::uint16_t stroj) {
 }
 
 Vysledok<Aktualizator> Aktualizator::vytvor(const NastaveniaAktualizacii& nastavenia, CielAktualizacie ciel,
-                                            ZiskajHttps ziskaj) {
+                                            ZiskajHttps ziskaj, CasyAktualizacie casy) {
   if (nastavenia.adresy.empty()) return chyba("No update endpoint is configured");
   for (const auto& adresa : nastavenia.adresy)
     if (!je_https(adresa)) return chyba("The update endpoint must use HTTPS: " + adresa);
   auto kluc = citaj_verejny_kluc(nastavenia.verejny_kluc);
   if (!kluc) return chyba(std::move(kluc.error()));
-  return Aktualizator(nastavenia, std::move(ciel), std::move(ziskaj), *kluc);
+  return Aktualizator(nastavenia, std::move(ciel), std::move(ziskaj), *kluc, casy);
 }
 
-Vysledok<std::string> Aktualizator::ziskaj(const std::string& adresa, std::size_t najviac, bool prazdne_je_nic) const {
-  auto odpoved = ziskaj_(adresa, najviac);
+Vysledok<std::string> Aktualizator::ziskaj(const std::string& adresa, const HranicePoziadavky& hranice,
+                                           bool prazdne_je_nic) const {
+  auto odpoved = ziskaj_(adresa, hranice);
   if (!odpoved) return chyba(std::move(odpoved.error()));
   if (prazdne_je_nic && odpoved->stav == BEZ_OBSAHU) return std::string();
   if (odpoved->stav < 200 || odpoved->stav > 299)
@@ -151,7 +161,7 @@ Vysledok<std::optional<Vydanie>> Aktualizator::skontroluj() const {
   // Endpoints in order; the first that answers decides.
   Vysledok<std::string> telo = chyba("No update endpoint is configured");
   for (const auto& adresa : nastavenia_.adresy) {
-    telo = ziskaj(vypln_adresu(adresa, ciel_), NAJVIAC_MANIFEST, true);
+    telo = ziskaj(vypln_adresu(adresa, ciel_), {.najviac_bajtov = NAJVIAC_MANIFEST, .cas = casy_.manifest}, true);
     if (telo) break;
   }
   if (!telo) return chyba(std::move(telo.error()));
@@ -165,9 +175,11 @@ Vysledok<std::optional<Vydanie>> Aktualizator::skontroluj() const {
 
 Vysledok<std::string> Aktualizator::stiahni(const Vydanie& vydanie) const {
   // Refused before any byte is fetched; the transfer itself may bring no
-  // more than the release announced.
+  // more than the release announced, nor take longer than that size allows.
   if (vydanie.velkost > NAJVIAC_BALIK) return chyba(text_prilis_velke(NAJVIAC_BALIK));
-  auto balik = ziskaj(vydanie.adresa, static_cast<std::size_t>(vydanie.velkost), false);
+  auto balik = ziskaj(vydanie.adresa,
+                      {.najviac_bajtov = static_cast<std::size_t>(vydanie.velkost), .cas = casy_.balika(vydanie.velkost)},
+                      false);
   if (!balik) return chyba(std::move(balik.error()));
   if (balik->size() != vydanie.velkost)
     return chyba("The downloaded package has " + std::to_string(balik->size()) + " bytes, the release announces " +

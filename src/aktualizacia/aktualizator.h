@@ -4,6 +4,7 @@
 // memory and verifies it, and installs a verified package in place of the
 // running executable. The network is injected (platforma/https.h in the
 // program, fakes or a loopback server in tests). Texts are English.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,12 +26,30 @@ struct OdpovedHttps {
   std::string telo;
 };
 
-// One HTTPS GET. More than `najviac_bajtov` of body (announced or received)
-// fails with text_prilis_velke(najviac_bajtov); transport failures with the
-// transport's text.
-using ZiskajHttps = std::function<Vysledok<OdpovedHttps>(const std::string& adresa, std::size_t najviac_bajtov)>;
+// What one request may bring and take.
+struct HranicePoziadavky {
+  std::size_t najviac_bajtov = 0;  // of a success's body
+  std::chrono::seconds cas{0};      // the whole transfer, redirects included
+};
+
+// One HTTPS GET. More than `najviac_bajtov` of a success's body (announced or
+// received) fails with text_prilis_velke; a transfer still running after
+// `cas` fails with text_prilis_dlho; transport failures with the transport's
+// text. An error answer is its status alone: its body is never read.
+using ZiskajHttps = std::function<Vysledok<OdpovedHttps>(const std::string& adresa, const HranicePoziadavky& hranice)>;
 
 std::string text_prilis_velke(std::size_t najviac_bajtov);
+std::string text_prilis_dlho(std::chrono::seconds cas);
+
+// Time limits of the requests: the manifest's fixed; a package's from its
+// announced size at the slowest rate still accepted, plus time to connect.
+struct CasyAktualizacie {
+  std::chrono::seconds manifest{60};
+  std::chrono::seconds pripojenie{60};
+  std::uint64_t najmensia_rychlost = 32 * 1024;  // bytes per second
+
+  std::chrono::seconds balika(std::uint64_t velkost) const;
+};
 
 // What the running copy is: the values of the endpoint's {{target}},
 // {{arch}} and {{current_version}}, and the ELF machine a package must be for.
@@ -67,7 +86,7 @@ class Aktualizator {
  public:
   // Fails when an endpoint is not HTTPS, none is given, or the key is invalid.
   static Vysledok<Aktualizator> vytvor(const NastaveniaAktualizacii& nastavenia, CielAktualizacie ciel,
-                                       ZiskajHttps ziskaj);
+                                       ZiskajHttps ziskaj, CasyAktualizacie casy = {});
 
   // None when the endpoint offers nothing newer than the running version.
   Vysledok<std::optional<Vydanie>> skontroluj() const;
@@ -80,14 +99,15 @@ class Aktualizator {
   Vysledok<void> instaluj(const Vydanie& vydanie, std::string_view balik, const std::filesystem::path& program) const;
 
  private:
-  Aktualizator(NastaveniaAktualizacii n, CielAktualizacie c, ZiskajHttps z, VerejnyKlucMinisign k)
-      : nastavenia_(std::move(n)), ciel_(std::move(c)), ziskaj_(std::move(z)), kluc_(k) {}
-  Vysledok<std::string> ziskaj(const std::string& adresa, std::size_t najviac, bool prazdne_je_nic) const;
+  Aktualizator(NastaveniaAktualizacii n, CielAktualizacie c, ZiskajHttps z, VerejnyKlucMinisign k, CasyAktualizacie t)
+      : nastavenia_(std::move(n)), ciel_(std::move(c)), ziskaj_(std::move(z)), kluc_(k), casy_(t) {}
+  Vysledok<std::string> ziskaj(const std::string& adresa, const HranicePoziadavky& hranice, bool prazdne_je_nic) const;
 
   NastaveniaAktualizacii nastavenia_;
   CielAktualizacie ciel_;
   ZiskajHttps ziskaj_;
   VerejnyKlucMinisign kluc_;
+  CasyAktualizacie casy_;
 };
 
 // Writes `balik` beside `program` under a new temporary name (exclusive,

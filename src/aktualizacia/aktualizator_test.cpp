@@ -164,6 +164,32 @@ TEST_F(Aktualizator_, KontrolaAStiahnutie) {
   }
 }
 
+// Each request carries its caps: the manifest's size and fixed time, the
+// package's announced size and the time that size takes at the slowest rate.
+TEST_F(Aktualizator_, HranicePoziadaviek) {
+  const std::string& elf = program_tohto_stroja();
+  vydaj("0.3.0", "linux-x86_64", elf, podpis(elf, "0.3.0"));
+  ASSERT_EQ(skontroluj_a_stiahni(), "0.3.0");
+  ASSERT_EQ(server.hranice.size(), 2u);
+  EXPECT_EQ(server.hranice[0].najviac_bajtov, NAJVIAC_MANIFEST);
+  EXPECT_EQ(server.hranice[0].cas, std::chrono::seconds(60));
+  EXPECT_EQ(server.hranice[1].najviac_bajtov, elf.size());
+  EXPECT_EQ(server.hranice[1].cas, std::chrono::seconds(60 + (elf.size() + 32767) / 32768));
+
+  const struct {
+    std::uint64_t velkost;
+    long sekund;
+  } pripady[] = {
+      {0, 60}, {1, 61}, {32768, 61}, {32769, 62}, {NAJVIAC_BALIK, 60 + 8192},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(CasyAktualizacie{}.balika(p.velkost).count(), p.sekund) << p.velkost;
+  EXPECT_EQ((CasyAktualizacie{.manifest = std::chrono::seconds(5), .pripojenie = std::chrono::seconds(3),
+                              .najmensia_rychlost = 1000}
+                 .balika(2001)
+                 .count()),
+            6);
+}
+
 // A release announcing more than the cap is refused before its package is asked for.
 TEST_F(Aktualizator_, PrilisVelkyBalikOdmietnutyPredStiahnutim) {
   server.odpovede[DOTAZ] = OdpovedHttps{200, manifest("0.3.0", "linux-x86_64", NAJVIAC_BALIK + 1, "p")};

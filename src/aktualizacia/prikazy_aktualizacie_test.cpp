@@ -100,16 +100,33 @@ class PrikazyAktualizacie : public testing::Test {
                          .beh = [this]() -> BehUloh& { return beh; }};
 };
 
-// A copy that is not installed, or whose folder cannot be written, answers
-// null without building an updater or sending a request.
+// A copy that is not installed, or whose folder cannot be written, checks
+// nothing: it says why, never null ("nothing newer"), without building an
+// updater or sending a request.
 TEST_F(PrikazyAktualizacie, NeinstalovanaANezapisovatelnaNicNeziadaju) {
-  for (auto [inst, zapis] : {std::pair{false, true}, std::pair{true, false}}) {
-    instalovana = inst;
-    zapisovatelny = zapis;
-    EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odpoved: null");
+  const struct {
+    bool instalovana, zapisovatelny;
+    std::string odpoved;
+  } pripady[] = {
+      {false, true, "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná"},
+      {false, false, "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná"},
+      {true, false, "odmietnutie: Aktualizácie sa nehľadajú: do priečinka programu sa nedá zapisovať"},
+  };
+  for (const auto& p : pripady) {
+    instalovana = p.instalovana;
+    zapisovatelny = p.zapisovatelny;
+    EXPECT_EQ(volaj("aktualizacia_skontroluj"), p.odpoved);
   }
   EXPECT_EQ(vytvorene, 0);
   EXPECT_EQ(server.pocet(), 0u);
+  EXPECT_FALSE(slot.verzia());
+}
+
+// Null only from a check that reached the endpoint and found nothing newer.
+TEST_F(PrikazyAktualizacie, NullLenPoKontroleBezNovsej) {
+  server.odpovede[DOTAZ] = OdpovedHttps{204, ""};
+  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odpoved: null");
+  EXPECT_EQ(server.ziadosti, (std::vector<std::string>{DOTAZ}));
   EXPECT_FALSE(slot.verzia());
 }
 
@@ -185,10 +202,10 @@ TEST_F(PrikazyAktualizacie, PocasTlaceOdmietne) {
   EXPECT_EQ(precitaj(program), balik);
 }
 
-// Without update services (a host built without them) nothing is prepared.
+// Without update services (a host built without them) nothing is checked or prepared.
 TEST_F(PrikazyAktualizacie, BezSluziebNicNiejePripravene) {
   sluzby.aktualizacie = nullptr;
-  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odpoved: null");
+  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná");
   EXPECT_EQ(volaj("aktualizacia_instaluj"), "odmietnutie: Aktualizácia nie je pripravená");
 }
 

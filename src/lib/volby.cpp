@@ -3,14 +3,23 @@
 #include <algorithm>
 #include <limits>
 
-std::optional<std::string> hodnota_volby(const Argumenty& argumenty, std::string_view volba) {
-  auto it = std::find(argumenty.begin(), argumenty.end(), volba);
-  if (it == argumenty.end() || std::next(it) == argumenty.end()) return std::nullopt;
-  return *std::next(it);
+namespace {
+
+bool ma_priznak(const Argumenty& argumenty, std::string_view priznak) {
+  return std::find(argumenty.begin(), argumenty.end(), priznak) != argumenty.end();
 }
 
-static bool ma_priznak(const Argumenty& argumenty, std::string_view priznak) {
-  return std::find(argumenty.begin(), argumenty.end(), priznak) != argumenty.end();
+bool je_volba_programu(std::string_view argument) {
+  return std::find(VOLBY_PROGRAMU.begin(), VOLBY_PROGRAMU.end(), argument) != VOLBY_PROGRAMU.end();
+}
+
+}  // namespace
+
+Vysledok<std::optional<std::string>> hodnota_volby(const Argumenty& argumenty, std::string_view volba) {
+  auto it = std::find(argumenty.begin(), argumenty.end(), volba);
+  if (it == argumenty.end() || std::next(it) == argumenty.end()) return std::nullopt;
+  if (je_volba_programu(*std::next(it))) return chyba("chýba hodnota " + std::string(volba));
+  return *std::next(it);
 }
 
 bool ma_volbu(const Argumenty& argumenty) { return ma_priznak(argumenty, "--papier"); }
@@ -30,9 +39,16 @@ std::optional<std::uint32_t> pocet_kopii(std::optional<std::string> text) {
 }
 
 VolbaRezimu zvol_rezim(const Argumenty& argumenty, const std::optional<std::string>& servis) {
-  if (ma_priznak(argumenty, "--zoznam-tlaciarni")) return {Rezim::zoznam_tlaciarni, {}};
+  if (ma_priznak(argumenty, "--zoznam-tlaciarni")) return {Rezim::zoznam_tlaciarni};
+  // A test print asked for with its value left out is that print's error,
+  // not the next mode.
   auto png = hodnota_volby(argumenty, "--tlac-png");
-  if (png && servis && *servis == "1") return {Rezim::skuska_png, std::move(*png)};
-  if (auto raw = hodnota_volby(argumenty, "--raw")) return {Rezim::skuska_raw, std::move(*raw)};
-  return {Rezim::okno, {}};
+  if (servis && *servis == "1") {
+    if (!png) return {Rezim::skuska_png, chyba(std::move(png.error()))};
+    if (*png) return {Rezim::skuska_png, std::move(**png)};
+  }
+  auto raw = hodnota_volby(argumenty, "--raw");
+  if (!raw) return {Rezim::skuska_raw, chyba(std::move(raw.error()))};
+  if (*raw) return {Rezim::skuska_raw, std::move(**raw)};
+  return {Rezim::okno};
 }

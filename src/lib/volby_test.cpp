@@ -9,8 +9,10 @@ struct PripadRezimu {
   Argumenty argumenty;
   std::optional<std::string> servis;
   Rezim rezim;
-  std::string subor;
+  Vysledok<std::string> subor;
 };
+
+const auto bez_hodnoty = [](const char* volba) { return chyba(std::string("chýba hodnota ") + volba); };
 
 TEST(ZvolRezim, PrvePravidloKtoreSediVyhrava) {
   const std::string p = "/opt/drumvesta/drumvesta";
@@ -32,7 +34,23 @@ TEST(ZvolRezim, PrvePravidloKtoreSediVyhrava) {
       {"png posledne bez hodnoty", {p, "--raw", "b.zpl", "--tlac-png"}, "1", Rezim::skuska_raw, "b.zpl"},
       {"raw bez servisu", {p, "--raw", "b.zpl"}, {}, Rezim::skuska_raw, "b.zpl"},
       {"raw posledne", {p, "--raw"}, {}, Rezim::okno, ""},
-      {"raw berie nasledujuci argument", {p, "--raw", "--tlaciaren"}, {}, Rezim::skuska_raw, "--tlaciaren"},
+      // A value left out before another option: that print's error, not a file named like the option.
+      {"raw pred inou volbou", {p, "--raw", "--tlaciaren", "Zebra"}, {}, Rezim::skuska_raw, bez_hodnoty("--raw")},
+      {"raw pred priznakom", {p, "--raw", "--papier"}, {}, Rezim::skuska_raw, bez_hodnoty("--raw")},
+      {"raw pred sebou", {p, "--raw", "--raw", "b.zpl"}, {}, Rezim::skuska_raw, bez_hodnoty("--raw")},
+      {"raw pred zoznamom", {p, "--raw", "--zoznam-tlaciarni"}, {}, Rezim::zoznam_tlaciarni, ""},
+      {"png pred inou volbou", {p, "--tlac-png", "--tlaciaren", "Zebra"}, "1", Rezim::skuska_png,
+       bez_hodnoty("--tlac-png")},
+      {"png pred raw so servisom", {p, "--tlac-png", "--raw", "b.zpl"}, "1", Rezim::skuska_png,
+       bez_hodnoty("--tlac-png")},
+      {"png bez hodnoty bez servisu", {p, "--tlac-png", "--raw", "b.zpl"}, {}, Rezim::skuska_raw, "b.zpl"},
+      {"png bez hodnoty bez servisu ani raw", {p, "--tlac-png", "--tlaciaren", "Zebra"}, {}, Rezim::okno, ""},
+      // Only the program's own names, byte for byte, are options.
+      {"hodnota podobna volbe", {p, "--raw", "--tlaciaren2"}, {}, Rezim::skuska_raw, "--tlaciaren2"},
+      {"hodnota velkymi", {p, "--raw", "--RAW"}, {}, Rezim::skuska_raw, "--RAW"},
+      {"hodnota dve pomlcky", {p, "--raw", "--"}, {}, Rezim::skuska_raw, "--"},
+      {"hodnota pomlcka", {p, "--raw", "-"}, {}, Rezim::skuska_raw, "-"},
+      {"prve vyskytnutie s hodnotou", {p, "--raw", "a", "--raw", "--kopie"}, {}, Rezim::skuska_raw, "a"},
       {"raw prazdna hodnota", {p, "--raw", ""}, {}, Rezim::skuska_raw, ""},
       {"velke pismena", {p, "--RAW", "x.zpl"}, {}, Rezim::okno, ""},
       {"rovna sa", {p, "--raw=x.zpl"}, {}, Rezim::okno, ""},
@@ -53,6 +71,18 @@ TEST(HodnotaVolby, PrvyVyskytAPoslednyBezHodnoty) {
   EXPECT_EQ(hodnota_volby(a, "--kopie"), std::nullopt);
   EXPECT_EQ(hodnota_volby(a, "--vystup"), std::nullopt);
   EXPECT_EQ(hodnota_volby({"prog", "--raw", "--tlaciaren"}, "--tlaciaren"), std::nullopt);
+  EXPECT_EQ(hodnota_volby({"prog", "--kopie", ""}, "--kopie"), "");
+}
+
+// Every name of the program's options, flags included, after an option that
+// takes a value is that value left out.
+TEST(HodnotaVolby, VolbaProgramuNieJeHodnota) {
+  for (const char* dalsia : {"--zoznam-tlaciarni", "--tlac-png", "--raw", "--tlaciaren", "--sirka-mm", "--vyska-mm",
+                             "--kopie", "--vystup", "--papier"}) {
+    for (const char* volba : {"--tlac-png", "--raw", "--tlaciaren", "--sirka-mm", "--vyska-mm", "--kopie", "--vystup"}) {
+      EXPECT_EQ(hodnota_volby({"prog", volba, dalsia, "x"}, volba), bez_hodnoty(volba)) << volba << " " << dalsia;
+    }
+  }
 }
 
 TEST(MaVolbu, KdekolvekAjAkoCestaProgramu) {

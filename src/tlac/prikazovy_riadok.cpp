@@ -42,7 +42,9 @@ int vypis_tlaciarni(Tlaciarne& tlaciarne) {
   return 0;
 }
 
-int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
+int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const Vysledok<std::string>& volba_suboru) {
+  if (!volba_suboru) return zlyhanie(volba_suboru.error());
+  const std::string& subor = *volba_suboru;
   std::vector<std::uint8_t> bity;
   std::uint32_t sirkaPx, vyskaPx;
   {
@@ -55,18 +57,21 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
 
   PoziadavkaObraz poziadavka;
   auto tlaciaren = hodnota_volby(argumenty, "--tlaciaren");
-  if (!tlaciaren) return zlyhanie("chýba --tlaciaren");
-  poziadavka.tlaciaren = std::move(*tlaciaren);
+  if (!tlaciaren) return zlyhanie(tlaciaren.error());
+  if (!*tlaciaren) return zlyhanie("chýba --tlaciaren");
+  poziadavka.tlaciaren = std::move(**tlaciaren);
   // The path stays raw bytes for opening; as text it may need U+FFFD.
   poziadavka.nazovUlohy = "Tabrino – skúška " + cesta_na_text(subor);
 
   auto sirka = hodnota_volby(argumenty, "--sirka-mm");
-  if (!sirka) return zlyhanie("chýba --sirka-mm");
-  auto sirkaMm = cislo_mm(*sirka);
+  if (!sirka) return zlyhanie(sirka.error());
+  if (!*sirka) return zlyhanie("chýba --sirka-mm");
+  auto sirkaMm = cislo_mm(**sirka);
   if (!sirkaMm) return zlyhanie("zlé --sirka-mm");
   auto vyska = hodnota_volby(argumenty, "--vyska-mm");
-  if (!vyska) return zlyhanie("chýba --vyska-mm");
-  auto vyskaMm = cislo_mm(*vyska);
+  if (!vyska) return zlyhanie(vyska.error());
+  if (!*vyska) return zlyhanie("chýba --vyska-mm");
+  auto vyskaMm = cislo_mm(**vyska);
   if (!vyskaMm) return zlyhanie("zlé --vyska-mm");
   poziadavka.sirkaMm = *sirkaMm;
   poziadavka.vyskaMm = *vyskaMm;
@@ -77,9 +82,13 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
   strana.vyskaPx = vyskaPx;
   strana.dataB64 = base64_koduj(bity.data(), bity.size());
   std::vector<std::uint8_t>().swap(bity);
-  strana.pocet = pocet_kopii(hodnota_volby(argumenty, "--kopie")).value_or(1);
+  auto kopie = hodnota_volby(argumenty, "--kopie");
+  if (!kopie) return zlyhanie(kopie.error());
+  strana.pocet = pocet_kopii(std::move(*kopie)).value_or(1);
   poziadavka.strany.push_back(std::move(strana));
-  poziadavka.vystup = hodnota_volby(argumenty, "--vystup");
+  auto vystup = hodnota_volby(argumenty, "--vystup");
+  if (!vystup) return zlyhanie(vystup.error());
+  poziadavka.vystup = std::move(*vystup);
   // "--vystup" standing last names no file: printing on the real printer
   // instead would be a surprise reported as done.
   if (!poziadavka.vystup && std::find(argumenty.begin(), argumenty.end(), "--vystup") != argumenty.end())
@@ -91,11 +100,13 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::stri
   return 0;
 }
 
-int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor) {
-  const Deskriptor citany(::open(subor.c_str(), O_RDONLY | O_CLOEXEC));
+int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const Vysledok<std::string>& subor) {
+  if (!subor) return zlyhanie(subor.error());
+  const Deskriptor citany(::open(subor->c_str(), O_RDONLY | O_CLOEXEC));
   if (citany.fd() < 0) return zlyhanie(text_chyby_os(errno));
-  const std::string tlaciaren = hodnota_volby(argumenty, "--tlaciaren").value_or("");
-  auto vysledok = vytlac_surovo_zo_suboru(tlaciarne, tlaciaren, "Tabrino – RAW skúška", citany.fd());
+  auto tlaciaren = hodnota_volby(argumenty, "--tlaciaren");
+  if (!tlaciaren) return zlyhanie(tlaciaren.error());
+  auto vysledok = vytlac_surovo_zo_suboru(tlaciarne, tlaciaren->value_or(""), "Tabrino – RAW skúška", citany.fd());
   if (!vysledok) return zlyhanie(vysledok.error());
   vypis_riadok("OK: RAW " + std::to_string(*vysledok) + " bajtov");
   return 0;

@@ -12,5 +12,6 @@ struct InfoTlaciarne;
 std::string popis_tlaciarne(const InfoTlaciarne& info);
 
 int vypis_tlaciarni(Tlaciarne& tlaciarne);
-int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor);
-int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const std::string& subor);
+// `subor`: the value of --tlac-png or --raw, or its missing-value error.
+int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const Vysledok<std::string>& subor);
+int skuska_raw(Tlaciarne& tlaciarne, const Argumenty& argumenty, const Vysledok<std::string>& subor);

@@ -140,6 +140,47 @@ TEST_F(SkuskyZPrikazovehoRiadka, PngDoSuboruAChybaTlace) {
   EXPECT_EQ(vystup, "CHYBA: Tlač sa nedala začať (chyba 2)\n");
 }
 
+// A value left out before another option is that option's missing-value
+// error, checked in the print's own order; nothing reaches the spooler.
+TEST_F(SkuskyZPrikazovehoRiadka, VynechanaHodnotaPredInouVolbou) {
+  std::ofstream(priecinok_ / "a.zpl") << "^XA^XZ";
+  const std::string png = this->png(), zpl = (priecinok_ / "a.zpl").string();
+  const auto bez = [](const char* volba) { return chyba(std::string("chýba hodnota ") + volba); };
+  struct Pripad {
+    bool raw;
+    Vysledok<std::string> subor;
+    Argumenty argumenty;
+    std::string riadok;
+  };
+  const Pripad pripady[] = {
+      {false, bez("--tlac-png"), {"prog", "--tlac-png", "--tlaciaren", "Zebra"}, "CHYBA: chýba hodnota --tlac-png"},
+      {false, png, {"prog", "--tlaciaren", "--sirka-mm", "5", "--vyska-mm", "5"}, "CHYBA: chýba hodnota --tlaciaren"},
+      {false, png, {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "--vyska-mm", "5"}, "CHYBA: chýba hodnota --sirka-mm"},
+      {false, png, {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5", "--vyska-mm", "--papier"},
+       "CHYBA: chýba hodnota --vyska-mm"},
+      {false, png, {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5", "--vyska-mm", "5", "--kopie", "--papier"},
+       "CHYBA: chýba hodnota --kopie"},
+      {false, png, {"prog", "--tlaciaren", "Zebra", "--sirka-mm", "5", "--vyska-mm", "5", "--vystup", "--kopie", "2"},
+       "CHYBA: chýba hodnota --vystup"},
+      // The checks keep their order: the printer before the width.
+      {false, png, {"prog", "--sirka-mm", "--tlaciaren"}, "CHYBA: chýba --tlaciaren"},
+      {false, png, {"prog", "--tlaciaren", "--sirka-mm"}, "CHYBA: chýba hodnota --tlaciaren"},
+      {true, bez("--raw"), {"prog", "--raw", "--tlaciaren", "Zebra"}, "CHYBA: chýba hodnota --raw"},
+      {true, zpl, {"prog", "--raw", zpl, "--tlaciaren", "--kopie", "2"}, "CHYBA: chýba hodnota --tlaciaren"},
+      // The file is read first, as before.
+      {true, (priecinok_ / "nie.zpl").string(), {"prog", "--tlaciaren", "--papier"},
+       "CHYBA: No such file or directory (os error 2)"},
+  };
+  for (const auto& pr : pripady) {
+    FalosneTlaciarne t;
+    const auto [kod, vystup] =
+        zachyt([&] { return pr.raw ? skuska_raw(t, pr.argumenty, pr.subor) : skuska_png(t, pr.argumenty, pr.subor); });
+    EXPECT_EQ(kod, 1) << pr.riadok;
+    EXPECT_EQ(vystup, pr.riadok + "\n");
+    EXPECT_TRUE(t.zaznam.empty()) << pr.riadok;
+  }
+}
+
 TEST_F(SkuskyZPrikazovehoRiadka, RawSuborAPrazdnaTlaciaren) {
   std::ofstream(priecinok_ / "a.zpl", std::ios::binary) << std::string("^XA\0^XZ", 7);
   FalosneTlaciarne t;

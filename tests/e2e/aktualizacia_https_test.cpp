@@ -47,11 +47,12 @@ class AktualizaciaHttps : public testing::Test {
 
   // The check and download against `adresa` (the server's by default):
   // "none", the version, or the first error text.
-  std::string skontroluj_a_stiahni(std::optional<fs::path> autority, std::string adresa = "") {
+  std::string skontroluj_a_stiahni(std::optional<fs::path> autority, std::string adresa = "",
+                                   CasyAktualizacie casy = {}) {
     if (adresa.empty()) adresa = server->adresa();
     auto a = Aktualizator::vytvor(
         {.adresy = {adresa + KONCOVY_BOD}, .verejny_kluc = kluc.verejny_base64, .rezim_instalacie = ""},
-        ciel_tohto_programu("0.2.1"), https_curl(std::move(autority)));
+        ciel_tohto_programu("0.2.1"), https_curl(std::move(autority)), casy);
     if (!a) return a.error();
     auto v = a->skontroluj();
     if (!v) return v.error();
@@ -136,6 +137,81 @@ TEST_F(AktualizaciaHttps, CertifikatHostitelAOffline) {
   server.reset();
   const std::string offline = skontroluj_a_stiahni(certifikat, adresa);
   EXPECT_TRUE(offline.starts_with("Failed to connect to 127.0.0.1")) << offline;
+}
+
+// Answers that never end or drip: an error answer is its status at once,
+// whatever its body; a success's body stops at its cap; a transfer still
+// running at its time limit ends there. Each in a run of its own, bounded by
+// the request's limit and the server's own.
+TEST_F(AktualizaciaHttps, NekonecneAKvapkajuceOdpovede) {
+  using Odpoved = HttpsTestovaci::Odpoved;
+  struct Pripad {
+    std::string nazov;
+    Odpoved odpoved;
+    HranicePoziadavky hranice;
+    std::string ocakavane;  // "status N, M bytes" or the error text
+    std::chrono::seconds najskor{0}, najneskor{10};
+  };
+  const std::vector<Pripad> PRIPADY = {
+      {"nekonecna 404", {.stav = 404, .telo = "nenajdene", .bez_dlzky = true, .nekonecne = true}, {1 << 20, 30s},
+       "status 404, 0 bytes"},
+      {"nekonecna 500 s dlzkou", {.stav = 500, .telo = "x", .nekonecne = true}, {1 << 20, 30s}, "status 500, 0 bytes"},
+      {"404 ohlasuje obrovske telo", {.stav = 404, .dlzka = "1000000000000"}, {1 << 20, 30s}, "status 404, 0 bytes"},
+      {"kvapkajuca 404", {.stav = 404, .telo = "nenajdene", .kvapka = 500ms}, {1 << 20, 30s}, "status 404, 0 bytes"},
+      {"nekonecne telo uspechu", {.telo = "{", .bez_dlzky = true, .nekonecne = true}, {1 << 20, 30s},
+       text_prilis_velke(1 << 20)},
+      {"kvapkajuce telo uspechu", {.telo = std::string(100, 'x'), .kvapka = 500ms}, {1 << 20, 2s},
+       text_prilis_dlho(2s), 2s},
+      {"presmerovanie s telom", {.stav = 302, .telo = "inde", .hlavicky = {"Location: /inde"}}, {1 << 20, 30s},
+       "status 200, 2 bytes"},
+  };
+  for (const auto& p : PRIPADY) {
+    server = std::make_unique<HttpsTestovaci>(koren / p.nazov);
+    ASSERT_FALSE(server->adresa().empty());
+    server->nastav("/x", p.odpoved);
+    server->nastav("/inde", {.telo = "ok"});
+    server->spusti(5, 45s);
+    const auto zaciatok = std::chrono::steady_clock::now();
+    auto o = https_curl(server->certifikat())(server->adresa() + "/x", p.hranice);
+    const auto trvanie = std::chrono::steady_clock::now() - zaciatok;
+    const std::string vysledok =
+        o ? "status " + std::to_string(o->stav) + ", " + std::to_string(o->telo.size()) + " bytes" : o.error();
+    EXPECT_EQ(vysledok, p.ocakavane) << p.nazov;
+    EXPECT_GE(trvanie, p.najskor) << p.nazov;
+    EXPECT_LT(trvanie, p.najneskor) << p.nazov;
+    // Stopped early: the loopback's buffers at most, never a stream read on.
+    EXPECT_LT(server->odoslane(), std::uint64_t{64} << 20) << p.nazov;
+  }
+}
+
+// The updater's own limits over the network: the manifest's fixed one, and
+// the package's from its announced size.
+TEST_F(AktualizaciaHttps, KvapkajuciManifestABalikMajuCasovyLimit) {
+  const CasyAktualizacie casy{.manifest = 2s, .pripojenie = 1s, .najmensia_rychlost = 1 << 20};
+  ASSERT_EQ(casy.balika(balik.size()), 2s) << "the package used here is below 1 MiB";
+  struct Pripad {
+    std::string nazov;
+    std::function<void()> priprav;
+    std::string ocakavane;
+  };
+  const std::vector<Pripad> PRIPADY = {
+      {"manifest kvapka",
+       [&] { server->nastav(DOTAZ, {.telo = manifest("0.3.0", "p", 1), .kvapka = 500ms}); }, text_prilis_dlho(2s)},
+      {"balik kvapka", [&] { vydaj(kluc, {.telo = balik, .kvapka = 500ms}); }, text_prilis_dlho(2s)},
+      {"balik nekonecny bez dlzky", [&] { vydaj(kluc, {.telo = "", .bez_dlzky = true, .nekonecne = true}); },
+       text_prilis_velke(balik.size())},
+      {"nekonecna 404 manifestu", [&] { server->nastav(DOTAZ, {.stav = 404, .bez_dlzky = true, .nekonecne = true}); },
+       "Download request failed with status: 404"},
+  };
+  for (const auto& p : PRIPADY) {
+    server = std::make_unique<HttpsTestovaci>(koren / p.nazov);
+    ASSERT_FALSE(server->adresa().empty());
+    p.priprav();
+    server->spusti(5, 45s);
+    const auto zaciatok = std::chrono::steady_clock::now();
+    EXPECT_EQ(skontroluj_a_stiahni(server->certifikat(), "", casy), p.ocakavane) << p.nazov;
+    EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 10s) << p.nazov;
+  }
 }
 
 }  // namespace

@@ -116,7 +116,11 @@ TEST_F(InstalovanaKopia, NeinstalovanaNeziadaNic) {
   nainstaluj(false);
   vydaj();
   auto v = spusti({"aktualizacia_instalovana", "aktualizacia_skontroluj", "aktualizacia_instaluj"});
-  EXPECT_EQ(v.vystup, "odpoved: false\nodpoved: null\nodmietnutie: Aktualizácia nie je pripravená\n") << v.chyby;
+  EXPECT_EQ(v.vystup,
+            "odpoved: false\n"
+            "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná\n"
+            "odmietnutie: Aktualizácia nie je pripravená\n")
+      << v.chyby;
   EXPECT_TRUE(server->ziadosti().empty());
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);
 }
@@ -152,14 +156,18 @@ TEST_F(InstalovanaKopia, PlnyDiskNechaStaryProgram) {
   EXPECT_EQ(subory(), (std::vector<std::string>{"aktualizacie.json", "ca.pem", "drumvesta", "uninstall.exe", "vypln"}));
 }
 
-// A copy whose folder cannot be written (here: mounted read-only) checks nothing.
+// A copy whose folder cannot be written (here: mounted read-only) checks
+// nothing and says so: never null, which the page shows as "latest".
 TEST_F(InstalovanaKopia, NezapisovatelnyPriecinokNeziadaNic) {
   if (!pripoj("size=" + std::to_string(stara.size() + (1 << 20)))) GTEST_SKIP() << "mounting tmpfs is not allowed: " << std::strerror(errno);
   nainstaluj();
   ASSERT_EQ(::mount("tmpfs", kopia.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
   vydaj();
   auto v = spusti({"aktualizacia_instalovana", "aktualizacia_skontroluj"});
-  EXPECT_EQ(v.vystup, "odpoved: true\nodpoved: null\n") << v.chyby;
+  EXPECT_EQ(v.vystup,
+            "odpoved: true\n"
+            "odmietnutie: Aktualizácie sa nehľadajú: do priečinka programu sa nedá zapisovať\n")
+      << v.chyby;
   EXPECT_TRUE(server->ziadosti().empty());
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // A small HTTPS server on 127.0.0.1 for the update tests: a key and a
 // self-signed certificate made per run with the openssl tool, canned answers
-// by request target, every request recorded. It serves one connection at a
-// time and stops by itself after a number of connections or a time limit.
+// by request target (also bodies without end and bodies that drip), every
+// request recorded. It serves one connection at a time and stops by itself
+// after a number of connections or a time limit.
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -30,6 +31,8 @@ class HttpsTestovaci {
     std::vector<std::string> hlavicky = {};  // "Name: value"
     bool bez_dlzky = false;             // no Content-Length: the body ends with the connection
     std::string dlzka = {};             // a Content-Length to announce instead of the body's
+    bool nekonecne = false;             // after `telo`, more bytes until the client goes away
+    std::chrono::milliseconds kvapka{0};  // when set: `telo` one byte at a time, this far apart
   };
 
   // `san`: the certificate's subject alternative name ("IP:127.0.0.1" for
@@ -78,10 +81,13 @@ class HttpsTestovaci {
     std::lock_guard z(zamok_);
     return ziadosti_;
   }
+  // Body bytes handed to the connections, over all answers.
+  std::uint64_t odoslane() const { return odoslane_; }
 
   void spusti(int najviac_spojeni = 30, std::chrono::seconds limit = std::chrono::seconds(120)) {
-    vlakno_ = std::thread([this, najviac_spojeni, koniec = std::chrono::steady_clock::now() + limit] {
-      for (int spojeni = 0; spojeni < najviac_spojeni && !stop_ && std::chrono::steady_clock::now() < koniec;) {
+    koniec_ = std::chrono::steady_clock::now() + limit;
+    vlakno_ = std::thread([this, najviac_spojeni] {
+      for (int spojeni = 0; spojeni < najviac_spojeni && bezi();) {
         pollfd p{fd_, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
         const int s = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -94,6 +100,34 @@ class HttpsTestovaci {
   }
 
  private:
+  bool bezi() const { return !stop_ && std::chrono::steady_clock::now() < koniec_; }
+
+  // False once the client is gone.
+  bool zapis(SSL* ssl, std::string_view data) {
+    for (std::size_t od = 0; od < data.size();) {
+      const int n = ::SSL_write(ssl, data.data() + od, static_cast<int>(std::min<std::size_t>(data.size() - od, 1 << 16)));
+      if (n <= 0) return false;
+      od += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // The body as the answer says: whole, dripping, then endless.
+  void posli_telo(SSL* ssl, const Odpoved& o) {
+    if (o.kvapka.count() == 0) {
+      if (!zapis(ssl, o.telo)) return;
+      odoslane_ += o.telo.size();
+    } else {
+      for (char z : o.telo) {
+        if (!bezi() || !zapis(ssl, std::string_view(&z, 1))) return;
+        ++odoslane_;
+        std::this_thread::sleep_for(o.kvapka);
+      }
+    }
+    const std::string kus(1 << 16, 'x');
+    while (o.nekonecne && bezi() && zapis(ssl, kus)) odoslane_ += kus.size();
+  }
+
   void obsluz(int s) {
     timeval cas{5, 0};
     ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &cas, sizeof cas);
@@ -121,12 +155,8 @@ class HttpsTestovaci {
         std::string text = "HTTP/1.1 " + std::to_string(o.stav) + " X\r\nConnection: close\r\n";
         for (const auto& h : o.hlavicky) text += h + "\r\n";
         if (!o.bez_dlzky) text += "Content-Length: " + (o.dlzka.empty() ? std::to_string(o.telo.size()) : o.dlzka) + "\r\n";
-        text += "\r\n" + o.telo;
-        for (std::size_t od = 0; od < text.size();) {
-          const int n = ::SSL_write(ssl, text.data() + od, static_cast<int>(std::min<std::size_t>(text.size() - od, 1 << 16)));
-          if (n <= 0) break;
-          od += static_cast<std::size_t>(n);
-        }
+        text += "\r\n";
+        if (zapis(ssl, text)) posli_telo(ssl, o);
       }
       ::SSL_shutdown(ssl);
     }
@@ -141,5 +171,7 @@ class HttpsTestovaci {
   std::map<std::string, Odpoved> odpovede_;
   std::vector<std::string> ziadosti_;
   std::atomic<bool> stop_ = false;
+  std::atomic<std::uint64_t> odoslane_ = 0;
+  std::chrono::steady_clock::time_point koniec_;
   std::thread vlakno_;
 };

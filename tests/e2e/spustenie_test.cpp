@@ -64,6 +64,10 @@ TEST_F(Spustenie, VolbaRezimuSkutocnymProgramom) {
       {"png bez servisu, raw", {"--tlac-png", subor, "--raw", subor}, "true", "CHYBA: ", false},
       {"png bez servisu", {"--tlac-png", subor}, std::nullopt, nullptr, true},
       {"raw posledne", {"--raw"}, std::nullopt, nullptr, true},
+      // A value left out before another option: the missing-value error, never a file of that name.
+      {"png pred inou volbou", {"--tlac-png", "--tlaciaren", "Zebra"}, "1", "CHYBA: chýba hodnota --tlac-png\n", false},
+      {"raw pred inou volbou", {"--raw", "--tlaciaren", "Zebra"}, std::nullopt, "CHYBA: chýba hodnota --raw\n", false},
+      {"png pred inou volbou bez servisu", {"--tlac-png", "--tlaciaren", "Zebra"}, std::nullopt, nullptr, true},
       {"rovna sa", {"--raw=" + subor}, std::nullopt, nullptr, true},
   };
   for (const auto& p : pripady) {

@@ -50,6 +50,19 @@ test('the checks and what the top bar shows for each answer', async (t) => {
       skontroluj: 1, pill: 'v0.2.1', tl: null,
     },
     {
+      nazov: 'a copy that checks nothing says why: the pill claims nothing',
+      odpovede: {
+        aktualizacia_instalovana: true,
+        aktualizacia_skontroluj: { chyba: 'Aktualizácie sa nehľadajú: do priečinka programu sa nedá zapisovať' },
+      },
+      skontroluj: 1, pill: 'v0.2.1', tl: null,
+    },
+    {
+      nazov: 'an answer that is neither null nor a version claims nothing',
+      odpovede: { aktualizacia_instalovana: true, aktualizacia_skontroluj: '' },
+      skontroluj: 1, pill: 'v0.2.1', tl: null,
+    },
+    {
       nazov: 'a prepared release: the button',
       odpovede: { aktualizacia_instalovana: true, aktualizacia_skontroluj: '0.3.0' },
       skontroluj: 1, pill: 'v0.2.1', tl: 'Aktualizácia 0.3.0 – reštartovať',

@@ -20,9 +20,11 @@ export async function skontrolujAktualizaciu() {
   try {
     odpoved = await volaj("aktualizacia_skontroluj");
   } catch {
-    return; // offline or a release that failed verification: the next timer tries again
+    return; // offline, a release that failed verification, or a copy that checks nothing: no claim
   }
-  const novy = typeof odpoved === "string" && odpoved !== "" ? odpoved : null;
+  // Only null says a check found nothing newer; any other answer that is no version claims nothing.
+  const novy = odpoved === null ? null : typeof odpoved === "string" && odpoved !== "" ? odpoved : undefined;
+  if (novy === undefined) return;
   if (novy !== S.aktualizacia) {
     S.aktualizacia = novy;
     obnovZnacku();
