@@ -63,9 +63,10 @@ void odpovedz(KanalOdpovede& kanal, Odpoved odpoved) {
 void naplanuj_kontrolu(PoziadavkaStranky poziadavka, BehUloh& beh, std::shared_ptr<SluzbyAktualizacii> sluzby) {
   std::shared_ptr<KanalOdpovede> kanal(std::move(poziadavka.kanal));
   beh.spusti([&beh, kanal, sluzby = std::move(sluzby)] {
-    // Not installed, or not updatable here: no lock, no network, and no
-    // answer that the page could take for "nothing newer".
-    if (!sluzby || !sluzby->je_instalovana()) return kanal->odmietni(std::string(NEINSTALOVANA));
+    // Not installed: null at once, no lock, no network (the page never asks
+    // then). Installed but not updatable here: said so, never null, which the
+    // page takes for "nothing newer".
+    if (!sluzby || !sluzby->je_instalovana()) return kanal->odpovedz(nlohmann::ordered_json(nullptr));
     if (!sluzby->da_sa_zapisat()) return kanal->odmietni(std::string(NEZAPISOVATELNA));
     if (auto verzia = sluzby->slot.verzia()) return kanal->odpovedz(std::move(*verzia));
     beh.blokujuco<Odpoved>([sluzby] { return skontroluj_a_stiahni(*sluzby); },

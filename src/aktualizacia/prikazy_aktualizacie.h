@@ -55,14 +55,14 @@ bool priecinok_programu_zapisovatelny(const std::optional<std::filesystem::path>
 
 inline constexpr std::string_view NIE_JE_PRIPRAVENA = "Aktualizácia nie je pripravená";
 inline constexpr std::string_view POCAS_TLACE = "Aktualizáciu nemožno inštalovať, kým prebieha tlač";
-inline constexpr std::string_view NEINSTALOVANA = "Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná";
 inline constexpr std::string_view NEZAPISOVATELNA =
     "Aktualizácie sa nehľadajú: do priečinka programu sa nedá zapisovať";
 
-// aktualizacia_skontroluj: a task on `beh` that answers null only after a
-// check that found nothing newer; else the prepared version, or a rejection:
-// the updater's text, or why this copy checks nothing (not installed, no
-// services, its folder not writable), sent without a request.
+// aktualizacia_skontroluj: a task on `beh` that answers null for a copy that
+// is not installed (or without services) and after a check that found nothing
+// newer; else the prepared version, or a rejection: the updater's text, or,
+// for an installed copy whose folder cannot be written, why it checks nothing,
+// sent without a request.
 void naplanuj_kontrolu(PoziadavkaStranky poziadavka, BehUloh& beh, std::shared_ptr<SluzbyAktualizacii> sluzby);
 
 // aktualizacia_instaluj: returns only when no restart happened: a rejection

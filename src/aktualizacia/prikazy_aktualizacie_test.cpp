@@ -100,16 +100,16 @@ class PrikazyAktualizacie : public testing::Test {
                          .beh = [this]() -> BehUloh& { return beh; }};
 };
 
-// A copy that is not installed, or whose folder cannot be written, checks
-// nothing: it says why, never null ("nothing newer"), without building an
-// updater or sending a request.
+// A copy that is not installed answers null at once; an installed one whose
+// folder cannot be written says why it checks nothing, never null ("nothing
+// newer"). Neither builds an updater or sends a request.
 TEST_F(PrikazyAktualizacie, NeinstalovanaANezapisovatelnaNicNeziadaju) {
   const struct {
     bool instalovana, zapisovatelny;
     std::string odpoved;
   } pripady[] = {
-      {false, true, "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná"},
-      {false, false, "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná"},
+      {false, true, "odpoved: null"},
+      {false, false, "odpoved: null"},
       {true, false, "odmietnutie: Aktualizácie sa nehľadajú: do priečinka programu sa nedá zapisovať"},
   };
   for (const auto& p : pripady) {
@@ -205,7 +205,7 @@ TEST_F(PrikazyAktualizacie, PocasTlaceOdmietne) {
 // Without update services (a host built without them) nothing is checked or prepared.
 TEST_F(PrikazyAktualizacie, BezSluziebNicNiejePripravene) {
   sluzby.aktualizacie = nullptr;
-  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná");
+  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odpoved: null");
   EXPECT_EQ(volaj("aktualizacia_instaluj"), "odmietnutie: Aktualizácia nie je pripravená");
 }
 

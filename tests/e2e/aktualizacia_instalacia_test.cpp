@@ -116,11 +116,7 @@ TEST_F(InstalovanaKopia, NeinstalovanaNeziadaNic) {
   nainstaluj(false);
   vydaj();
   auto v = spusti({"aktualizacia_instalovana", "aktualizacia_skontroluj", "aktualizacia_instaluj"});
-  EXPECT_EQ(v.vystup,
-            "odpoved: false\n"
-            "odmietnutie: Aktualizácie sa nehľadajú: táto kópia nie je nainštalovaná\n"
-            "odmietnutie: Aktualizácia nie je pripravená\n")
-      << v.chyby;
+  EXPECT_EQ(v.vystup, "odpoved: false\nodpoved: null\nodmietnutie: Aktualizácia nie je pripravená\n") << v.chyby;
   EXPECT_TRUE(server->ziadosti().empty());
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);
 }
