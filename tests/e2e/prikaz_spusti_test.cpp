@@ -1,0 +1,197 @@
+// tools/spusti, the start command of the README, run from a copy of the project's scripts whose
+// build step puts the tested executable where a build would: the copy it installs keeps its data
+// in the XDG data folder, so deleting the build tree loses no template, and data kept beside the
+// build's executable by an earlier start leave the build tree without overwriting anything.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/cups_testovaci.h"
+#include "e2e/okno.h"
+#include "e2e/proces.h"
+
+namespace {
+
+using namespace okno_test;
+
+void zapis(const fs::path& cesta, const std::string& text, fs::perms prava = fs::perms::owner_read | fs::perms::owner_write) {
+  fs::create_directories(cesta.parent_path());
+  std::ofstream(cesta, std::ios::binary | std::ios::trunc) << text;
+  fs::permissions(cesta, prava);
+}
+
+class PrikazSpusti : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    repo = koren / "repo";
+    const fs::path zdroje = DRUMVESTA_ZDROJE;
+    for (const char* skript : {"spusti", "instaluj-kopiu", "odinstaluj-kopiu"}) {
+      fs::create_directories(repo / "tools");
+      fs::copy_file(zdroje / "tools" / skript, repo / "tools" / skript);
+    }
+    fs::create_directories(repo / "ui");
+    fs::copy_file(zdroje / "ui" / "ikona.svg", repo / "ui" / "ikona.svg");
+    // The machine already has every package; the build is the tested executable put in place.
+    zapis(repo / "tools" / "instaluj-balicky", "#!/bin/sh\nexit 0\n", fs::perms::owner_all);
+    zapis(koren / "bin" / "cmake",
+          "#!/bin/sh\n"
+          "if [ \"$1\" = --build ]; then mkdir -p \"$2/src\" && cp '" + std::string(DRUMVESTA_PROGRAM) +
+              "' \"$2/src/drumvesta\"; fi\n",
+          fs::perms::owner_all);
+    xdg = koren / "domov" / "data";  // XDG_DATA_HOME of prostredie_okna
+    data = xdg / "BELMIK" / "Tabrino";
+    stare = repo / "build" / "src" / "Tabrino-data";
+  }
+  void TearDown() override {
+    cups.zastav();
+    Okno::TearDown();
+  }
+
+  std::string cesta() const { return (koren / "bin").string() + ":" + std::getenv("PATH"); }
+
+  // The command without a window, to its end.
+  VysledokProcesu spusti_bez_okna(const std::vector<std::string>& argumenty, const fs::path& cups_server) {
+    std::vector<std::string> a{"/bin/bash", (repo / "tools" / "spusti").string()};
+    a.insert(a.end(), argumenty.begin(), argumenty.end());
+    return spusti_proces(a, {{"HOME", (koren / "domov").string()}, {"XDG_DATA_HOME", xdg.string()},
+                             {"PATH", cesta()}, {"CUPS_SERVER", cups_server.string()},
+                             {"DISPLAY", std::nullopt}, {"WAYLAND_DISPLAY", std::nullopt}},
+                         120s);
+  }
+
+  // The command in the background on `displej`; it ends in the program, so this is the program.
+  std::unique_ptr<Proces> spusti_s_oknom(const std::string& displej) {
+    return std::make_unique<Proces>(std::vector<std::string>{"/bin/bash", (repo / "tools" / "spusti").string()},
+                                    prostredie_programu(displej, {{"PATH", cesta()}}), koren / "spusti");
+  }
+
+  // Template files of the data folder: file name → the template's name.
+  std::map<std::string, std::string> sablony() const {
+    std::map<std::string, std::string> r;
+    std::error_code ec;
+    for (const auto& s : fs::directory_iterator(data / "sablony", ec)) {
+      const auto j = nlohmann::json::parse(precitaj(s.path()), nullptr, false);
+      r[s.path().filename().string()] = j.is_object() && j["nazov"].is_string() ? j["nazov"].get<std::string>() : "";
+    }
+    return r;
+  }
+
+  fs::path repo, xdg, stare;
+  CupsTestovaci cups;
+};
+
+// Where the data of the build's executable end up, for each state of the two folders.
+TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
+  ASSERT_EQ(cups.spusti("drumvesta-spusti"), "");
+  struct Pripad {
+    const char* nazov;
+    std::map<std::string, std::string> v_builde, v_datach;  // path inside the folder → text
+    bool uz_odlozene;                                       // a Tabrino-data-z-buildu exists already
+    std::map<std::string, std::string> data_po, odlozene_po;
+    const char* odlozene;
+  };
+  const std::map<std::string, std::string> stare_subory{{"nastavenia.json", "{\"jazyk\": \"en\"}"},
+                                                        {"sablony/s-stara.json", "{\"id\": \"s-stara\"}"},
+                                                        {"export/a.png", "png"}};
+  const std::map<std::string, std::string> nove_subory{{"nastavenia.json", "{\"jazyk\": \"sk\"}"},
+                                                       {"sablony/s-nova.json", "{\"id\": \"s-nova\"}"}};
+  const Pripad pripady[] = {
+      {"nothing in the build", {}, {}, false, {}, {}, nullptr},
+      {"an empty data folder takes them", stare_subory, {}, false, stare_subory, {}, nullptr},
+      {"a data folder in use keeps its own", stare_subory, nove_subory, false, nove_subory, stare_subory,
+       "Tabrino-data-z-buildu"},
+      {"a second time beside it", stare_subory, nove_subory, true, nove_subory, stare_subory,
+       "Tabrino-data-z-buildu-2"},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazov);
+    fs::remove_all(koren / "domov");
+    fs::remove_all(repo / "build");
+    for (const auto& [m, t] : p.v_builde) zapis(stare / m, t);
+    for (const auto& [m, t] : p.v_datach) zapis(data / m, t);
+    if (p.uz_odlozene) zapis(data.parent_path() / "Tabrino-data-z-buildu" / "x", "x");
+
+    const auto v = spusti_bez_okna({"--zoznam-tlaciarni"}, cups.server());
+    ASSERT_EQ(v.kod, 0) << v.vystup << v.chyby;
+    EXPECT_NE(v.vystup.find("Data folder (templates, settings, exports): " + data.string() + "\n"), std::string::npos)
+        << v.vystup;
+    // The installed copy ran: its log is in the folder the command named, none in the build.
+    EXPECT_NE(precitaj(data / "tabrino-cli.log").find("* Čakáreň — "), std::string::npos) << v.vystup << v.chyby;
+    EXPECT_FALSE(fs::exists(stare));
+    EXPECT_TRUE(fs::exists(koren / "domov" / ".local/opt/drumvesta/uninstall.exe"));
+
+    for (const auto& [m, t] : p.data_po) EXPECT_EQ(precitaj(data / m), t) << m;
+    for (const auto& [m, t] : stare_subory) {
+      if (!p.data_po.contains(m)) {
+        EXPECT_FALSE(fs::exists(data / m)) << m;
+      }
+    }
+    if (p.odlozene) {
+      const fs::path odlozene = data.parent_path() / p.odlozene;
+      for (const auto& [m, t] : p.odlozene_po) EXPECT_EQ(precitaj(odlozene / m), t) << m;
+      EXPECT_NE(v.vystup.find(odlozene.string()), std::string::npos) << v.vystup;
+    } else {
+      EXPECT_FALSE(fs::exists(data.parent_path() / "Tabrino-data-z-buildu"));
+    }
+    // No temporary copy is left behind.
+    std::error_code ec;
+    for (const auto& s : fs::directory_iterator(data.parent_path(), ec)) {
+      EXPECT_FALSE(s.path().filename().string().starts_with(".Tabrino-presun")) << s.path();
+    }
+  }
+}
+
+// As a user: start, make a template, delete the build tree, start again; the template is there.
+TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  std::string id_novej;
+  {
+    auto drumvesta = spusti_s_oknom(displej);
+    const std::string okno = najdi_okno(displej, 90s, drumvesta.get());
+    ASSERT_FALSE(okno.empty()) << precitaj(koren / "spusti.out") << precitaj(koren / "spusti.err");
+    ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << precitaj(koren / "spusti.err");
+    std::this_thread::sleep_for(500ms);
+    // From the page's start, Tab reaches 3 tabs, 2 appearance and 2 language buttons, "+ New".
+    klavesy(displej, okno, okno_test::tab(8), 60ms);
+    klavesy(displej, okno, {"space"});
+    std::this_thread::sleep_for(500ms);
+    napis(displej, okno, "Moja etiketa");
+    klavesy(displej, okno, {"Return"});
+    ASSERT_TRUE(pockaj(10s, [&] { return sablony().size() == 3; })) << precitaj(koren / "spusti.err");
+    for (const auto& [subor, nazov] : sablony()) {
+      if (nazov == "Moja etiketa") id_novej = subor.substr(0, subor.size() - 5);
+    }
+    ASSERT_FALSE(id_novej.empty());
+    EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << precitaj(koren / "spusti.err");
+    EXPECT_NE(precitaj(koren / "spusti.out").find("Data folder (templates, settings, exports): " + data.string()),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(stare));
+  }
+
+  const auto pred = sablony();
+  const auto povodne = fs::last_write_time(data / "nastavenia.json");
+  fs::remove_all(repo / "build");
+
+  auto drumvesta = spusti_s_oknom(displej);
+  const std::string okno = najdi_okno(displej, 90s, drumvesta.get());
+  ASSERT_FALSE(okno.empty()) << precitaj(koren / "spusti.err");
+  // The start has finished once it has saved the settings again, naming the open template.
+  const auto posledna = [&] {
+    const auto j = nlohmann::json::parse(precitaj(data / "nastavenia.json"), nullptr, false);
+    return j.is_object() && j["poslednaSablona"].is_string() ? j["poslednaSablona"].get<std::string>() : "";
+  };
+  EXPECT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; }));
+  EXPECT_EQ(posledna(), id_novej);
+  EXPECT_EQ(sablony(), pred) << "no template lost, no first-run samples made again";
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << precitaj(koren / "spusti.err");
+}
+
+}  // namespace
