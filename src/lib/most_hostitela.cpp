@@ -134,3 +134,48 @@ void prijmi_spravu(std::optional<std::string_view> text, std::string_view adresa
     poziadavka.kanal->odmietni("Command " + meno + " not found");
   // A request the handler kept without answering is rejected as its channel goes.
 }
+
+ZatvaranieOkna::Krok ZatvaranieOkna::poziadavka() {
+  if (stav_ != Stav::otvorene) return Krok::nic;
+  stav_ = Stav::uklada;
+  return Krok::ulozit;
+}
+
+ZatvaranieOkna::Krok ZatvaranieOkna::ulozenie_skoncilo(std::optional<bool> vsetko_ulozene, Cas teraz) {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  // Only a page that says it could not write asks; any other answer closes.
+  if (vsetko_ulozene == false) {
+    stav_ = Stav::pyta_sa;
+    posledna_odpoved_ = teraz;
+    return Krok::opytat_sa;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+ZatvaranieOkna::Krok ZatvaranieOkna::cas_ulozenia_vyprsal() {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+ZatvaranieOkna::Krok ZatvaranieOkna::otazka_skoncila(std::optional<bool> zavriet) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (zavriet == false) {
+    stav_ = Stav::otvorene;
+    return Krok::zostat;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+void ZatvaranieOkna::tep_odpovedal(Cas teraz) {
+  if (stav_ == Stav::pyta_sa && teraz > posledna_odpoved_) posledna_odpoved_ = teraz;
+}
+
+ZatvaranieOkna::Krok ZatvaranieOkna::tep(Cas teraz) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (teraz - posledna_odpoved_ < std::chrono::milliseconds(CAKANIE_NA_ULOZENIE_MS)) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
