@@ -87,13 +87,59 @@ class ZatvaranieOkna {
   void tep_odpovedal(Cas teraz);
   // Time for the next beat: zavriet when the page has said nothing for too long.
   Krok tep(Cas teraz);
-  bool pyta_sa() const { return stav_ == Stav::pyta_sa; }
 
  private:
   enum class Stav { otvorene, uklada, pyta_sa, zatvorene };
   Stav stav_ = Stav::otvorene;
   Cas posledna_odpoved_{};
 };
+
+// Inline: the window module, which sees nothing of the core but its headers, runs it.
+inline ZatvaranieOkna::Krok ZatvaranieOkna::poziadavka() {
+  if (stav_ != Stav::otvorene) return Krok::nic;
+  stav_ = Stav::uklada;
+  return Krok::ulozit;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::ulozenie_skoncilo(std::optional<bool> vsetko_ulozene, Cas teraz) {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  // Only a page that says it could not write asks; any other answer closes.
+  if (vsetko_ulozene == false) {
+    stav_ = Stav::pyta_sa;
+    posledna_odpoved_ = teraz;
+    return Krok::opytat_sa;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::cas_ulozenia_vyprsal() {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::otazka_skoncila(std::optional<bool> zavriet) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (zavriet == false) {
+    stav_ = Stav::otvorene;
+    return Krok::zostat;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline void ZatvaranieOkna::tep_odpovedal(Cas teraz) {
+  if (stav_ == Stav::pyta_sa && teraz > posledna_odpoved_) posledna_odpoved_ = teraz;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::tep(Cas teraz) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (teraz - posledna_odpoved_ < std::chrono::milliseconds(CAKANIE_NA_ULOZENIE_MS)) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
 
 std::string_view skript_mostu_sablona();  // compiled in (generated)
 

@@ -26,7 +26,7 @@ struct Shell {
   const JadroOkna& jadro;
   GtkWidget* okno = nullptr;
   WebKitWebView* pohlad = nullptr;
-  ZatvaranieOkna zatvaranie;
+  ZatvaranieOkna zatvaranie{};
   guint casovac = 0;  // the bound of the wait for the page's saves
   guint tep = 0;      // the beat while the page asks the user
 };
@@ -261,7 +261,7 @@ Vysledok<int> spusti_shell(const JadroOkna& jadro) {
   if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
   zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
 
-  Shell shell{jadro};
+  Shell shell{.jadro = jadro};
   const NastaveniaOkna& nastavenia = kontext.okno;
 
   GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

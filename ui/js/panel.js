@@ -182,7 +182,8 @@ export function zmazPrvok() {
     s.prvky.splice(miesto, 1);
     S.vybrany = null;
   }, { panel: true });
-  const ponuka = { sablonaId: s.id, prvok: structuredClone(p), miesto, toast: null };
+  const sused = (i) => (jeZaznam(s.prvky[i]) ? s.prvky[i].id : undefined);
+  const ponuka = { sablonaId: s.id, prvok: structuredClone(p), miesto, pred: sused(miesto - 1), za: sused(miesto), toast: null };
   ponuka.toast = toast(t("panel.odstranene"), {
     trvanie: 3800,
     akcia: () => obnovPrvok(ponuka),
@@ -204,21 +205,30 @@ function zrusPonukyObnovy(sablonaId) {
   }
 }
 
-/** Puts a removed element back at its place in its template, unless it is there already. */
+/**
+ * Puts a removed element back at its place in its template (after the element it followed, else
+ * before the one that followed it), unless it is there already.
+ */
 function obnovPrvok(ponuka) {
   ponukyObnovy.delete(ponuka);
   const s = S.sablony.find((x) => x.id === ponuka.sablonaId);
   if (!s || !Array.isArray(s.prvky) || s.prvky.some((x) => x?.id === ponuka.prvok.id)) return;
   const vloz = () => {
-    s.prvky.splice(Math.min(ponuka.miesto, s.prvky.length), 0, ponuka.prvok);
-    S.vybrany = ponuka.prvok.id;
+    const index = (id) => (id === undefined ? -1 : s.prvky.findIndex((x) => x?.id === id));
+    const pred = index(ponuka.pred);
+    const za = index(ponuka.za);
+    const miesto = pred >= 0 ? pred + 1 : za >= 0 ? za : Math.min(ponuka.miesto, s.prvky.length);
+    s.prvky.splice(miesto, 0, ponuka.prvok);
   };
   if (s.id === S.aktivna) {
     // In the template open: one more edit, which undo can take back.
-    zmena(vloz, { panel: true });
+    zmena(() => {
+      vloz();
+      S.vybrany = ponuka.prvok.id;
+    }, { panel: true });
     return;
   }
-  s.prvky.splice(Math.min(ponuka.miesto, s.prvky.length), 0, ponuka.prvok);
+  vloz();
   ulozSablonu(s);
   if (jeZobrazeny("navrh")) kresliNavrhZoznam();
 }
