@@ -402,3 +402,56 @@ TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
 }
 
 }  // namespace
+
+namespace {
+
+// When the page says its saves could not all be written, the window asks it to ask the user and
+// waits for the answer however long it takes, stays open when the answer is no, and still closes
+// when the page stops answering meanwhile.
+TEST_F(ShellSoStrankou, ZatvorenieSNeulozenymiZmenamiCakaNaOdpoved) {
+  const struct {
+    const char* popis;
+    const char* otazka;  // the page's window.__otazkaZatvorenia
+    std::string riadky;
+    std::chrono::milliseconds najmenej, najviac;  // from the first close request to the end
+  } pripady[] = {
+      {"odpoved po dlhsom case ako limit ukladania",
+       "window.__otazkaZatvorenia = async () => { await zapis('otazka'); "
+       "await new Promise((ok) => setTimeout(ok, 7000)); return true; };",
+       "pripravena\notazka\nnavrat 0\n", 6500ms, 12000ms},
+      {"nechat otvorene, potom zavriet",
+       "let n = 0; window.__otazkaZatvorenia = async () => { n++; await zapis('otazka ' + n); "
+       "if (n === 1) setTimeout(() => zapis('zostalo'), 300); return n > 1; };",
+       "pripravena\notazka 1\nzostalo\notazka 2\nnavrat 0\n", 0ms, 8000ms},
+      {"stranka visi pocas otazky",
+       "window.__otazkaZatvorenia = async () => { await zapis('otazka'); "
+       "setTimeout(() => { for (;;) {} }, 100); return new Promise(() => {}); };",
+       "pripravena\notazka\nnavrat 0\n", 4500ms, 15000ms},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    const std::string skript = std::string("const zapis = (riadok) => __DRUMVESTA__.invoke('zapis', { riadok });") +
+                               "window.__ulozCakajuce = async () => false;" + p.otazka +
+                               "onload = () => zapis('pripravena');";
+    std::chrono::steady_clock::time_point zaciatok{};
+    int ziadosti = 0;
+    const std::string riadky = spusti(
+        {{"index.html", "<!DOCTYPE html><title>Drumvesta</title><script src=\"s.js\"></script>"}, {"s.js", skript}},
+        40s, [](const std::string& s) { return s.contains("navrat"); },
+        [&](const std::string& s) {
+          // A close request once the page is ready, and one more once it stayed open.
+          const int chcene = s.contains("zostalo\n") ? 2 : s.contains("pripravena\n") ? 1 : 0;
+          if (ziadosti >= chcene) return;
+          const std::string okno = najdi_okno(displej_, 0ms);
+          if (okno.empty() || !zatvor_okno(displej_, std::stoul(okno))) return;
+          if (ziadosti++ == 0) zaciatok = std::chrono::steady_clock::now();
+        });
+    const auto trvanie = std::chrono::steady_clock::now() - zaciatok;
+    EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
+    EXPECT_GE(trvanie, p.najmenej);
+    EXPECT_LE(trvanie, p.najviac);
+    xvfb.reset();
+  }
+}
+
+}  // namespace
