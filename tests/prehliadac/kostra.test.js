@@ -278,7 +278,7 @@ describe('saving', () => {
       await page.clock.runFor(odklad);
       assert.equal((await casy()).length, pocet, `${odklad} ms later`);
     }
-    assert.equal(await page.evaluate(() => window.__oznamov), 1, 'one notice for the whole run of failures');
+    assert.equal(await page.evaluate(() => window.__oznamov), 1, 'the retries fail without a notice');
     assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…');
     // The disk recovers: the next try writes the state of now, without another edit.
     await page.evaluate(() => {

@@ -25,7 +25,7 @@ const kluc = (id) => `sablony/${id}`;
 // A record has at most one write in flight: a save asked for meanwhile follows it with the state
 // of that moment, so a large settings record is never written twice at once and nothing typed is
 // lost. A failed save stays pending: the next edit, a growing pause (2 s, 4 s … at most 60 s) and
-// every flush write it again. A record that must not be written (settings whose original could not
+// every flush write it again; only the retries after a pause fail without a notice. A record that must not be written (settings whose original could not
 // be set aside) counts as unsaved and is never sent.
 
 const PRVE_OPAKOVANIE = 2000;
@@ -73,14 +73,15 @@ function naplanuj(zaznam, odklad, zapis) {
 function naplanujOpakovanie(zaznam) {
   const pokus = (opakovania.get(zaznam)?.pokus ?? 0) + 1;
   const odklad = Math.min(NAJDLHSIE_OPAKOVANIE, PRVE_OPAKOVANIE * 2 ** (pokus - 1));
-  opakovania.set(zaznam, { pokus, casovac: setTimeout(() => zapisTeraz(zaznam), odklad) });
+  opakovania.set(zaznam, { pokus, casovac: setTimeout(() => zapisTeraz(zaznam, true), odklad) });
 }
 
 /**
  * Writes a record now: its current state, once the write in flight (if any) is answered. Answers
- * a promise of whether the record is saved afterwards.
+ * a promise of whether the record is saved afterwards. A retry (`tiho`) that fails says nothing;
+ * a write the user's edit or a flush asked for shows its failure.
  */
-function zapisTeraz(zaznam) {
+function zapisTeraz(zaznam, tiho = false) {
   const u = S.ukladanie;
   zrusCasovace(zaznam);
   if (!zapisy.has(zaznam)) {
@@ -111,7 +112,7 @@ function zapisTeraz(zaznam) {
   stavUlozenia();
   const odpoved = volaj("uloz", argumenty).then(
     () => skoncil(zaznam, true),
-    (chyba) => skoncil(zaznam, false, chyba),
+    (chyba) => skoncil(zaznam, false, tiho ? null : chyba),
   );
   lety.set(zaznam, odpoved);
   return odpoved;
@@ -129,8 +130,7 @@ function skoncil(zaznam, ok, chyba) {
     // A record changed while its write was in flight stays pending with its newer state.
     if (!zrusene && !u.cakajuce.has(zaznam) && !poLete.has(zaznam)) zapisy.delete(zaznam);
   } else {
-    // The first failure of a run of them is shown; the retries that follow fail quietly.
-    if (!u.zlyhane.has(zaznam)) chybaToast(chyba);
+    if (chyba != null) chybaToast(chyba);
     u.zlyhane.add(zaznam);
     if (!u.cakajuce.has(zaznam) && !poLete.has(zaznam)) naplanujOpakovanie(zaznam);
   }
