@@ -3,6 +3,7 @@
 // page origin, the messages the page's command object sends, the envelopes it
 // gets back, and a reply channel that answers exactly once.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,11 +47,100 @@ std::string nova_znacka();
 std::string skript_mostu(std::string_view znacka);
 
 // What the window runs when it is asked to close: the page writes its pending
-// saves first when it can; the answer does not matter.
+// and failed saves first when it can, and answers whether all of them are
+// written (false only when some could not be).
 inline constexpr std::string_view SKRIPT_ZATVORENIA =
     "if (typeof window.__ulozCakajuce === 'function') return await window.__ulozCakajuce(); return true;";
 // How long the window waits for that before it closes anyway, in milliseconds.
 inline constexpr unsigned CAKANIE_NA_ULOZENIE_MS = 5000;
+// When saves could not be written: the page asks the user, true to close and
+// lose them, false to keep the window open. The user's answer has no bound.
+inline constexpr std::string_view SKRIPT_OTAZKY_ZATVORENIA =
+    "if (typeof window.__otazkaZatvorenia === 'function') return await window.__otazkaZatvorenia(); return true;";
+// While the question is open the window asks the page this every TEP_MS; a
+// page that has not answered for CAKANIE_NA_ULOZENIE_MS hangs, and the
+// window closes.
+inline constexpr std::string_view SKRIPT_TEPU = "return true;";
+inline constexpr unsigned TEP_MS = 1000;
+
+// The window's way from a close request to closing, free of any toolkit. The
+// shell reports what happened; each report answers what the shell does next.
+class ZatvaranieOkna {
+ public:
+  using Cas = std::chrono::steady_clock::time_point;
+  enum class Krok {
+    nic,        // nothing (yet)
+    ulozit,     // run SKRIPT_ZATVORENIA, bounded by CAKANIE_NA_ULOZENIE_MS
+    opytat_sa,  // run SKRIPT_OTAZKY_ZATVORENIA and beat every TEP_MS
+    zostat,     // the question said no: stop beating, the window stays open
+    zavriet,    // close the window now
+  };
+
+  // The user asks to close; a request while one is under way changes nothing.
+  Krok poziadavka();
+  // The page's flush answered: its boolean, or none (no such value, or a failure).
+  Krok ulozenie_skoncilo(std::optional<bool> vsetko_ulozene, Cas teraz);
+  Krok cas_ulozenia_vyprsal();
+  // The question answered: its boolean (true: close), or none.
+  Krok otazka_skoncila(std::optional<bool> zavriet);
+  // A beat's answer came back.
+  void tep_odpovedal(Cas teraz);
+  // Time for the next beat: zavriet when the page has said nothing for too long.
+  Krok tep(Cas teraz);
+
+ private:
+  enum class Stav { otvorene, uklada, pyta_sa, zatvorene };
+  Stav stav_ = Stav::otvorene;
+  Cas posledna_odpoved_{};
+};
+
+// Inline: the window module, which sees nothing of the core but its headers, runs it.
+inline ZatvaranieOkna::Krok ZatvaranieOkna::poziadavka() {
+  if (stav_ != Stav::otvorene) return Krok::nic;
+  stav_ = Stav::uklada;
+  return Krok::ulozit;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::ulozenie_skoncilo(std::optional<bool> vsetko_ulozene, Cas teraz) {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  // Only a page that says it could not write asks; any other answer closes.
+  if (vsetko_ulozene == false) {
+    stav_ = Stav::pyta_sa;
+    posledna_odpoved_ = teraz;
+    return Krok::opytat_sa;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::cas_ulozenia_vyprsal() {
+  if (stav_ != Stav::uklada) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::otazka_skoncila(std::optional<bool> zavriet) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (zavriet == false) {
+    stav_ = Stav::otvorene;
+    return Krok::zostat;
+  }
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+inline void ZatvaranieOkna::tep_odpovedal(Cas teraz) {
+  if (stav_ == Stav::pyta_sa && teraz > posledna_odpoved_) posledna_odpoved_ = teraz;
+}
+
+inline ZatvaranieOkna::Krok ZatvaranieOkna::tep(Cas teraz) {
+  if (stav_ != Stav::pyta_sa) return Krok::nic;
+  if (teraz - posledna_odpoved_ < std::chrono::milliseconds(CAKANIE_NA_ULOZENIE_MS)) return Krok::nic;
+  stav_ = Stav::zatvorene;
+  return Krok::zavriet;
+}
+
+
 std::string_view skript_mostu_sablona();  // compiled in (generated)
 
 struct SpravaStranky {

@@ -255,3 +255,65 @@ TEST(PolitikaObsahu, LenVlastneZdrojeBezSiete) {
 }
 
 }  // namespace
+
+namespace {
+
+// One run of the closing steps: each event as the shell reports it ("ziadost", "ulozene:ano",
+// "ulozene:nie", "ulozene:-", "cas", "otazka:ano", "otazka:nie", "otazka:-", "tep@ms",
+// "odpoved@ms", times counted from the flush's answer), the steps joined by spaces.
+std::string priebeh_zatvarania(const std::vector<std::string>& udalosti) {
+  using K = ZatvaranieOkna::Krok;
+  const auto nula = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  auto cas = [&](const std::string& u) { return nula + std::chrono::milliseconds(std::stoi(u.substr(u.find('@') + 1))); };
+  auto hodnota = [](const std::string& u) -> std::optional<bool> {
+    const std::string h = u.substr(u.find(':') + 1);
+    if (h == "-") return std::nullopt;
+    return h == "ano";
+  };
+  static const std::map<K, std::string> MENA = {{K::nic, "nic"},         {K::ulozit, "ulozit"}, {K::opytat_sa, "opytat"},
+                                                {K::zostat, "zostat"}, {K::zavriet, "zavriet"}};
+  ZatvaranieOkna z;
+  std::string kroky;
+  for (const auto& u : udalosti) {
+    K k = K::nic;
+    if (u == "ziadost") k = z.poziadavka();
+    else if (u.starts_with("ulozene:")) k = z.ulozenie_skoncilo(hodnota(u), nula);
+    else if (u == "cas") k = z.cas_ulozenia_vyprsal();
+    else if (u.starts_with("otazka:")) k = z.otazka_skoncila(hodnota(u));
+    else if (u.starts_with("tep@")) k = z.tep(cas(u));
+    else if (u.starts_with("odpoved@")) z.tep_odpovedal(cas(u));
+    if (!u.starts_with("odpoved@")) kroky += (kroky.empty() ? "" : " ") + MENA.at(k);
+  }
+  return kroky;
+}
+
+}  // namespace
+
+TEST(ZatvaranieOkna, Kroky) {
+  const struct {
+    const char* nazov;
+    std::vector<std::string> udalosti;
+    std::string kroky;
+  } pripady[] = {
+      {"vsetko ulozene", {"ziadost", "ulozene:ano"}, "ulozit zavriet"},
+      {"stranka bez odpovede typu boolean", {"ziadost", "ulozene:-"}, "ulozit zavriet"},
+      {"ulozenie trva dlho", {"ziadost", "cas", "ulozene:nie"}, "ulozit zavriet nic"},
+      {"druha ziadost pocas ukladania", {"ziadost", "ziadost", "ulozene:ano"}, "ulozit nic zavriet"},
+      {"neulozene: otazka, zavriet", {"ziadost", "ulozene:nie", "otazka:ano"}, "ulozit opytat zavriet"},
+      {"otazka nie je obmedzena casom ukladania", {"ziadost", "ulozene:nie", "cas", "otazka:ano"},
+       "ulozit opytat nic zavriet"},
+      {"nechat otvorene, potom znova",
+       {"ziadost", "ulozene:nie", "otazka:nie", "ziadost", "ulozene:nie", "otazka:ano"},
+       "ulozit opytat zostat ulozit opytat zavriet"},
+      {"druha ziadost pocas otazky", {"ziadost", "ulozene:nie", "ziadost", "otazka:nie"}, "ulozit opytat nic zostat"},
+      {"otazka zlyhala", {"ziadost", "ulozene:nie", "otazka:-"}, "ulozit opytat zavriet"},
+      {"stranka odpoveda na tep",
+       {"ziadost", "ulozene:nie", "tep@1000", "odpoved@1010", "tep@2000", "odpoved@2010", "tep@6000", "otazka:nie"},
+       "ulozit opytat nic nic nic zostat"},
+      {"stranka visi pocas otazky",
+       {"ziadost", "ulozene:nie", "tep@1000", "odpoved@1010", "tep@2000", "tep@4000", "tep@6009", "tep@6010"},
+       "ulozit opytat nic nic nic nic zavriet"},
+      {"tep po zatvoreni nic", {"ziadost", "ulozene:ano", "tep@9000", "otazka:nie"}, "ulozit zavriet nic nic"},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(priebeh_zatvarania(p.udalosti), p.kroky) << p.nazov;
+}

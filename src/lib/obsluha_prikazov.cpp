@@ -52,6 +52,13 @@ Odpoved prikaz_nacitaj(const json& a, SluzbyHostitela& s) {
   return nlohmann::ordered_json(std::move(**obsah));
 }
 
+Odpoved prikaz_odloz_nastavenia(const json&, SluzbyHostitela& s) {
+  auto meno = odloz_nastavenia(s.datovy_priecinok());
+  if (!meno) return chyba(std::move(meno.error()));
+  if (!*meno) return nlohmann::ordered_json(nullptr);
+  return nlohmann::ordered_json(std::move(**meno));
+}
+
 Odpoved prikaz_zoznam(const json& a, SluzbyHostitela& s) {
   auto t = texty<1>(a, "zoznam", {"druh"});
   if (!t) return chyba(std::move(t.error()));
@@ -123,6 +130,7 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "uloz", .prikaz = prikaz_uloz},
     {.meno = "nacitaj", .prikaz = prikaz_nacitaj},
     {.meno = "zoznam", .prikaz = prikaz_zoznam},
+    {.meno = "odloz_nastavenia", .prikaz = prikaz_odloz_nastavenia},
     {.meno = "zmaz", .prikaz = prikaz_zmaz},
     {.meno = "uloz_export", .prikaz = prikaz_uloz_export},
     {.meno = "otvor_priecinok", .prikaz = prikaz_otvor_priecinok},

@@ -261,6 +261,10 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
        "odpoved: " + json((datovy_ / "export" / "štítok.png").native()).dump()},
       {"uloz_export", R"({"meno":"a.png","dataB64":"iVBORw="})", "odmietnutie: Invalid padding"},
       {"otvor_priecinok", R"({"druh":"export"})", "odpoved: null"},
+      {"odloz_nastavenia", "{}", "odpoved: null"},
+      {"uloz", R"({"druh":"","meno":"nastavenia.json","obsah":"{"})", "odpoved: null"},
+      {"odloz_nastavenia", "{}", R"(odpoved: "nastavenia.poskodene.json")"},
+      {"odloz_nastavenia", "{}", R"(odpoved: "nastavenia.poskodene (2).json")"},
   };
   for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), p.odpoved) << p.prikaz << " " << p.argumenty;
   EXPECT_EQ(spravca_.otvorene, std::vector<fs::path>{datovy_ / "export"});

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
@@ -258,6 +259,55 @@ Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno,
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
   if (auto v = zapis_bezpecne(*priecinok, *ciste, data); !v) return chyba(std::move(v.error()));
   return cesta_na_text(*priecinok / *ciste);
+}
+
+namespace {
+
+constexpr std::string_view NASTAVENIA = "nastavenia.json";
+constexpr int NAJVIAC_ODLOZENYCH = 1000;
+
+std::string meno_odlozenych(int poradie) {
+  return poradie == 1 ? "nastavenia.poskodene.json" : "nastavenia.poskodene (" + std::to_string(poradie) + ").json";
+}
+
+// Gives the finished copy the name without replacing anything there: an
+// atomic no-replace rename, or a hard link where the file system lacks it.
+// Answers 0, EEXIST when the name is taken, or another errno.
+int daj_meno_bez_nahrady(const fs::path& docasny, const fs::path& ciel) {
+  if (::renameat2(AT_FDCWD, docasny.c_str(), AT_FDCWD, ciel.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(docasny.c_str(), ciel.c_str()) != 0) return errno;
+  ::unlink(docasny.c_str());
+  return 0;
+}
+
+}  // namespace
+
+Vysledok<std::optional<std::string>> odloz_nastavenia(const fs::path& datovy) {
+  auto obsah = precitaj_subor(datovy / NASTAVENIA);
+  if (!obsah) return chyba(std::move(obsah.error()));
+  if (!*obsah) return std::optional<std::string>();
+  // The bytes reach the disk under a temporary name first, so a copy under
+  // the final name is always whole.
+  const fs::path docasny = datovy / docasne_meno("nastavenia.poskodene.json");
+  Deskriptor subor(::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+  if (subor.fd() < 0) return chyba(text_chyby_os(errno));
+  auto zlyhanie = [&](int cislo) -> Vysledok<std::optional<std::string>> {
+    ::unlink(docasny.c_str());
+    return chyba(text_chyby_os(cislo));
+  };
+  if (const int kod = zapis_vsetko_kod(subor.fd(), **obsah)) return zlyhanie(kod);
+  if (::fsync(subor.fd()) != 0) return zlyhanie(errno);
+  if (const int kod = subor.zavri()) return zlyhanie(kod);
+  for (int poradie = 1; poradie <= NAJVIAC_ODLOZENYCH; ++poradie) {
+    const std::string meno = meno_odlozenych(poradie);
+    const int kod = daj_meno_bez_nahrady(docasny, datovy / meno);
+    if (kod == EEXIST) continue;
+    if (kod != 0) return zlyhanie(kod);
+    if (auto v = synchronizuj_priecinok(datovy); !v) return chyba(std::move(v.error()));
+    return std::optional<std::string>(meno);
+  }
+  return zlyhanie(EEXIST);
 }
 
 Vysledok<void> otvor_priecinok(const fs::path& datovy, std::string_view druh, SpravcaSuborov& spravca) {

@@ -53,5 +53,11 @@ Vysledok<std::optional<std::string>> nacitaj(const std::filesystem::path& datovy
 Vysledok<std::vector<std::string>> zoznam(const std::filesystem::path& datovy, std::string_view druh);
 Vysledok<void> zmaz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno);
 Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::string_view meno, std::string_view dataB64);
+// Sets the settings file aside before the page writes over content it could
+// not take: its bytes, copied whole beside it as the first free name of
+// "nastavenia.poskodene.json", "nastavenia.poskodene (2).json", …; an
+// existing copy is never replaced. Answers the name used, none when there is
+// no settings file.
+Vysledok<std::optional<std::string>> odloz_nastavenia(const std::filesystem::path& datovy);
 Vysledok<void> otvor_priecinok(const std::filesystem::path& datovy, std::string_view druh, SpravcaSuborov& spravca);
 std::string data_cesta(const std::filesystem::path& datovy);

@@ -296,6 +296,35 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .pred = {subor("data/sablony", "")},
      .prikaz = [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "x")); },
      .vysledok = "CHYBA: File exists (os error 17)"},
+    // odloz_nastavenia
+    {.nazov = "odloz nastavenia bez suboru",
+     .prikaz = [](const fs::path& d) { return opis(odloz_nastavenia(d)) + " " + docasne(d); },
+     .vysledok = "null ",
+     .nie_su = {"data/nastavenia.poskodene.json"}},
+    {.nazov = "odloz nastavenia skopiruje bajty cele a subor necha",
+     .pred = {subor("data/nastavenia.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]")},
+     .prikaz = [](const fs::path& d) { return opis(odloz_nastavenia(d)) + " " + docasne(d); },
+     .vysledok = "nastavenia.poskodene.json ",
+     .po = {subor("data/nastavenia.poskodene.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]"),
+            subor("data/nastavenia.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]")}},
+    {.nazov = "odloz nastavenia nikdy neprepise staru kopiu",
+     .pred = {subor("data/nastavenia.json", "tretie"), subor("data/nastavenia.poskodene.json", "prve"),
+              subor("data/nastavenia.poskodene (2).json", "druhe"), subor("data/nastavenia.poskodene (4).json", "")},
+     .prikaz =
+         [](const fs::path& d) {
+           const std::string a = opis(odloz_nastavenia(d));
+           return a + "|" + opis(odloz_nastavenia(d)) + "|" + opis(odloz_nastavenia(d));
+         },
+     .vysledok = "nastavenia.poskodene (3).json|nastavenia.poskodene (5).json|nastavenia.poskodene (6).json",
+     .po = {subor("data/nastavenia.poskodene.json", "prve"), subor("data/nastavenia.poskodene (2).json", "druhe"),
+            subor("data/nastavenia.poskodene (3).json", "tretie"), subor("data/nastavenia.poskodene (4).json", ""),
+            subor("data/nastavenia.poskodene (5).json", "tretie"), subor("data/nastavenia.poskodene (6).json", "tretie")}},
+    {.nazov = "odloz nastavenia ked je na ich mieste priecinok",
+     .pred = {subor("data/nastavenia.json/vnutri", "x")},
+     .prikaz = [](const fs::path& d) { return opis(odloz_nastavenia(d)) + " " + docasne(d); },
+     .vysledok = "CHYBA: Is a directory (os error 21) ",
+     .po = {subor("data/nastavenia.json/vnutri", "x")},
+     .nie_su = {"data/nastavenia.poskodene.json"}},
     // nacitaj
     {.nazov = "nacitaj chybajuci je null",
      .prikaz = [](const fs::path& d) { return opis(nacitaj(d, "sablony", "a.json")); },
@@ -571,6 +600,19 @@ TEST(UlozNaDisk, PlnyDisk) {
   EXPECT_EQ(docasne(koren) + docasne(koren / "export"), "");
   EXPECT_EQ(opis(uloz(koren, "", "nastavenia.json", std::string(100 * 1024, 'y'))), "null")
       << "the failed saves kept no space";
+  // Full to the last byte: the settings cannot be set aside, and the attempt keeps nothing.
+  {
+    std::ofstream vypln(koren / "vypln", std::ios::binary);
+    const std::string blok(4096, 'z');
+    while (vypln.write(blok.data(), blok.size()) && vypln.flush()) {
+    }
+  }
+  EXPECT_EQ(opis(odloz_nastavenia(koren)), "CHYBA: No space left on device (os error 28)");
+  EXPECT_EQ(docasne(koren), "");
+  EXPECT_FALSE(fs::exists(koren / "nastavenia.poskodene.json"));
+  fs::remove(koren / "vypln");
+  EXPECT_EQ(opis(odloz_nastavenia(koren)), "nastavenia.poskodene.json");
+  EXPECT_EQ(precitaj(koren / "nastavenia.poskodene.json"), std::string(100 * 1024, 'y'));
   ::umount2(koren.c_str(), MNT_DETACH);
   fs::remove_all(koren);
 }

@@ -5,7 +5,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -24,8 +26,9 @@ struct Shell {
   const JadroOkna& jadro;
   GtkWidget* okno = nullptr;
   WebKitWebView* pohlad = nullptr;
-  bool zatvara = false;  // the page was asked to write its pending saves
-  guint casovac = 0;     // the bound of that wait
+  ZatvaranieOkna zatvaranie{};
+  guint casovac = 0;  // the bound of the wait for the page's saves
+  guint tep = 0;      // the beat while the page asks the user
 };
 
 // ---- Replies -------------------------------------------------------------------------------
@@ -100,43 +103,107 @@ gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
 
 // ---- Closing -------------------------------------------------------------------------------
 
-// The window goes once the page's saves are written, or once the wait is over.
-void zavri_okno(Shell& shell) {
+void zastav_casovace(Shell& shell) {
   if (shell.casovac != 0) g_source_remove(shell.casovac);
+  if (shell.tep != 0) g_source_remove(shell.tep);
   shell.casovac = 0;
+  shell.tep = 0;
+}
+
+// The window goes once the page's saves are written, once the user agreed to
+// lose what could not be, or once the page stopped answering.
+void zavri_okno(Shell& shell) {
+  zastav_casovace(shell);
   if (shell.okno == nullptr) return;
   GtkWidget* okno = std::exchange(shell.okno, nullptr);
   gtk_widget_destroy(okno);
 }
 
-void po_ulozeni(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
-  // Whatever the page answered, or why it could not, the window closes.
+void spusti_skript(Shell& shell, std::string_view skript, GAsyncReadyCallback hotovo) {
+  const std::string telo(skript);
+  webkit_web_view_call_async_javascript_function(shell.pohlad, telo.c_str(), static_cast<gssize>(telo.size()),
+                                                 nullptr, nullptr, nullptr, nullptr, hotovo, &shell);
+}
+
+// A script's answer as a boolean; none when it gave something else or failed. `zrusene`: the
+// call was cancelled (the view is going), and nothing more is to be done.
+std::optional<bool> odpoved_skriptu(GObject* pohlad, GAsyncResult* vysledok, bool& zrusene) {
   GError* chyba = nullptr;
+  std::optional<bool> odpoved;
   if (JSCValue* hodnota =
-          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(pohlad), vysledok, &chyba))
+          webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(pohlad), vysledok, &chyba)) {
+    if (jsc_value_is_boolean(hodnota)) odpoved = jsc_value_to_boolean(hodnota);
     g_object_unref(hodnota);
-  const bool zrusene = chyba && g_error_matches(chyba, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  }
+  zrusene = chyba && g_error_matches(chyba, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   if (chyba) g_error_free(chyba);
-  if (!zrusene) zavri_okno(*static_cast<Shell*>(data));
+  return odpoved;
+}
+
+void vykonaj(Shell& shell, ZatvaranieOkna::Krok krok);
+
+void po_teple(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
+  bool zrusene = false;
+  if (odpoved_skriptu(pohlad, vysledok, zrusene) && !zrusene)
+    static_cast<Shell*>(data)->zatvaranie.tep_odpovedal(std::chrono::steady_clock::now());
+}
+
+gboolean pri_tepe(gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  const auto krok = shell.zatvaranie.tep(std::chrono::steady_clock::now());
+  if (krok == ZatvaranieOkna::Krok::zavriet) {
+    shell.tep = 0;
+    vykonaj(shell, krok);
+    return G_SOURCE_REMOVE;
+  }
+  spusti_skript(shell, SKRIPT_TEPU, po_teple);
+  return G_SOURCE_CONTINUE;
+}
+
+void po_otazke(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
+  bool zrusene = false;
+  const auto zavriet = odpoved_skriptu(pohlad, vysledok, zrusene);
+  if (!zrusene) vykonaj(*static_cast<Shell*>(data), static_cast<Shell*>(data)->zatvaranie.otazka_skoncila(zavriet));
+}
+
+void po_ulozeni(GObject* pohlad, GAsyncResult* vysledok, gpointer data) {
+  bool zrusene = false;
+  const auto ulozene = odpoved_skriptu(pohlad, vysledok, zrusene);
+  auto& shell = *static_cast<Shell*>(data);
+  if (!zrusene) vykonaj(shell, shell.zatvaranie.ulozenie_skoncilo(ulozene, std::chrono::steady_clock::now()));
 }
 
 gboolean po_case(gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  shell->casovac = 0;
-  zavri_okno(*shell);
+  auto& shell = *static_cast<Shell*>(data);
+  shell.casovac = 0;
+  vykonaj(shell, shell.zatvaranie.cas_ulozenia_vyprsal());
   return G_SOURCE_REMOVE;
 }
 
-// Closing asks the page to write what it has not saved yet; the window stays
-// until that is done, at most CAKANIE_NA_ULOZENIE_MS, so closing always works.
+void vykonaj(Shell& shell, ZatvaranieOkna::Krok krok) {
+  using K = ZatvaranieOkna::Krok;
+  switch (krok) {
+    case K::nic: return;
+    case K::ulozit:
+      spusti_skript(shell, SKRIPT_ZATVORENIA, po_ulozeni);
+      shell.casovac = g_timeout_add(CAKANIE_NA_ULOZENIE_MS, po_case, &shell);
+      return;
+    case K::opytat_sa:
+      zastav_casovace(shell);
+      spusti_skript(shell, SKRIPT_OTAZKY_ZATVORENIA, po_otazke);
+      shell.tep = g_timeout_add(TEP_MS, pri_tepe, &shell);
+      return;
+    case K::zostat: zastav_casovace(shell); return;
+    case K::zavriet: zavri_okno(shell); return;
+  }
+}
+
+// Closing asks the page to write what it has not saved yet; the window stays until that is
+// done, at most CAKANIE_NA_ULOZENIE_MS. When something could not be written the page asks the
+// user, for as long as the user takes, while it still answers.
 gboolean pri_zatvarani(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* shell = static_cast<Shell*>(data);
-  if (shell->zatvara) return TRUE;
-  shell->zatvara = true;
-  const std::string telo(SKRIPT_ZATVORENIA);
-  webkit_web_view_call_async_javascript_function(shell->pohlad, telo.c_str(), static_cast<gssize>(telo.size()),
-                                                 nullptr, nullptr, nullptr, nullptr, po_ulozeni, shell);
-  shell->casovac = g_timeout_add(CAKANIE_NA_ULOZENIE_MS, po_case, shell);
+  auto& shell = *static_cast<Shell*>(data);
+  vykonaj(shell, shell.zatvaranie.poziadavka());
   return TRUE;
 }
 
@@ -194,7 +261,7 @@ Vysledok<int> spusti_shell(const JadroOkna& jadro) {
   if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
   zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
 
-  Shell shell{jadro};
+  Shell shell{.jadro = jadro};
   const NastaveniaOkna& nastavenia = kontext.okno;
 
   GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));

@@ -290,6 +290,27 @@ class ShellSoStrankou : public Okno {
     return riadky;
   }
 
+  // A page whose script `telo` has `zapis` at hand and writes "pripravena" once loaded. As its
+  // lines come, close requests are sent until there are `ziadosti(lines)` of them. Answers the
+  // lines and the time from the first request to the shell's return.
+  std::pair<std::string, std::chrono::steady_clock::duration> zatvaraj(
+      const std::string& telo, const std::function<int(const std::string&)>& ziadosti, std::chrono::seconds limit) {
+    const std::string skript = "const zapis = (riadok) => __DRUMVESTA__.invoke('zapis', { riadok });" + telo +
+                               "onload = () => zapis('pripravena');";
+    std::chrono::steady_clock::time_point zaciatok{};
+    int poslane = 0;
+    const std::string riadky = spusti(
+        {{"index.html", "<!DOCTYPE html><title>Drumvesta</title><script src=\"s.js\"></script>"}, {"s.js", skript}},
+        limit, [](const std::string& s) { return s.contains("navrat"); },
+        [&](const std::string& s) {
+          if (poslane >= ziadosti(s)) return;
+          const std::string okno = najdi_okno(displej_, 0ms);
+          if (okno.empty() || !zatvor_okno(displej_, std::stoul(okno))) return;
+          if (poslane++ == 0) zaciatok = std::chrono::steady_clock::now();
+        });
+    return {riadky, std::chrono::steady_clock::now() - zaciatok};
+  }
+
   std::string displej_;
 };
 
@@ -381,19 +402,44 @@ TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.popis);
-    const std::string skript = std::string("const zapis = (riadok) => __DRUMVESTA__.invoke('zapis', { riadok });") +
-                               p.ulozenie + "onload = () => zapis('pripravena');";
-    std::chrono::steady_clock::time_point zatvorene{};
-    const std::string riadky = spusti(
-        {{"index.html", "<!DOCTYPE html><title>Drumvesta</title><script src=\"s.js\"></script>"}, {"s.js", skript}},
-        30s, [](const std::string& s) { return s.contains("navrat"); },
-        [&](const std::string& s) {
-          if (zatvorene != std::chrono::steady_clock::time_point{} || !s.contains("pripravena\n")) return;
-          const std::string okno = najdi_okno(displej_, 0ms);
-          if (!okno.empty() && zatvor_okno(displej_, std::stoul(okno)))
-            zatvorene = std::chrono::steady_clock::now();
-        });
-    const auto trvanie = std::chrono::steady_clock::now() - zatvorene;
+    const auto [riadky, trvanie] =
+        zatvaraj(p.ulozenie, [](const std::string& s) { return s.contains("pripravena\n") ? 1 : 0; }, 30s);
+    EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
+    EXPECT_GE(trvanie, p.najmenej);
+    EXPECT_LE(trvanie, p.najviac);
+    xvfb.reset();
+  }
+}
+
+// When the page says its saves could not all be written, the window asks it to ask the user and
+// waits for the answer however long it takes, stays open when the answer is no, and still closes
+// when the page stops answering meanwhile.
+TEST_F(ShellSoStrankou, ZatvorenieSNeulozenymiZmenamiCakaNaOdpoved) {
+  const struct {
+    const char* popis;
+    const char* otazka;  // the page's window.__otazkaZatvorenia
+    std::string riadky;
+    std::chrono::milliseconds najmenej, najviac;  // from the first close request to the end
+  } pripady[] = {
+      {"odpoved po dlhsom case ako limit ukladania",
+       "window.__otazkaZatvorenia = async () => { await zapis('otazka'); "
+       "await new Promise((ok) => setTimeout(ok, 7000)); return true; };",
+       "pripravena\notazka\nnavrat 0\n", 6500ms, 12000ms},
+      {"nechat otvorene, potom zavriet",
+       "let n = 0; window.__otazkaZatvorenia = async () => { n++; await zapis('otazka ' + n); "
+       "if (n === 1) setTimeout(() => zapis('zostalo'), 300); return n > 1; };",
+       "pripravena\notazka 1\nzostalo\notazka 2\nnavrat 0\n", 0ms, 8000ms},
+      {"stranka visi pocas otazky",
+       "window.__otazkaZatvorenia = async () => { await zapis('otazka'); "
+       "setTimeout(() => { for (;;) {} }, 100); return new Promise(() => {}); };",
+       "pripravena\notazka\nnavrat 0\n", 4500ms, 15000ms},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    // A close request once the page is ready, and one more once it stayed open.
+    const auto [riadky, trvanie] = zatvaraj(
+        std::string("window.__ulozCakajuce = async () => false;") + p.otazka,
+        [](const std::string& s) { return s.contains("zostalo\n") ? 2 : s.contains("pripravena\n") ? 1 : 0; }, 40s);
     EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
     EXPECT_GE(trvanie, p.najmenej);
     EXPECT_LE(trvanie, p.najviac);

@@ -39,6 +39,15 @@ function falosnyHostitel(cfg) {
         .map((k) => k.slice(a.druh.length + 1))
         .filter((n) => n.endsWith('.json') && !n.startsWith('.'))
         .sort(),
+    // The settings file copied under the first free name; null without one.
+    odloz_nastavenia: () => {
+      if (!subory.has('/nastavenia.json')) return null;
+      let n = 1;
+      const meno = () => (n === 1 ? 'nastavenia.poskodene.json' : `nastavenia.poskodene (${n}).json`);
+      while (subory.has(`/${meno()}`)) n++;
+      subory.set(`/${meno()}`, subory.get('/nastavenia.json'));
+      return meno();
+    },
     tlaciarne: () => structuredClone(cfg.tlaciarne ?? { zoznam: [], predvolena: null }),
     tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
     otvor_priecinok: () => null,

@@ -259,6 +259,132 @@ describe('saving', () => {
     assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('sablony/s-a.json'))).nazov, 'Alfa 2');
   });
 
+  test('a failed save is tried again after 2 s, 4 s … at most 60 s, quietly, until it is written', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => {
+      window.__host.zamietni['uloz:sablony/s-a.json'] = 'No space left on device (os error 28)';
+      window.__oznamov = 0;
+      new MutationObserver((z) => (window.__oznamov += z.reduce((n, x) => n + x.addedNodes.length, 0))).observe(
+        document.getElementById('toasty'), { childList: true });
+    });
+    await uprav(page, 1);
+    await page.evaluate(() => window.__upravy(1));
+    await page.clock.runFor(500);
+    const casy = async () => (await zapisy(page, 'sablony/s-a.json')).map((z) => z.cas);
+    assert.equal((await casy()).length, 1);
+    // [ms from the previous try, tries by then]
+    for (const [odklad, pocet] of [[1999, 1], [1, 2], [4000, 3], [8000, 4], [16_000, 5], [32_000, 6], [59_999, 6], [1, 7], [60_000, 8]]) {
+      await page.clock.runFor(odklad);
+      assert.equal((await casy()).length, pocet, `${odklad} ms later`);
+    }
+    assert.equal(await page.evaluate(() => window.__oznamov), 1, 'the retries fail without a notice');
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…');
+    // The disk recovers: the next try writes the state of now, without another edit.
+    await page.evaluate(() => {
+      delete window.__host.zamietni['uloz:sablony/s-a.json'];
+      window.__upravy(2);
+    });
+    await page.clock.runFor(500);
+    assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('sablony/s-a.json'))).nazov, 'Alfa 2');
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Uložené');
+    const po = (await casy()).length;
+    await page.clock.runFor(120_000);
+    assert.equal((await casy()).length, po, 'nothing more once written');
+  });
+
+  test('a flush writes every record whose save failed, with its state of now, and answers whether all went', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => (window.__host.zamietni.uloz = 'No space left on device (os error 28)'));
+    await page.evaluate(async () => {
+      const u = await import('/js/ukladanie.js');
+      const { S } = await import('/js/stav.js');
+      S.sablony[1].nazov = 'Beta 1';
+      u.ulozSablonu(S.sablony[1], true);
+      S.nast.krok = 2;
+      u.ulozNast();
+    });
+    await page.clock.runFor(300);
+    assert.equal(await page.evaluate(() => window.__ulozCakajuce()), false);
+    await page.evaluate(async () => {
+      const { S } = await import('/js/stav.js');
+      S.sablony[1].nazov = 'Beta 2';
+      S.nast.krok = 5;
+      delete window.__host.zamietni.uloz;
+    });
+    const pred = (await volania(page, 'uloz')).length;
+    assert.equal(await page.evaluate(() => window.__ulozCakajuce()), true);
+    const nove = (await volania(page, 'uloz')).slice(pred).map((v) => `${v.args.druh}/${v.args.meno}`).sort();
+    assert.deepEqual(nove, ['/nastavenia.json', 'sablony/s-b.json'], 'only the failed records, once each');
+    const v = await page.evaluate(() => ({
+      b: JSON.parse(window.__host.subory.get('sablony/s-b.json')).nazov,
+      krok: JSON.parse(window.__host.subory.get('/nastavenia.json')).krok,
+    }));
+    assert.deepEqual(v, { b: 'Beta 2', krok: 5 });
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Uložené');
+  });
+
+  test('one settings write at a time: changes meanwhile follow it once, with the latest state', async () => {
+    const { page } = await b.start({ host: { ...DVE_SABLONY(), rucne: ['uloz'] }, hodiny: true });
+    // The start's own settings write waits for the test's answer.
+    await page.clock.runFor(1000);
+    const cakajuce = () => page.evaluate(() => (window.__host.cakajuce.uloz ?? []).filter((c) => c.args.meno === 'nastavenia.json').length);
+    const odpovedz = () =>
+      page.evaluate(() => {
+        const c = window.__host.cakajuce.uloz.find((x) => x.args.meno === 'nastavenia.json');
+        window.__host.cakajuce.uloz.splice(window.__host.cakajuce.uloz.indexOf(c), 1);
+        window.__host.subory.set('/nastavenia.json', c.args.obsah);
+        c.ok(null);
+      });
+    assert.equal(await cakajuce(), 1);
+    for (let i = 1; i <= 5; i++) {
+      await page.evaluate((i) => {
+        window.__S.nast.krok = i;
+        return import('/js/ukladanie.js').then((u) => u.ulozNast());
+      }, i);
+      await page.clock.runFor(400);
+    }
+    const flush = page.evaluate(() => window.__ulozCakajuce());
+    await page.clock.runFor(10);
+    assert.equal(await cakajuce(), 1, 'nothing more while one write is unanswered');
+    await odpovedz();
+    await page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
+    assert.equal(await cakajuce(), 1);
+    assert.equal(await page.evaluate(() => JSON.parse(window.__host.cakajuce.uloz[0].args.obsah).krok), 5);
+    await odpovedz();
+    assert.equal(await flush, true, 'the flush waited for the write that followed');
+    assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('/nastavenia.json'))).krok, 5);
+    assert.equal((await volania(page, 'uloz')).filter((v) => v.args.meno === 'nastavenia.json').length, 2);
+  });
+
+  test('closing with a save that fails asks, naming what would be lost; without one it does not ask', async () => {
+    const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
+    await page.clock.runFor(1000);
+    assert.equal(await page.evaluate(() => window.__otazkaZatvorenia()), true, 'nothing unsaved: no question');
+    assert.equal(await page.locator('.dialog').count(), 0);
+    await page.evaluate(() => (window.__host.zamietni.uloz = 'No space left on device (os error 28)'));
+    await uprav(page, 1);
+    await page.evaluate(() => {
+      window.__upravy(1);
+      window.__S.nast.krok = 2;
+    });
+    await page.click('[data-vzhlad="sklo"]');
+    assert.equal(await page.evaluate(() => window.__ulozCakajuce()), false);
+    // [the answer, what it resolves with]
+    for (const [odpoved, zavriet] of [['Enter', false], ['Escape', false], ['.dialog footer .nebezpecne', true]]) {
+      const otazka = page.evaluate(() => window.__otazkaZatvorenia());
+      await page.waitForSelector('.dialog');
+      assert.equal(await page.locator('.dialog .dlg-obsah').textContent(),
+        'Tieto zmeny sa nepodarilo uložiť: nastavenia, „Alfa 1“. Ak okno zavriete, stratia sa.');
+      assert.equal(await page.locator('.dialog footer .hlavne').textContent(), 'Nechať okno otvorené');
+      if (odpoved.startsWith('.')) await page.click(odpoved);
+      else await page.keyboard.press(odpoved);
+      assert.equal(await otazka, zavriet, odpoved);
+      assert.equal(await page.locator('.dialog').count(), 0);
+    }
+  });
+
   test('a template deleted while its save is pending is never written', async () => {
     const { page } = await b.start({ host: DVE_SABLONY(), hodiny: true });
     await page.clock.runFor(1000);
@@ -429,38 +555,76 @@ describe('start-up', () => {
     assert.equal(await page.evaluate(() => window.__S.nast.profily[0].tlaciaren), 'Kancelária');
   });
 
-  test('settings that cannot be taken are kept aside once, the defaults used, one notice shown', async () => {
-    // [stored text]
-    const tabulka = ['{"jazyk": "en",', 'null', '[1, 2]', '5', '"text"', 'true'];
-    for (const text of tabulka) {
-      const { page } = await b.start({ host: { subory: { '/nastavenia.json': text } }, hodiny: true });
+  test('whatever the page cannot take as stored is set aside whole before the first settings write', async () => {
+    const profil = { id: 'tl-1', nazov: 'Sklad' };
+    // [case, stored settings, refused read, backups there before, notice pattern, language, what the page keeps]
+    const tabulka = [
+      ['no JSON', '{"jazyk": "en",', null, {}, /nastavenia\.poskodene\.json/, 'sk', null],
+      ['null', 'null', null, {}, /nastavenia\.poskodene\.json/, 'sk', null],
+      ['a list', '[1, 2]', null, {}, /nastavenia\.poskodene\.json/, 'sk', null],
+      ['a number', '5', null, {}, /nastavenia\.poskodene\.json/, 'sk', null],
+      ['profiles as an object', JSON.stringify({ jazyk: 'en', profily: { 0: profil } }), null, {}, /tvar.*nastavenia\.poskodene\.json|shape.*nastavenia\.poskodene\.json/, 'en', 'en'],
+      ['a batch row that is no record', JSON.stringify({ jazyk: 'en', profily: [profil], davka: [null, { sablonaId: 'x', pocet: 1 }] }), null, {}, /nastavenia\.poskodene\.json/, 'en', 'tl-1'],
+      ['a refused read', JSON.stringify({ jazyk: 'en', profily: [profil] }), 'stream did not contain valid UTF-8', {}, /stream did not contain valid UTF-8.*nastavenia\.poskodene\.json/, 'sk', null],
+      ['an earlier backup stays', 'null', null, { '/nastavenia.poskodene.json': 'prvá', '/nastavenia.poskodene (2).json': 'druhá' }, /nastavenia\.poskodene \(3\)\.json/, 'sk', null],
+    ];
+    for (const [pripad, text, zamietnute, predtym, oznam, jazyk, drzi] of tabulka) {
+      const { page } = await b.start({
+        host: {
+          subory: { '/nastavenia.json': text, ...predtym },
+          zamietni: zamietnute ? { 'nacitaj:/nastavenia.json': zamietnute } : {},
+        },
+        hodiny: true,
+      });
       await page.clock.runFor(1000);
-      const zapisane = (await volania(page, 'uloz')).map((v) => v.args.meno).filter((m) => m.startsWith('nastavenia'));
-      assert.deepEqual(zapisane, ['nastavenia.poskodene.json', 'nastavenia.json'], text);
-      assert.equal(await page.evaluate(() => window.__host.subory.get('/nastavenia.poskodene.json')), text);
+      const poradie = (await volania(page))
+        .filter((v) => v.prikaz === 'odloz_nastavenia' || (v.prikaz === 'uloz' && v.args.meno === 'nastavenia.json'))
+        .map((v) => v.prikaz);
+      assert.deepEqual(poradie, ['odloz_nastavenia', 'uloz'], pripad);
+      const v = await page.evaluate(() => ({
+        subory: Object.fromEntries([...window.__host.subory].filter(([k]) => k.startsWith('/nastavenia.poskodene'))),
+        jazyk: window.__S.nast.jazyk,
+        profily: window.__S.nast.profily.map((p) => p.id),
+      }));
+      const zalohy = Object.keys(predtym).length;
+      const nova = zalohy ? `/nastavenia.poskodene (${zalohy + 1}).json` : '/nastavenia.poskodene.json';
+      assert.deepEqual(v.subory, { ...predtym, [nova]: text }, pripad);
+      assert.equal(v.jazyk, jazyk, pripad);
+      if (drzi === 'tl-1') assert.deepEqual(v.profily, ['tl-1'], pripad);
       const o = await oznamy(page);
-      assert.equal(o.length, 1, text);
+      assert.equal(o.length, 1, pripad);
       assert.equal(o[0].druh, 'chyba');
-      assert.match(o[0].text, /nastavenia\.poskodene\.json/);
-      assert.equal(await page.evaluate(() => window.__S.nast.jazyk), 'sk', text);
+      assert.match(o[0].text, oznam, pripad);
     }
+    // Settings the page takes as they are are never copied.
+    const { page } = await b.start({ host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'en', profily: [profil] }) } }, hodiny: true });
+    await page.clock.runFor(1000);
+    assert.equal((await volania(page, 'odloz_nastavenia')).length, 0);
+    assert.deepEqual(await oznamy(page), []);
   });
 
-  test('a refused settings read: defaults in memory, a notice, and no settings write at start', async () => {
+  test('settings that cannot be set aside are never written in that run, and a notice says so for good', async () => {
     const { page } = await b.start({
-      host: { zamietni: { 'nacitaj:/nastavenia.json': 'Prístup zamietnutý' } },
+      host: {
+        subory: { '/nastavenia.json': '{"profily": [' },
+        zamietni: { odloz_nastavenia: 'Is a directory (os error 21)' },
+      },
       hodiny: true,
       kontext: { locale: 'en-GB' },
     });
-    await page.clock.runFor(2000);
-    assert.deepEqual(
-      (await volania(page, 'uloz')).map((v) => v.args.meno).filter((m) => m.startsWith('nastavenia')),
-      [],
-    );
+    await page.clock.runFor(1000);
+    await page.click('[data-vzhlad="sklo"]');
+    await page.click('[data-tab="tlac"]');
+    await page.click('[data-akcia="pridaj"]');
+    await page.clock.runFor(120_000);
+    assert.deepEqual(await zapisy(page, '/nastavenia.json'), []);
     const o = await oznamy(page);
     assert.equal(o.length, 1);
-    assert.match(o[0].text, /Prístup zamietnutý/);
-    assert.equal(await page.evaluate(() => window.__S.nast.profily.length), 1);
+    assert.match(o[0].text, /Is a directory \(os error 21\)/);
+    assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…', 'the settings change is unsaved');
+    assert.equal(await page.evaluate(() => window.__ulozCakajuce()), false);
+    assert.deepEqual(await zapisy(page, '/nastavenia.json'), [], 'a flush writes nothing either');
+    assert.equal(await page.evaluate(() => window.__host.subory.get('/nastavenia.json')), '{"profily": [');
   });
 
   test('a stored "__proto__" key stays data and is written back', async () => {
@@ -556,6 +720,85 @@ describe('start-up', () => {
       assert.deepEqual(v, { riadky, sablony: nacitane, ulozene: riadky }, JSON.stringify(zamietni));
       assert.equal((await volania(page, 'uloz')).filter((x) => x.args.druh === 'sablony').length, 0, 'no samples');
     }
+  });
+
+  test('elements that are no records are left out with one notice per template; no stored content stops the start', async () => {
+    const zle = [null, 5, 'text', [1], true];
+    const prvky = [zle[0], { id: 'p-1', typ: 'text', x: 1, y: 1, w: 20, text: 'A' }, ...zle.slice(1)];
+    // Odd but parseable templates beside it: none of them may keep the shell from becoming ready.
+    const divne = {
+      'sablony/s-c.json': JSON.stringify({ id: 's-c', nazov: { x: 1 }, sirka: 'široká', vyska: null, stlpce: -3, prvky: [{ typ: 'kod', hodnota: null }, { typ: 'obrazok', src: 5 }, { id: 7, typ: 'datum', dni: 'x' }], ukazka: 9 }),
+      'sablony/s-d.json': JSON.stringify({ id: 's-d', nazov: 'Delta', prvky: [{ id: 'p', typ: 'tvar', w: 'a', h: {}, hrubka: null }, { id: 'q', typ: 'neznamy' }] }),
+    };
+    for (const posledna of ['s-a', 's-c', 's-d']) {
+      const { page, chyby } = await b.start({
+        host: {
+          subory: {
+            '/nastavenia.json': JSON.stringify({ poslednaSablona: posledna }),
+            'sablony/s-a.json': JSON.stringify(sablona('s-a', 'Alfa', prvky)),
+            ...divne,
+          },
+        },
+        hodiny: 'bezia',
+      });
+      const v = await page.evaluate(() => ({
+        pripravene: document.body.dataset.pripravene,
+        prvky: window.__S.sablony.find((s) => s.id === 's-a').prvky.map((p) => p.id),
+        aktivna: window.__S.aktivna,
+        panel: document.querySelector('.panel') != null,
+      }));
+      assert.deepEqual(v, { pripravene: '1', prvky: ['p-1'], aktivna: posledna, panel: true }, posledna);
+      const o = (await oznamy(page)).filter((x) => x.text.includes('poškodené prvky'));
+      assert.deepEqual(o, [{ druh: 'chyba', text: 'Šablóna „Alfa“ obsahuje poškodené prvky (5); zobrazuje sa bez nich.' }], posledna);
+      // The timers run: a check of updates is armed (the first fires 20 s after start).
+      assert.equal(await page.evaluate(() => typeof window.__ulozCakajuce), 'function');
+      assert.deepEqual(chyby, [], posledna);
+      await page.click('[data-tab="tlac"]');
+      await page.click('[data-tab="navrh"]');
+      assert.deepEqual(chyby, [], `${posledna}: views drawn again`);
+    }
+  });
+
+  test('template files that cannot be loaded are named in one notice; their batch rows say so in the print view', async () => {
+    const { page } = await b.start({
+      host: {
+        subory: {
+          '/nastavenia.json': JSON.stringify({ davka: [{ sablonaId: 's-zla', pocet: 4 }, { sablonaId: 's-a', pocet: 2 }, { sablonaId: 's-zla2', pocet: 1 }] }),
+          'sablony/s-a.json': JSON.stringify(sablona('s-a', 'Alfa')),
+          'sablony/s-zla.json': '{"id": "s-zla", "prvky": [',
+          'sablony/s-zla2.json': JSON.stringify(sablona('s-zla2', 'Zlá 2')),
+        },
+        zamietni: { 'nacitaj:sablony/s-zla2.json': 'stream did not contain valid UTF-8' },
+      },
+    });
+    assert.deepEqual((await oznamy(page)).map((o) => o.text), ['Tieto súbory šablón sa nedali načítať: s-zla.json, s-zla2.json. Súbory zostali nezmenené.']);
+    await page.click('[data-tab="tlac"]');
+    await page.waitForSelector('[data-suhrn] .cisla');
+    const v = await page.evaluate(() => ({
+      volby: [...document.querySelectorAll('.tabulka-davky select[data-sablona]')].map((s) => s.selectedOptions[0].textContent),
+      etikiet: document.querySelector('[data-suhrn] .cisla b').textContent,
+      chyby: [...document.querySelectorAll('[data-suhrn] p.chyba')].map((p) => p.textContent),
+    }));
+    assert.deepEqual(v, {
+      volby: ['Chýbajúca šablóna', 'Alfa', 'Chýbajúca šablóna'],
+      etikiet: '2',
+      chyby: [
+        'Riadok 1 (s-zla.json): šablóna sa nedala načítať, riadok sa nevytlačí',
+        'Riadok 3 (s-zla2.json): šablóna sa nedala načítať, riadok sa nevytlačí',
+      ],
+    });
+    // Printing says which rows stay out; "no" sends nothing.
+    await page.evaluate(() => (window.__S.nast.profily[0].tlaciaren = 'Zebra'));
+    await page.click('[data-akcia="tlacit"]');
+    await page.waitForSelector('.dialog');
+    assert.equal(await page.textContent('.dialog .dlg-obsah'), 'Riadky bez šablóny sa nevytlačia (1, 3). Tlačiť ostatné?');
+    await page.click('.dialog footer .nie');
+    assert.equal((await volania(page, 'tlac_obrazy')).length, 0);
+    await page.click('[data-akcia="tlacit"]');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'tlac_obrazy'));
+    const tlac = await volania(page, 'tlac_obrazy');
+    assert.deepEqual(tlac.map((x) => x.args.poziadavka.nazovUlohy), ['Drumvesta – Alfa']);
   });
 
   test('the last-used template gone: the first by Slovak collation opens', async () => {

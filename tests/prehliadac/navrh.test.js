@@ -630,6 +630,76 @@ test('element actions: order, duplicate without float tails, remove with its und
   await page.close();
 });
 
+test('the removal notice restores its own element in its own template, and never undoes another one', async () => {
+  const a = sablona({ prvky: [text({ id: 'p-1' }), text({ id: 'p-2', x: 20 }), text({ id: 'p-3' })] });
+  const bb = sablona({ id: 's-b', nazov: 'Beta', prvky: [text({ id: 'p-b', x: 5 })] });
+  // [what happens between the removal and the click, what A and B hold afterwards]
+  const pripady = [
+    ['nothing', async () => {}, ['p-1', 'p-2', 'p-3'], [5]],
+    ['B picked and an element moved there', async (page) => {
+      await page.click('.zoznam-sablon > li[data-id="s-b"] .vyber');
+      await page.evaluate(() => U.zmena(() => (__S.sablony.find((s) => s.id === 's-b').prvky[0].x = 9)));
+    }, ['p-1', 'p-2', 'p-3'], [9]],
+    ['another element of A removed by hand after it', async (page) => {
+      await page.evaluate(() => U.zmena(() => __S.sablony[0].prvky.splice(0, 1)));
+    }, ['p-2', 'p-3'], [5]],
+  ];
+  for (const [pripad, medzitym, ocakavaneA, ocakavaneB] of pripady) {
+    const { page } = await stranka({ sablony: [a, bb] });
+    await page.evaluate(() => {
+      __S.vybrany = 'p-2';
+      P.kresliPanel();
+    });
+    await page.click('[data-odstran]');
+    await medzitym(page);
+    await page.click('.toast button');
+    const v = await page.evaluate(() => ({
+      a: __S.sablony.find((s) => s.id === 's-a').prvky.map((p) => p.id),
+      b: __S.sablony.find((s) => s.id === 's-b').prvky.map((p) => p.x),
+      x: __S.sablony.find((s) => s.id === 's-a').prvky.find((p) => p.id === 'p-2')?.x,
+    }));
+    assert.deepEqual(v, { a: ocakavaneA, b: ocakavaneB, x: 20 }, pripad);
+    await page.waitForFunction(
+      (ids) => JSON.stringify(JSON.parse(localStorage.getItem('tabrino-skuska:sablony/s-a.json')).prvky.map((p) => p.id)) === ids,
+      JSON.stringify(ocakavaneA),
+      { timeout: 10_000 },
+    );
+    await page.close();
+  }
+  // Its template deleted: the notice offers nothing any more.
+  const { page } = await stranka({ sablony: [a, bb] });
+  await page.evaluate(() => {
+    __S.vybrany = 'p-2';
+    P.kresliPanel();
+  });
+  await page.click('[data-odstran]');
+  await page.locator('.zoznam-sablon > li[data-id="s-a"] [data-zmaz]').click();
+  await page.click('.dialog footer .nebezpecne');
+  await page.waitForFunction(() => __S.sablony.length === 1);
+  assert.equal(await page.locator('.toast button').count(), 0);
+  assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-b']);
+  await page.close();
+});
+
+test('the delete question counts the batch rows that go with the template', async () => {
+  const bb = sablona({ id: 's-b', nazov: 'Beta' });
+  const riadok = (sablonaId) => ({ sablonaId, pocet: 1, premenne: {} });
+  // [batch, template deleted, question]
+  const pripady = [
+    [[riadok('s-a'), riadok('s-b'), riadok('s-a'), riadok('s-a')], 's-a',
+      'Template “Alfa” will be moved to the bin in the data folder, and its batch rows will be removed (3). Continue?'],
+    [[riadok('s-a')], 's-b', 'Template “Beta” will be moved to the bin in the data folder. Continue?'],
+  ];
+  for (const [davka, id, otazka] of pripady) {
+    const { page } = await stranka({ sablony: [sablona(), bb], nast: { jazyk: 'en', davka } });
+    await page.locator(`.zoznam-sablon > li[data-id="${id}"] [data-zmaz]`).click();
+    assert.equal(await page.textContent('.dialog .dlg-obsah'), otazka);
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => __S.nast.davka.length), davka.length);
+    await page.close();
+  }
+});
+
 test('label panel: presets, custom size, columns shown as printed, the list entry follows', async () => {
   const { page } = await stranka({ sablony: [sablona({ sirka: 100, vyska: 60, stlpce: undefined, medzeraX: undefined, medzeraY: undefined })] });
   assert.equal(await page.evaluate(() => document.querySelector('.predvolba').selectedOptions[0].textContent), '100 × 60 mm');

@@ -13,10 +13,10 @@ const ZOZNAM_KLUCOV = [
   ["app", 2, `app.nazov app.verziaPopis`],
   ["nav", 3, `nav.navrh nav.tlac nav.nastavenia`],
   ["vzhlad", 2, `vzhlad.klasika vzhlad.sklo`],
-  ["stav", 2, `stav.ulozene stav.uklada`],
+  ["stav", 7, `stav.ulozene stav.uklada stav.nastavenia stav.zatvorenieNadpis stav.zatvorenieOtazka stav.nechatOtvorene stav.zavrietBezUlozenia`],
   ["spolocne", 5, `spolocne.ano spolocne.nie spolocne.ulozit spolocne.zrusit spolocne.zavriet`],
-  ["navrh", 25, `navrh.sablony navrh.nova navrh.novaNadpis navrh.novaPredvolene navrh.duplikovat
-    navrh.zmazat navrh.kopia navrh.vRade navrh.zmazatNadpis navrh.zmazatOtazka
+  ["navrh", 26, `navrh.sablony navrh.nova navrh.novaNadpis navrh.novaPredvolene navrh.duplikovat
+    navrh.zmazat navrh.kopia navrh.vRade navrh.zmazatNadpis navrh.zmazatOtazka navrh.zmazatOtazkaRiadky
     navrh.zmazatAno navrh.zmazane navrh.tipUlozenie navrh.spat navrh.vpred
     navrh.oddialit navrh.priblizit navrh.skutocnaPopis navrh.prisposobit navrh.mriezka
     navrh.prichytit navrh.vlastnosti navrh.ziadnaSablona navrh.bodov
@@ -34,15 +34,15 @@ const ZOZNAM_KLUCOV = [
   ["kod", 12, `kod.dopocitana kod.overena kod.info128 kod.opravit kod.modul kod.malyModul
     kod.chyba.lenCislice kod.chyba.kontrolna kod.chyba.dlzka13 kod.chyba.dlzka8
     kod.chyba.prazdny kod.chyba.znak128`],
-  ["chyba", 9, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
-    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.aktTlac chyba.aktNeulozene
+  ["chyba", 13, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
+    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.nastaveniaOpravene chyba.nastaveniaNeodlozene chyba.sablonyNecitatelne chyba.prvkyPreskocene chyba.aktTlac chyba.aktNeulozene
     chyba.velkaEtiketa`],
   ["obrazok", 12, `obrazok.ziadny obrazok.vybrat obrazok.zmenit obrazok.prevod obrazok.rozptyl
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
   ["tvar", 5, `tvar.druh tvar.ciara tvar.ramcek tvar.hrubka tvar.vypln`],
-  ["tlac", 35, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
-    tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.odstranRiadok
+  ["tlac", 38, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
+    tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.chybaSablona tlac.chybaSablonaRiadok tlac.chybaSablonaOtazka tlac.odstranRiadok
     tlac.prazdnaDavka tlac.tlaciaren tlac.profil tlac.nevybrana tlac.etikiet tlac.stran
     tlac.uloh tlac.tlacit tlac.exportPng tlac.exportRaw tlac.nahlad tlac.nahladPopis
     tlac.bezProfilu tlac.riadokChyba tlac.pripravujem tlac.posielam tlac.nicNaTlac
@@ -69,7 +69,7 @@ function zoznamKlucov() {
 
 const ZASTUPNE = /\{([A-Za-z0-9_]+)\}/g;
 const MENA_PARAMETROV = new Set(["body", "c", "cesta", "datum", "dpi", "h", "hodnota", "max", "mm",
-  "n", "nazov", "ocakavana", "r", "riadky", "sablona", "sirka", "stlpce", "text", "tlaciaren", "v", "w", "znak"]);
+  "meno", "n", "nazov", "ocakavana", "r", "riadky", "sablona", "sirka", "stlpce", "subory", "text", "tlaciaren", "v", "w", "zmeny", "znak"]);
 // Braces shown to the user as an example of a variable, not filled by any caller.
 const PRIKLADY = { "panel.premennePopis": { sk: ["hmotnost"], en: ["weight"] }, "csv.popis": { sk: [], en: ["column"] } };
 
@@ -80,10 +80,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 207 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 220 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 207);
-    assert.equal(new Set(vsetky).size, 207);
+    assert.equal(vsetky.length, 220);
+    assert.equal(new Set(vsetky).size, 220);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

@@ -1,11 +1,11 @@
 // The page's main module: the state, the views wired into the shell, and the start-up sequence.
 
 import { volaj } from "./most.js";
-import { nastavJazyk } from "./i18n.js";
+import { nastavJazyk, t } from "./i18n.js";
 import { novyProfil, sablonaTlacenka, sablonaStitok } from "./predvolene.js";
 import { S } from "./stav.js";
-import { chybaToast, textChyby } from "./spravy.js";
-import { ulozNast, ulozSablonu, ulozCakajuce } from "./ukladanie.js";
+import { toast, chybaToast, textChyby } from "./spravy.js";
+import { ulozNast, ulozSablonu, ulozCakajuce, otazkaZatvorenia, zablokujNastavenia } from "./ukladanie.js";
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
@@ -30,8 +30,10 @@ nastavAplikaciu({
   instalujAktualizaciu,
 });
 
-// The window asks this before it closes: every pending save is written first.
+// The window asks this before it closes: every pending save is written first; when something
+// could still not be written, it asks the second whether to close all the same.
 globalThis.__ulozCakajuce = ulozCakajuce;
+globalThis.__otazkaZatvorenia = otazkaZatvorenia;
 
 const jeZaznam = (x) => x !== null && typeof x === "object" && !Array.isArray(x);
 
@@ -52,15 +54,40 @@ async function citajNastavenia() {
 
 /**
  * Copies the stored keys over the defaults as own properties, so a key "__proto__" stays data.
- * Lists the settings rely on stay lists.
+ * Lists the settings rely on stay lists. Answers whether that repair dropped anything stored.
  */
 function zlucNastavenia(ulozene) {
   for (const [k, v] of Object.entries(ulozene)) {
     Object.defineProperty(S.nast, k, { value: v, writable: true, enumerable: true, configurable: true });
   }
-  for (const k of ["profily", "davka"]) if (!Array.isArray(S.nast[k])) S.nast[k] = [];
-  S.nast.profily = S.nast.profily.filter(jeZaznam);
-  S.nast.davka = S.nast.davka.filter(jeZaznam);
+  let opravene = false;
+  for (const k of ["profily", "davka"]) {
+    if (!Array.isArray(S.nast[k])) {
+      opravene ||= Object.hasOwn(ulozene, k);
+      S.nast[k] = [];
+    }
+    const zaznamy = S.nast[k].filter(jeZaznam);
+    opravene ||= zaznamy.length !== S.nast[k].length;
+    S.nast[k] = zaznamy;
+  }
+  return opravene;
+}
+
+/**
+ * Before the first settings write: the host copies the stored file whole beside it under a free
+ * name. Answers whether settings may be written in this run; when the copy cannot be made they
+ * may not, and a notice that stays says why.
+ */
+async function odlozNastavenia(dovod) {
+  try {
+    const meno = await volaj("odloz_nastavenia");
+    if (typeof meno === "string") chybaToast({ ...dovod, meno });
+    return true;
+  } catch (chyba) {
+    zablokujNastavenia();
+    toast(t("chyba.nastaveniaNeodlozene", { text: textChyby(chyba) }), { druh: "chyba", trvanie: Infinity });
+    return false;
+  }
 }
 
 const systemovyJazyk = () => {
@@ -70,8 +97,9 @@ const systemovyJazyk = () => {
 };
 
 /**
- * Every template of the folder, read one after another. Answers the taken templates and the
- * listed file names, or `zoznamZlyhal` when the folder could not be listed.
+ * Every template of the folder, read one after another. Answers the taken templates, the listed
+ * file names and those that could not be taken, or `zoznamZlyhal` when the folder could not be
+ * listed. Elements that are not records are left out, one notice per template saying so.
  */
 async function citajSablony() {
   let mena;
@@ -79,18 +107,27 @@ async function citajSablony() {
     mena = await volaj("zoznam", { druh: "sablony" });
     if (!Array.isArray(mena)) throw new Error("zoznam");
   } catch {
-    return { sablony: [], mena: [], zoznamZlyhal: true };
+    return { sablony: [], mena: [], necitatelne: [], zoznamZlyhal: true };
   }
   const podlaId = new Map();
+  const necitatelne = [];
   for (const meno of mena) {
     let sablona;
     try {
       sablona = JSON.parse(await volaj("nacitaj", { druh: "sablony", meno }));
     } catch {
+      sablona = undefined;
+    }
+    if (!jeZaznam(sablona) || typeof sablona.id !== "string" || sablona.id === "" || !Array.isArray(sablona.prvky)) {
+      necitatelne.push(meno);
       continue;
     }
-    if (!jeZaznam(sablona) || typeof sablona.id !== "string" || sablona.id === "" || !Array.isArray(sablona.prvky)) continue;
     if (typeof sablona.nazov !== "string") sablona.nazov = String(sablona.nazov ?? "");
+    const prvky = sablona.prvky.filter(jeZaznam);
+    if (prvky.length !== sablona.prvky.length) {
+      chybaToast({ kluc: "chyba.prvkyPreskocene", nazov: sablona.nazov, n: sablona.prvky.length - prvky.length });
+      sablona.prvky = prvky;
+    }
     // Two files with one id: the one named by the id is the template's own file, and every later
     // save of that id goes there, so the other file is left alone rather than overwritten.
     const predosla = podlaId.get(sablona.id);
@@ -98,7 +135,7 @@ async function citajSablony() {
       podlaId.set(sablona.id, { sablona, meno });
     }
   }
-  return { sablony: [...podlaId.values()].map((z) => z.sablona), mena, zoznamZlyhal: false };
+  return { sablony: [...podlaId.values()].map((z) => z.sablona), mena, necitatelne, zoznamZlyhal: false };
 }
 
 const SLOVENSKY = new Intl.Collator("sk");
@@ -106,7 +143,6 @@ const SLOVENSKY = new Intl.Collator("sk");
 // ---- Start -----------------------------------------------------------------------------------
 
 async function start() {
-  let zapisNastaveni = true;
   try {
     try {
       const cesta = await volaj("data_cesta");
@@ -115,9 +151,10 @@ async function start() {
       S.cesta = "";
     }
 
+    // Whenever the page works from anything but the stored file's content, that file is set aside
+    // before the first settings write.
     const nastavenia = await citajNastavenia();
-    let poskodene = null;
-    let hlasenie = null;
+    let dovod = null;
     if (nastavenia.text != null) {
       let ulozene;
       try {
@@ -125,29 +162,14 @@ async function start() {
       } catch {
         ulozene = undefined;
       }
-      if (jeZaznam(ulozene)) zlucNastavenia(ulozene);
-      else poskodene = nastavenia.text;
-    } else if (nastavenia.zamietnute) {
-      // The file may exist and hold the user's profiles and batch: never overwrite it from here.
-      zapisNastaveni = false;
-      S.nast.jazyk = systemovyJazyk();
-      hlasenie = { kluc: "chyba.nastaveniaNecitatelne", text: textChyby(nastavenia.zamietnute) };
+      if (!jeZaznam(ulozene)) dovod = { kluc: "chyba.nastaveniaPoskodene" };
+      else if (zlucNastavenia(ulozene)) dovod = { kluc: "chyba.nastaveniaOpravene" };
     } else {
+      if (nastavenia.zamietnute) dovod = { kluc: "chyba.nastaveniaNecitatelne", text: textChyby(nastavenia.zamietnute) };
       S.nast.jazyk = systemovyJazyk();
     }
     nastavJazyk(S.nast.jazyk);
-    if (hlasenie) chybaToast(hlasenie);
-
-    if (poskodene != null) {
-      // Kept before any settings write; without that copy nothing overwrites the file.
-      try {
-        await volaj("uloz", { druh: "", meno: "nastavenia.poskodene.json", obsah: poskodene });
-        chybaToast({ kluc: "chyba.nastaveniaPoskodene" });
-      } catch (chyba) {
-        zapisNastaveni = false;
-        chybaToast({ kluc: "chyba.nastaveniaNecitatelne", text: textChyby(chyba) });
-      }
-    }
+    const zapisNastaveni = dovod ? await odlozNastavenia(dovod) : true;
 
     await nacitajTlaciarne();
 
@@ -158,8 +180,9 @@ async function start() {
       S.nast.aktivnyProfil = p.id;
     }
 
-    const { sablony, mena, zoznamZlyhal } = await citajSablony();
+    const { sablony, mena, necitatelne, zoznamZlyhal } = await citajSablony();
     S.sablony = sablony;
+    if (necitatelne.length) chybaToast({ kluc: "chyba.sablonyNecitatelne", subory: necitatelne.join(", ") });
     if (!zoznamZlyhal && !mena.length) {
       for (const vzor of [sablonaTlacenka(), sablonaStitok()]) {
         S.sablony.push(vzor);
@@ -186,7 +209,12 @@ async function start() {
     chybaToast(chyba);
   }
 
-  kresliKostru();
+  // Whatever a stored file holds, the shell becomes ready and the timers start.
+  try {
+    kresliKostru();
+  } catch (chyba) {
+    chybaToast(chyba);
+  }
   globalThis.addEventListener("resize", () => {
     if (S.pohlad === "navrh" && S.zoom == null) pohlad("navrh")?.obnovNahlad?.();
   });

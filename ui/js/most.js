@@ -81,6 +81,16 @@ function zmaz(n) {
 const UKAZKA = new Map([
   ["data_cesta", () => DATA_CESTA],
   ["nacitaj", (a) => citaj(`${a.druh}/${a.meno}`)],
+  // As the host does: the settings text kept under the first free name, never over another.
+  ["odloz_nastavenia", () => {
+    const text = citaj("/nastavenia.json");
+    if (text == null) return null;
+    let n = 1;
+    const meno = () => (n === 1 ? "nastavenia.poskodene.json" : `nastavenia.poskodene (${n}).json`);
+    while (citaj(`/${meno()}`) != null) n++;
+    pis(`/${meno()}`, text);
+    return meno();
+  }],
   ["uloz", (a) => {
     pis(`${a.druh}/${a.meno}`, `${a.obsah}`);
     return null;

@@ -7,7 +7,7 @@ import { esc, $, cislo, citajCislo, datumZIso, zaokruhli, pole, num, krokSpinner
 import { S, sab, profil, prvok } from "./stav.js";
 import { toast, chybaToast, otazka, zadajText } from "./spravy.js";
 import { volaj } from "./most.js";
-import { ulozNast, ulozSablonu, zrusUlozenie, snimka, spat, vyprazdniHistoriu, zmena } from "./ukladanie.js";
+import { ulozNast, ulozSablonu, zrusUlozenie, snimka, vyprazdniHistoriu, zmena } from "./ukladanie.js";
 import { pohlad } from "./pohlady.js";
 import { jeZobrazeny } from "./kostra.js";
 import { noveId, VELKOSTI } from "./predvolene.js";
@@ -117,7 +117,12 @@ async function suborZostal(id) {
 export async function zmazSablonu(id) {
   const s = S.sablony.find((x) => x.id === id);
   if (!s) return;
-  const ano = await otazka(t("navrh.zmazatNadpis"), t("navrh.zmazatOtazka", { nazov: s.nazov }), {
+  // The batch rows that go with it have no undo: the question counts them.
+  const riadkov = (Array.isArray(S.nast.davka) ? S.nast.davka : []).filter((r) => r?.sablonaId === id).length;
+  const text = riadkov
+    ? t("navrh.zmazatOtazkaRiadky", { nazov: s.nazov, n: riadkov })
+    : t("navrh.zmazatOtazka", { nazov: s.nazov });
+  const ano = await otazka(t("navrh.zmazatNadpis"), text, {
     anoText: t("navrh.zmazatAno"),
     nebezpecne: true,
   });
@@ -137,6 +142,7 @@ export async function zmazSablonu(id) {
   if (i >= 0) S.sablony.splice(i, 1);
   S.nast.davka = (Array.isArray(S.nast.davka) ? S.nast.davka : []).filter((r) => r?.sablonaId !== id);
   ulozNast();
+  zrusPonukyObnovy(id);
   if (S.aktivna === id) {
     S.aktivna = S.sablony[0]?.id ?? null;
     S.vybrany = null;
@@ -171,11 +177,60 @@ export function zmazPrvok() {
   const s = sab();
   const p = prvok();
   if (!s || !p) return;
+  const miesto = s.prvky.indexOf(p);
   zmena(() => {
-    s.prvky.splice(s.prvky.indexOf(p), 1);
+    s.prvky.splice(miesto, 1);
     S.vybrany = null;
   }, { panel: true });
-  toast(t("panel.odstranene"), { trvanie: 3800, akcia: spat, akciaText: t("navrh.spat") });
+  const sused = (i) => (jeZaznam(s.prvky[i]) ? s.prvky[i].id : undefined);
+  const ponuka = { sablonaId: s.id, prvok: structuredClone(p), miesto, pred: sused(miesto - 1), za: sused(miesto), toast: null };
+  ponuka.toast = toast(t("panel.odstranene"), {
+    trvanie: 3800,
+    akcia: () => obnovPrvok(ponuka),
+    akciaText: t("navrh.spat"),
+  });
+  ponukyObnovy.add(ponuka);
+  setTimeout(() => ponukyObnovy.delete(ponuka), 5000);
+}
+
+// The open "element removed" notices: each restores its own element in its own template, whatever
+// template is active by then, and loses its button once that template is gone.
+const ponukyObnovy = new Set();
+
+function zrusPonukyObnovy(sablonaId) {
+  for (const ponuka of ponukyObnovy) {
+    if (ponuka.sablonaId !== sablonaId) continue;
+    ponuka.toast?.querySelector("button")?.remove();
+    ponukyObnovy.delete(ponuka);
+  }
+}
+
+/**
+ * Puts a removed element back at its place in its template (after the element it followed, else
+ * before the one that followed it), unless it is there already.
+ */
+function obnovPrvok(ponuka) {
+  ponukyObnovy.delete(ponuka);
+  const s = S.sablony.find((x) => x.id === ponuka.sablonaId);
+  if (!s || !Array.isArray(s.prvky) || s.prvky.some((x) => x?.id === ponuka.prvok.id)) return;
+  const vloz = () => {
+    const index = (id) => (id === undefined ? -1 : s.prvky.findIndex((x) => x?.id === id));
+    const pred = index(ponuka.pred);
+    const za = index(ponuka.za);
+    const miesto = pred >= 0 ? pred + 1 : za >= 0 ? za : Math.min(ponuka.miesto, s.prvky.length);
+    s.prvky.splice(miesto, 0, ponuka.prvok);
+  };
+  if (s.id === S.aktivna) {
+    // In the template open: one more edit, which undo can take back.
+    zmena(() => {
+      vloz();
+      S.vybrany = ponuka.prvok.id;
+    }, { panel: true });
+    return;
+  }
+  vloz();
+  ulozSablonu(s);
+  if (jeZobrazeny("navrh")) kresliNavrhZoznam();
 }
 
 function posunVPoradi(smer) {

@@ -157,10 +157,14 @@ function pridajRiadok() {
 }
 
 function bunkyRiadku(r, i) {
-  const volby = sablony()
-    .map((s) => `<option value="${esc(s.id)}"${s.id === r?.sablonaId ? " selected" : ""}>${esc(s.nazov)}</option>`)
-    .join("");
   const sablona = najdiSablonu(r?.sablonaId);
+  // A row whose template could not be loaded says so; it never shows another template's name.
+  const chyba = sablona ? "" : `<option value="" selected disabled>${esc(t("tlac.chybaSablona"))}</option>`;
+  const volby =
+    chyba +
+    sablony()
+      .map((s) => `<option value="${esc(s.id)}"${s.id === r?.sablonaId ? " selected" : ""}>${esc(s.nazov)}</option>`)
+      .join("");
   const mena = premenneSablony(sablona);
   const premenne = mena.length
     ? mena
@@ -298,6 +302,15 @@ function naplanujSuhrn() {
   casovacSuhrnu = setTimeout(obnovSuhrn, ODKLAD_SUHRNU);
 }
 
+/** An error record for every row whose template is missing, named by its template's file. */
+function chybajuceSablony(riadky) {
+  const chyby = [];
+  riadky.forEach((r, i) => {
+    if (!najdiSablonu(r?.sablonaId)) chyby.push({ riadok: i + 1, sablona: `${r?.sablonaId}.json`, kluc: "tlac.chybaSablonaRiadok" });
+  });
+  return chyby;
+}
+
 const chybaText = (c) => `${t("tlac.riadokChyba", { r: c.riadok, sablona: c.sablona })}: ${t(c.kluc, c)}`;
 
 /** Recomputes the summary and the preview; a summary overtaken by a newer one shows nothing. */
@@ -322,6 +335,7 @@ export async function obnovSuhrn() {
     return;
   }
   if (!s || !aktualne()) return;
+  s.chyby = [...chybajuceSablony(davka()), ...s.chyby];
   const miestoTeraz = $("#obsah [data-suhrn]");
   if (!miestoTeraz) return;
 
@@ -449,6 +463,11 @@ export async function tlacit() {
         t("tlac.sirokeNadpis"),
         t("tlac.sirokeOtazka", { mm: cislo(s.maxSirkaMm, 1), max: cislo(max, 1) }),
       );
+      if (ano !== true) return;
+    }
+    const bezSablony = chybajuceSablony(riadky).map((c) => c.riadok);
+    if (bezSablony.length) {
+      const ano = await otazka(t("tlac.chybaSablona"), t("tlac.chybaSablonaOtazka", { riadky: zoznamRiadkov(bezSablony) }));
       if (ano !== true) return;
     }
     if (s.chyby.length) {

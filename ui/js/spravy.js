@@ -5,8 +5,8 @@ import { t } from "./i18n.js";
 import { esc } from "./pomocne.js";
 
 /**
- * A transient notice. `druh` "info", "ok" or "chyba"; `trvanie` in ms; `akcia` with `akciaText`
- * adds one button that runs it and removes the notice at once.
+ * A transient notice. `druh` "info", "ok" or "chyba"; `trvanie` in ms (Infinity: it stays);
+ * `akcia` with `akciaText` adds one button that runs it and removes the notice at once.
  */
 export function toast(text, { druh = "info", trvanie = 3800, akcia = null, akciaText = "" } = {}) {
   const el = document.createElement("div");
@@ -20,6 +20,7 @@ export function toast(text, { druh = "info", trvanie = 3800, akcia = null, akcia
     });
   }
   document.getElementById("toasty").append(el);
+  if (!Number.isFinite(trvanie)) return el;
   setTimeout(() => {
     el.classList.add("odchod");
     setTimeout(() => el.remove(), 400);

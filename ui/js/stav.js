@@ -28,8 +28,9 @@ export const S = {
   // indicator is drawn from these, never from what a previous drawing showed.
   ukladanie: {
     cakajuce: new Map(), // record → timer
-    vLete: new Map(), // record → count of writes not yet answered
-    zlyhane: new Set(), // records whose last answered write failed
+    vLete: new Set(), // records whose write is not yet answered (one at a time)
+    zlyhane: new Set(), // records whose last answered write failed, or that may not be written
+    blokovane: new Set(), // records never written in this run (settings that could not be set aside)
   },
 };
 

@@ -2,13 +2,15 @@
 //
 // Every pending, written and failed save is kept in S.ukladanie, keyed by record ("nastavenia" or
 // "sablony/{id}"). The save indicator is drawn from that, and `ulozCakajuce` writes every pending
-// save at once and waits for the answers: the window calls it before it closes and the updater
-// before it installs.
+// and failed save at once and waits for the answers: the window calls it before it closes (and
+// `otazkaZatvorenia` when something could still not be written) and the updater before it
+// installs.
 
 import { volaj } from "./most.js";
 import { t } from "./i18n.js";
 import { S, sab } from "./stav.js";
-import { chybaToast } from "./spravy.js";
+import { chybaToast, dialog } from "./spravy.js";
+import { esc } from "./pomocne.js";
 import { pohlad } from "./pohlady.js";
 
 const ODKLAD_NASTAVENI = 300;
@@ -18,12 +20,25 @@ const MAX_SNIMOK = 60;
 const NASTAVENIA = "nastavenia";
 const kluc = (id) => `sablony/${id}`;
 
-// What each pending record writes when its timer fires or when everything is flushed.
-const zapisy = new Map();
-// Every write not yet answered, so a flush waits for writes it did not start too.
-const neodpovedane = new Set();
-
 // ---- Saving ----------------------------------------------------------------------------------
+//
+// A record has at most one write in flight: a save asked for meanwhile follows it with the state
+// of that moment, so a large settings record is never written twice at once and nothing typed is
+// lost. A failed save stays pending: the next edit, a growing pause (2 s, 4 s … at most 60 s) and
+// every flush write it again; only the retries after a pause fail without a notice. A record that must not be written (settings whose original could not
+// be set aside) counts as unsaved and is never sent.
+
+const PRVE_OPAKOVANIE = 2000;
+const NAJDLHSIE_OPAKOVANIE = 60_000;
+
+// What each pending or failed record writes: a function giving the `uloz` arguments of its state
+// at that moment (null when the record is gone).
+const zapisy = new Map();
+// Records whose write is in flight, and those that want one more write once it is answered.
+const lety = new Map(); // record → promise of its answer
+const poLete = new Set();
+// Retries of failed records: record → { casovac, pokus }.
+const opakovania = new Map();
 
 /** The indicator as the state says: saved only when nothing is pending, in flight or failed. */
 export function jeVsetkoUlozene() {
@@ -40,49 +55,88 @@ export function stavUlozenia() {
   el.textContent = t(ok ? "stav.ulozene" : "stav.uklada");
 }
 
-function naplanuj(zaznam, odklad, zapis) {
+function zrusCasovace(zaznam) {
   const u = S.ukladanie;
   clearTimeout(u.cakajuce.get(zaznam));
+  u.cakajuce.delete(zaznam);
+  clearTimeout(opakovania.get(zaznam)?.casovac);
+}
+
+function naplanuj(zaznam, odklad, zapis) {
+  zrusCasovace(zaznam);
   zapisy.set(zaznam, zapis);
-  u.cakajuce.set(zaznam, setTimeout(() => zapisTeraz(zaznam), odklad));
+  S.ukladanie.cakajuce.set(zaznam, setTimeout(() => zapisTeraz(zaznam), odklad));
   stavUlozenia();
 }
 
-/** Writes a pending record now; answers whether that write succeeded (true when none pended). */
-function zapisTeraz(zaznam) {
+/** The next try of a failed record, after a pause that doubles with each failure up to a bound. */
+function naplanujOpakovanie(zaznam) {
+  const pokus = (opakovania.get(zaznam)?.pokus ?? 0) + 1;
+  const odklad = Math.min(NAJDLHSIE_OPAKOVANIE, PRVE_OPAKOVANIE * 2 ** (pokus - 1));
+  opakovania.set(zaznam, { pokus, casovac: setTimeout(() => zapisTeraz(zaznam, true), odklad) });
+}
+
+/**
+ * Writes a record now: its current state, once the write in flight (if any) is answered. Answers
+ * a promise of whether the record is saved afterwards. A retry (`tiho`) that fails says nothing;
+ * a write the user's edit or a flush asked for shows its failure.
+ */
+function zapisTeraz(zaznam, tiho = false) {
   const u = S.ukladanie;
-  const zapis = zapisy.get(zaznam);
-  clearTimeout(u.cakajuce.get(zaznam));
-  u.cakajuce.delete(zaznam);
-  zapisy.delete(zaznam);
-  if (!zapis) return Promise.resolve(true);
-  const argumenty = zapis();
+  zrusCasovace(zaznam);
+  if (!zapisy.has(zaznam)) {
+    stavUlozenia();
+    return lety.get(zaznam) ?? Promise.resolve(!u.zlyhane.has(zaznam));
+  }
+  if (u.blokovane.has(zaznam)) {
+    // Kept from the disk on purpose: unsaved, and said so when the window closes.
+    u.zlyhane.add(zaznam);
+    stavUlozenia();
+    return Promise.resolve(false);
+  }
+  if (lety.has(zaznam)) {
+    poLete.add(zaznam);
+    stavUlozenia();
+    // That write's answer settles only once the write following it is answered.
+    return lety.get(zaznam);
+  }
+  const argumenty = zapisy.get(zaznam)();
   if (!argumenty) {
     // The record is gone (a template deleted meanwhile): nothing to write.
+    zapisy.delete(zaznam);
+    u.zlyhane.delete(zaznam);
     stavUlozenia();
     return Promise.resolve(true);
   }
-  u.vLete.set(zaznam, (u.vLete.get(zaznam) ?? 0) + 1);
+  u.vLete.add(zaznam);
   stavUlozenia();
-  const hotovo = (ok) => {
-    const zostava = u.vLete.get(zaznam) - 1;
-    if (zostava > 0) u.vLete.set(zaznam, zostava);
-    else u.vLete.delete(zaznam);
-    if (ok) u.zlyhane.delete(zaznam);
-    else u.zlyhane.add(zaznam);
-    stavUlozenia();
-    return ok;
-  };
   const odpoved = volaj("uloz", argumenty).then(
-    () => hotovo(true),
-    (chyba) => {
-      chybaToast(chyba);
-      return hotovo(false);
-    },
+    () => skoncil(zaznam, true),
+    (chyba) => skoncil(zaznam, false, tiho ? null : chyba),
   );
-  neodpovedane.add(odpoved);
-  odpoved.finally(() => neodpovedane.delete(odpoved));
+  lety.set(zaznam, odpoved);
   return odpoved;
+}
+
+function skoncil(zaznam, ok, chyba) {
+  const u = S.ukladanie;
+  lety.delete(zaznam);
+  u.vLete.delete(zaznam);
+  const zrusene = !zapisy.has(zaznam);
+  if (ok || zrusene) {
+    u.zlyhane.delete(zaznam);
+    clearTimeout(opakovania.get(zaznam)?.casovac);
+    opakovania.delete(zaznam);
+    // A record changed while its write was in flight stays pending with its newer state.
+    if (!zrusene && !u.cakajuce.has(zaznam) && !poLete.has(zaznam)) zapisy.delete(zaznam);
+  } else {
+    if (chyba != null) chybaToast(chyba);
+    u.zlyhane.add(zaznam);
+    if (!u.cakajuce.has(zaznam) && !poLete.has(zaznam)) naplanujOpakovanie(zaznam);
+  }
+  stavUlozenia();
+  if (poLete.delete(zaznam) && !zrusene) return zapisTeraz(zaznam);
+  return ok;
 }
 
 /** Stored form of a record: JSON with one-space indentation. */
@@ -91,6 +145,14 @@ export const ulozenyText = (zaznam) => JSON.stringify(zaznam, null, 1);
 /** Schedules a save of the whole settings record 300 ms after the last call. */
 export function ulozNast() {
   naplanuj(NASTAVENIA, ODKLAD_NASTAVENI, () => ({ druh: "", meno: "nastavenia.json", obsah: ulozenyText(S.nast) }));
+}
+
+/**
+ * No settings write for the rest of the run: the stored file holds what the page could not take
+ * and could not be set aside. Changes of the settings then count as unsaved.
+ */
+export function zablokujNastavenia() {
+  S.ukladanie.blokovane.add(NASTAVENIA);
 }
 
 /**
@@ -106,7 +168,6 @@ export function ulozSablonu(s = sab(), hned = false) {
     return teraz ? { druh: "sablony", meno: `${id}.json`, obsah: ulozenyText(teraz) } : null;
   };
   if (hned) {
-    clearTimeout(S.ukladanie.cakajuce.get(kluc(id)));
     zapisy.set(kluc(id), zapis);
     return zapisTeraz(kluc(id));
   }
@@ -116,21 +177,50 @@ export function ulozSablonu(s = sab(), hned = false) {
 /** Cancels the pending save of a template (it is being deleted); its failure no longer counts. */
 export function zrusUlozenie(id) {
   const u = S.ukladanie;
-  clearTimeout(u.cakajuce.get(kluc(id)));
-  u.cakajuce.delete(kluc(id));
+  zrusCasovace(kluc(id));
+  opakovania.delete(kluc(id));
   zapisy.delete(kluc(id));
+  poLete.delete(kluc(id));
   u.zlyhane.delete(kluc(id));
   stavUlozenia();
 }
 
 /**
- * Writes every pending save now and waits for every write under way. Answers true when all of
- * them succeeded and no earlier failure is left unwritten.
+ * Writes every pending save and every record whose last save failed, with its current state,
+ * and waits for every write under way. Answers true when everything is saved.
  */
 export async function ulozCakajuce() {
-  for (const zaznam of [...S.ukladanie.cakajuce.keys()]) zapisTeraz(zaznam);
-  while (neodpovedane.size) await Promise.all([...neodpovedane]);
+  const u = S.ukladanie;
+  for (const zaznam of new Set([...u.cakajuce.keys(), ...u.zlyhane])) zapisTeraz(zaznam);
+  while (lety.size) await Promise.allSettled([...lety.values()]);
   return jeVsetkoUlozene();
+}
+
+/** What is not saved, by name: the settings and the names of the templates. */
+export function neulozene() {
+  const u = S.ukladanie;
+  const zaznamy = new Set([...u.cakajuce.keys(), ...u.vLete, ...u.zlyhane]);
+  const mena = [];
+  if (zaznamy.has(NASTAVENIA)) mena.push(t("stav.nastavenia"));
+  for (const s of S.sablony) if (zaznamy.has(kluc(s.id))) mena.push(`„${s.nazov}“`);
+  return mena;
+}
+
+/**
+ * Asked by the window when a close found changes it could not write: answers true to close and
+ * lose them, false to keep the window open. Without anything unsaved left, true at once.
+ */
+export async function otazkaZatvorenia() {
+  if (jeVsetkoUlozene()) return true;
+  const hodnota = await dialog({
+    nadpis: t("stav.zatvorenieNadpis"),
+    obsah: `<p>${esc(t("stav.zatvorenieOtazka", { zmeny: neulozene().join(", ") }))}</p>`,
+    tlacidla: [
+      { text: t("stav.nechatOtvorene"), druh: "hlavne", hodnota: false, predvolene: true },
+      { text: t("stav.zavrietBezUlozenia"), druh: "nebezpecne", hodnota: true },
+    ],
+  });
+  return hodnota === true;
 }
 
 // ---- Undo and redo ---------------------------------------------------------------------------
