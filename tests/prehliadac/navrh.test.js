@@ -522,6 +522,26 @@ test('number fields: a decimal comma, values past the limits, clearing, a click 
   await page.close();
 });
 
+test('bold and italic are named by their texts, as tooltip and accessible name, in both languages', async () => {
+  // [language, bold, italic]
+  for (const [jazyk, tucne, kurziva] of [['sk', 'Tučné', 'Kurzíva'], ['en', 'Bold', 'Italic']]) {
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ tucne: true })] })], nast: { jazyk } });
+    await page.evaluate(() => {
+      __S.vybrany = 'p-t';
+      P.kresliPanel();
+    });
+    for (const [meno, pole, stlacene] of [[tucne, 'tucne', 'true'], [kurziva, 'kurziva', 'false']]) {
+      const tl = page.getByRole('button', { name: meno, exact: true });
+      assert.equal(await tl.count(), 1, `${jazyk} ${meno}`);
+      assert.deepEqual([await tl.getAttribute('title'), await tl.getAttribute('data-prepni'), await tl.getAttribute('aria-pressed')], [meno, pole, stlacene]);
+    }
+    await page.getByRole('button', { name: kurziva, exact: true }).click();
+    assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].kurziva), true);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
 test('dates: the format list, the days help, years below 100, escaped formats', async () => {
   const datum = { id: 'p-d', x: 3, y: 3, w: 54, typ: 'datum', predpona: '', dni: 0 };
   const { page } = await stranka({ sablony: [sablona({ prvky: [datum, { ...datum, id: 'p-e', format: '<i>DD</i>' }] })] });

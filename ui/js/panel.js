@@ -344,8 +344,9 @@ const mm = (popis) => `${popis} (mm)`;
 const hodnotaPola = (v) => (v == null ? "" : v);
 const zaskrt = (k, zapnute, popis) =>
   `<label class="zaskrt"><input type="checkbox" data-k="${esc(k)}"${zapnute ? " checked" : ""}>${esc(popis)}</label>`;
-const tlacidlo = (data, popis, stlacene, trieda = "") =>
-  `<button type="button" class="${trieda}" ${data} aria-pressed="${stlacene ? "true" : "false"}">${popis}</button>`;
+// `meno` names a button whose face is only a sign (the bold "B"): its accessible name and tooltip.
+const tlacidlo = (data, popis, stlacene, trieda = "", meno = "") =>
+  `<button type="button" class="${trieda}" ${data}${meno ? ` title="${esc(meno)}" aria-label="${esc(meno)}"` : ""} aria-pressed="${stlacene ? "true" : "false"}">${popis}</button>`;
 
 /** The label panel: name, size, columns, gaps, sample values and the layers list. */
 export function kresliPanelTabrino(panel, s) {
@@ -424,7 +425,7 @@ function poliaTextu(p) {
     .join("");
   return `${pole(t("panel.pismo"), `<select data-k="pismo">${pisma}</select>`)}
 <div class="mriezka2">${pole(`${t("panel.velkost")} (pt)`, num("velkost", hodnotaPola(p.velkost), { min: 3, max: 200, krok: 0.5 }))}
-<div class="pole"><span class="popis">&nbsp;</span><div class="segment">${tlacidlo("data-prepni=\"tucne\"", `<b>B</b>`, p.tucne === true)}${tlacidlo("data-prepni=\"kurziva\"", `<i>I</i>`, p.kurziva === true)}</div></div></div>
+<div class="pole"><span class="popis">&nbsp;</span><div class="segment">${tlacidlo("data-prepni=\"tucne\"", `<b>B</b>`, p.tucne === true, "", t("panel.tucne"))}${tlacidlo("data-prepni=\"kurziva\"", `<i>I</i>`, p.kurziva === true, "", t("panel.kurziva"))}</div></div></div>
 <div class="pole"><span class="popis">${esc(t("panel.zarovnanie"))}</span><div class="segment">${zar}</div></div>
 ${pole(t("panel.riadkovanie"), num("riadkovanie", hodnotaPola(p.riadkovanie), { min: 0.8, max: 3, krok: 0.05 }))}
 ${zaskrt("zmestit", p.zmestit === true, t("panel.zmestit"))}`;
