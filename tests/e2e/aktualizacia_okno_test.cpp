@@ -3,7 +3,7 @@
 // aktualizacie.json at a loopback HTTPS server with this run's certificate
 // and minisign key. 20 s after start the page's background check finds,
 // downloads and verifies the newer release and the update button appears
-// right of the version pill; a click on it and Enter on the question install
+// right of the version pill; a click on it and yes to the question install
 // the release in place of the executable, and the same process comes back up
 // as the new version (nova_verzia, whose window is titled with its version).
 // With the real program as the release, its window and page come back after
@@ -219,9 +219,11 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
       << "the question did not close or the button went";
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
 
-  // Asked again, Enter says yes: the update still prepared in memory is
-  // installed, and the new version's window comes up in the same process.
+  // Asked again, Tab from "No" (where the focus starts) and Enter say yes: the
+  // update still prepared in memory is installed, and the new version's window
+  // comes up in the same process.
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question the second time";
+  ASSERT_TRUE(stlac(okno, "Tab"));
   ASSERT_TRUE(stlac(okno, "Return"));
   std::string nove_okno;
   ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = okno_s_titulom(displej, "Drumvesta 0.3.0")).empty(); }))
@@ -253,6 +255,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   const auto tlacidlo = pockaj_na_tlacidlo(okno);
   ASSERT_TRUE(tlacidlo) << chyby();
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo));
+  ASSERT_TRUE(stlac(okno, "Tab"));
   ASSERT_TRUE(stlac(okno, "Return"));
 
   const pid_t pid = program->pid();

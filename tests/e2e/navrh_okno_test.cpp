@@ -1,6 +1,7 @@
 // The designer in the real window under Xvfb, driven with the keyboard as a user does: a new
 // text element and the typed text reach the template's file within a second; a move made just
-// before the window closes is on disk after it closed.
+// before the window closes is on disk after it closed; Enter in the delete question presses the
+// focused button.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,6 +115,32 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
   // The new element's members come in order: id, x 3 → 8 after the move.
   const auto zaciatok = ulozene.rfind("\"id\"", novy);
   EXPECT_NE(ulozene.substr(zaciatok, novy - zaciatok).find("\"x\": 8,"), std::string::npos) << ulozene.substr(zaciatok, novy - zaciatok);
+}
+
+// The question before deleting a template opens with the focus on "No": Enter presses it and
+// the template stays. Tab to yes and Enter delete the other template; once its file is in the
+// bin, whatever the first answer did has long reached the disk.
+TEST_F(NavrhOkno, EnterVOtazkePredZmazanimStlaciTlacidloSFokusom) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+  const fs::path stitok = subor_sablony("Štítok 50×30");
+  ASSERT_FALSE(stitok.empty());
+  const fs::path kos = data / "kos";
+
+  // From the page's start: 3 tabs, 2 appearance and 2 language buttons, "+ New", then each
+  // entry's pick, duplicate and delete buttons ("Štítok 50×30" sorts first).
+  constexpr int TAB_NA_ZMAZ_PRVEJ = 3 + 2 + 2 + 1 + 3;
+  tab(TAB_NA_ZMAZ_PRVEJ);
+  klavesy({"space", "Return"});
+  // The dialog gone, the focus starts again at the page's start.
+  tab(TAB_NA_ZMAZ_PRVEJ + 3);
+  klavesy({"space", "Tab", "Return"});
+  EXPECT_TRUE(pockaj(5s, [&] { return fs::exists(kos / tlacenka.filename()); })) << "Tab and Enter did not delete\n" << chyby();
+  EXPECT_FALSE(fs::exists(tlacenka));
+  EXPECT_TRUE(fs::exists(stitok)) << "Enter on No deleted the template";
+  EXPECT_FALSE(fs::exists(kos / stitok.filename()));
+
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 }  // namespace

@@ -74,14 +74,17 @@ describe('notices', () => {
 describe('dialogs', () => {
   // [what is done, expected answer]
   const tabulka = [
-    ['Enter', true],
+    ['Enter', false],
+    ['Tab, Enter', true],
+    ['Enter, no button focused', true],
+    ['Enter on close', null],
     ['Escape', null],
     ['veil', null],
     ['close', null],
     ['no', false],
     ['yes', true],
   ];
-  test('a question: Enter answers yes although the focus is on no; Escape and the veil answer null', async () => {
+  test('a question: Enter presses the focused button (no at first), else answers yes; Escape and the veil answer null', async () => {
     const { page } = await b.start({ host: {} });
     for (const [cin, odpoved] of tabulka) {
       await page.evaluate(async () => {
@@ -93,6 +96,17 @@ describe('dialogs', () => {
       assert.equal(await page.locator('.dlg-obsah p').textContent(), 'Text <i>x</i>');
       assert.equal(await page.locator('#dlg-n').textContent(), 'Nadpis <b>');
       if (cin === 'Enter' || cin === 'Escape') await page.keyboard.press(cin);
+      else if (cin === 'Tab, Enter') {
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Áno', cin);
+        await page.keyboard.press('Enter');
+      } else if (cin === 'Enter, no button focused') {
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press('Enter');
+      } else if (cin === 'Enter on close') {
+        await page.focus('.krizik');
+        await page.keyboard.press('Enter');
+      }
       // A click on the veil itself, beside the box (where it lies is the style sheet's matter).
       else if (cin === 'veil') await page.evaluate(() => document.querySelector('.zavoj').click());
       else if (cin === 'close') await page.click('.krizik');

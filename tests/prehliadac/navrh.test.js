@@ -701,7 +701,13 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await page.waitForFunction(() => __S.sablony.length === 3);
   assert.equal(await page.evaluate(() => __S.aktivna), 's-b');
   assert.equal(await page.evaluate(() => __S.spat.length), 0);
+  // Enter presses "No", where the question's focus starts; Tab to yes and Enter deletes.
   await page.locator('.zoznam-sablon > li').nth(1).locator('[data-zmaz]').click();
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.zavoj', { state: 'detached' });
+  assert.equal(await page.evaluate(() => __S.sablony.length), 3);
+  await page.locator('.zoznam-sablon > li').nth(1).locator('[data-zmaz]').click();
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => __S.sablony.length === 2);
   assert.deepEqual(await page.evaluate(() => [__S.aktivna, __S.nast.davka.map((r) => r.sablonaId)]), ['s-b', ['s-b']]);
@@ -710,6 +716,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   // deleting the last ones leaves the empty state and an empty panel
   for (let i = 0; i < 2; i++) {
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction((n) => __S.sablony.length === n, 1 - i);
   }
@@ -726,7 +733,7 @@ test('a refused delete keeps the template and its batch rows while its file is t
       host: { zmazChyba: 'Súbor sa nedá presunúť do koša', zostane },
     });
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
-    await page.keyboard.press('Enter');
+    await page.click('.dialog footer .nebezpecne');
     await page.waitForFunction(() => document.querySelector('.toast.chyba'));
     await page.waitForTimeout(100);
     const stav = await page.evaluate(() => ({ n: __S.sablony.length, davka: __S.nast.davka.length, toasty: [...document.querySelectorAll('.toast')].map((t) => t.textContent) }));
