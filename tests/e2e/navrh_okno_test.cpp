@@ -1,13 +1,18 @@
 // The designer in the real window under Xvfb, driven with the keyboard as a user does: a new
 // text element and the typed text reach the template's file within a second; a move made just
 // before the window closes is on disk after it closed; Enter in the delete question presses the
-// focused button.
+// focused button; after typing into a field, a click on a box gives the keys to the element.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -140,6 +145,105 @@ TEST_F(NavrhOkno, EnterVOtazkePredZmazanimStlaciTlacidloSFokusom) {
   EXPECT_TRUE(fs::exists(stitok)) << "Enter on No deleted the template";
   EXPECT_FALSE(fs::exists(kos / stitok.filename()));
 
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// A label of two big black texts, A above B, with the grid off: their ink is the only neutral
+// dark grey of the window, so a screenshot finds them.
+class DvaTextyOkno : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    auto text = [](const char* id, double y, const char* obsah) {
+      return nlohmann::json{{"id", id}, {"typ", "text"}, {"x", 5}, {"y", y}, {"w", 60}, {"pismo", "Arial"},
+                            {"velkost", 36}, {"tucne", true}, {"kurziva", false}, {"zarovnanie", "vlavo"},
+                            {"riadkovanie", 1.15}, {"zmestit", false}, {"text", obsah}};
+    };
+    const nlohmann::json sablona = {{"id", "dva"}, {"nazov", "Dva texty"}, {"sirka", 100}, {"vyska", 50},
+                                    {"stlpce", 1}, {"medzeraX", 2}, {"medzeraY", 3}, {"ukazka", nlohmann::json::object()},
+                                    {"prvky", {text("a", 5, "AAAA"), text("b", 28, "BBBB")}}};
+    const nlohmann::json nastavenia = {
+        {"jazyk", "sk"}, {"mriezka", false}, {"aktivnyProfil", "p"}, {"poslednaSablona", "dva"},
+        {"profily", {{{"id", "p"}, {"nazov", "Ovládač"}, {"tlaciaren", ""}, {"dpi", 203}, {"maxSirka", 104},
+                      {"jazyk", "ovladac"}}}}};
+    fs::create_directories(data / "sablony");
+    std::ofstream(data / "sablony" / "dva.json") << sablona.dump(1);
+    std::ofstream(data / "nastavenia.json") << nastavenia.dump(1);
+  }
+
+  // The centres of the ink's bands from top to bottom, left of the panel and below the toolbar.
+  static std::vector<std::pair<int, int>> stredy_atramentu(const Snimka& s) {
+    std::vector<std::pair<int, int>> stredy;
+    int zaciatok = -1, x0 = s.sirka, x1 = -1;
+    for (int y = 190; y < s.vyska - 60; ++y) {
+      bool riadok = false;
+      for (int x = 280; x < std::min(s.sirka - 380, s.sirka); ++x) {
+        const std::uint32_t p = s.pixel(x, y);
+        const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+        if (r == g && g == b && r < 128) {
+          riadok = true;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+        }
+      }
+      if (riadok && zaciatok < 0) zaciatok = y;
+      if (!riadok && zaciatok >= 0) {
+        stredy.push_back({(x0 + x1) / 2, (zaciatok + y) / 2});
+        zaciatok = -1, x0 = s.sirka, x1 = -1;
+      }
+    }
+    return stredy;
+  }
+
+  // The saved template's elements as id → text and x; empty until the file reads.
+  std::vector<std::tuple<std::string, std::string, double>> prvky() const {
+    std::vector<std::tuple<std::string, std::string, double>> v;
+    const auto j = nlohmann::json::parse(precitaj(data / "sablony" / "dva.json"), nullptr, false);
+    if (!j.is_object() || !j.contains("prvky")) return v;
+    for (const auto& p : j["prvky"]) v.emplace_back(p.value("id", ""), p.value("text", ""), p.value("x", 0.0));
+    return v;
+  }
+};
+
+using Prvky = std::vector<std::tuple<std::string, std::string, double>>;
+
+// After typing into A's text, a click on B's box selects B and takes the focus out of the panel:
+// Delete deletes B (it used to delete B's first letter, the focus having moved into B's text),
+// one Ctrl+Z brings B back and leaves the typing; an arrow moves B.
+TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
+  std::vector<std::pair<int, int>> stredy;
+  ASSERT_TRUE(pockaj(15s, [&] { return (stredy = stredy_atramentu(odfot_okno(displej, okno))).size() == 2; }))
+      << stredy.size() << " bands of ink\n" << chyby();
+  const auto [ax, ay] = stredy[0];
+  const auto [bx, by] = stredy[1];
+
+  // Each step: type into A's text at the caret's start, click B's box, press the keys; then
+  // the file as it must end up.
+  const struct {
+    const char* pismeno;
+    std::vector<std::string> klavesy;
+    Prvky potom;
+  } kroky[] = {
+      {"X", {"Delete"}, {{"a", "XAAAA", 5}}},
+      {"", {"ctrl+z"}, {{"a", "XAAAA", 5}, {"b", "BBBB", 5}}},
+      {"Y", {"Right"}, {{"a", "YXAAAA", 5}, {"b", "BBBB", 5.5}}},
+  };
+  for (const auto& k : kroky) {
+    SCOPED_TRACE(k.klavesy[0]);
+    if (*k.pismeno) {
+      // A click on A's box puts the keyboard's starting point there: the panel's back button,
+      // X, Y, the width, then the text.
+      klikni(displej, okno, ax, ay);
+      okno_test::klavesy(displej, okno, tab(5));
+      napis(displej, okno, k.pismeno);
+      klikni(displej, okno, bx, by);
+    }
+    okno_test::klavesy(displej, okno, k.klavesy);
+    EXPECT_TRUE(pockaj(5s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
+  }
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 

@@ -374,6 +374,72 @@ test('keys in and outside fields', async () => {
   await page.close();
 });
 
+test('a press on a box after typing in a field takes the focus out of the panel: keys act on the element', async () => {
+  // [box pressed after typing into A's text, key, element ids after, B's x after]
+  const tabulka = [
+    ['B', 'Delete', ['p-t'], undefined],
+    ['B', 'ArrowRight', ['p-t', 'p-2'], 50.5],
+    ['A', 'Delete', ['p-2'], 50],
+    ['A', 'ArrowRight', ['p-t', 'p-2'], 50],
+  ];
+  for (const [ktory, klaves, ids, x] of tabulka) {
+    const nazov = `${ktory} ${klaves}`;
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ text: 'Alfa' }), text({ id: 'p-2', x: 50, text: 'Beta' })] })] });
+    await zoom(page, 6);
+    const a = await box(page, 0);
+    await page.mouse.click(a.x + 3, a.y + 3);
+    await page.click('.panel textarea[data-k="text"]');
+    await page.keyboard.press('End');
+    await page.keyboard.type('X');
+    const b = await box(page, ktory === 'A' ? 0 : 1);
+    await page.mouse.click(b.x + 3, b.y + 3);
+    await snimok(page);
+    assert.equal(await page.evaluate(() => __S.vybrany), ktory === 'A' ? 'p-t' : 'p-2', nazov);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, `${nazov}: the focus left the panel`);
+    await page.keyboard.press(klaves);
+    const stav = () => page.evaluate(() => __S.sablony[0].prvky.map((p) => [p.id, p.text, p.x]));
+    const po = await stav();
+    assert.deepEqual(po.map(([id]) => id), ids, nazov);
+    assert.equal(po.find(([id]) => id === 'p-2')?.[2], x, nazov);
+    assert.equal(po.find(([id]) => id === 'p-2')?.[1] ?? 'Beta', 'Beta', `${nazov}: B's text untouched`);
+    if (ids.includes('p-t')) assert.equal(po.find(([id]) => id === 'p-t')[1], 'AlfaX', nazov);
+    // One undo takes back the key's edit only; the typing stays.
+    await page.keyboard.press('Control+z');
+    assert.deepEqual(await stav(), [['p-t', 'AlfaX', 3], ['p-2', 'Beta', 50]], `${nazov}: undo`);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
+test('a panel redrawn for another record never hands it the focus of a field of the same name', async () => {
+  // Whatever selects another element or the label while a field holds the focus (here the
+  // selection alone changes, as a layer button that takes no focus would do).
+  // [field focused: selector, selection then: element id or null, field that must not get it]
+  const tabulka = [
+    ['.panel textarea[data-k="text"]', 'p-2', 'text'],
+    ['.panel [data-k="x"]', 'p-2', 'x'],
+    ['.polia-ukazky [data-k="x"]', 'p-t', 'x'],
+    ['.panel [data-k="x"]', null, 'x'],
+  ];
+  for (const [pole, vybrany, k] of tabulka) {
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ text: '{x}' }), text({ id: 'p-2', x: 50 })], ukazka: { x: '1' } })] });
+    await page.evaluate((pole) => {
+      __S.vybrany = pole.startsWith('.polia') ? null : 'p-t';
+      P.kresliPanel();
+    }, pole);
+    await page.click(pole);
+    await page.keyboard.type('7');
+    const fokus = await page.evaluate((vybrany) => {
+      __S.vybrany = vybrany;
+      P.kresliPanel();
+      return [document.activeElement === document.body, document.activeElement?.dataset?.k ?? null];
+    }, vybrany);
+    assert.deepEqual(fokus, [true, null], `${pole} → ${vybrany}: ${k}`);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
 test('adding elements of every type: on top, selected, one snapshot each', async () => {
   const { page } = await stranka();
   for (const [i, typ] of ['text', 'datum', 'kod', 'tvar'].entries()) {

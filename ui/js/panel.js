@@ -215,6 +215,8 @@ let odlozene = false;
 // True while a redraw gives the focus back to its field: that is no new focus of the user's, so
 // it takes no snapshot (one would hold what was typed since, and empty the redo stack).
 let vraciaFokus = false;
+// The record the panel shows: the selected element, else the template.
+let zobrazeny = null;
 
 function kresliPoStlaceni() {
   odlozene = true;
@@ -304,13 +306,17 @@ export function kresliPanel() {
   };
   odlozene = false;
   const s = sab();
+  const predtym = zobrazeny;
+  zobrazeny = prvok() ?? s ?? null;
   if (!s) {
     panel.innerHTML = "";
     return;
   }
-  // The field that holds the focus keeps it across the redraw (found again by its name and group).
+  // The field that holds the focus keeps it across the redraw (found again by its name and
+  // group), but only while the panel shows the same record: another element's field of the same
+  // name never inherits it.
   const aktivny = document.activeElement;
-  const k = panel.contains(aktivny) ? aktivny.dataset?.k : undefined;
+  const k = panel.contains(aktivny) && zobrazeny === predtym ? aktivny.dataset?.k : undefined;
   const skupina = (el) => el.closest(".polia-ukazky") != null;
   const vUkazke = k !== undefined && skupina(aktivny);
   let vyber = null;

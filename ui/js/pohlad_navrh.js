@@ -304,6 +304,11 @@ let tah = null;
 function napojPlatno(obsah) {
   const obal = obsah.querySelector(".platno-obal");
   obal.addEventListener("pointerdown", (e) => {
+    // A press on the label takes the focus out of any field, as a press on any surface does (the
+    // box's press prevents that by itself, to start a drag): Delete and the arrows then act on
+    // the element, and no redraw gives a field the focus back.
+    const fokus = document.activeElement;
+    if (fokus && fokus !== document.body) fokus.blur();
     if (e.target.closest(".box")) {
       zacniTahat(e);
       return;
