@@ -562,6 +562,59 @@ test('bar-code information, the module line and the check-digit correction', asy
   await page.close();
 });
 
+test('the bar-code information follows the size and the resolution at once, the value once committed', async () => {
+  const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [kod()] })] });
+  await zoom(page, 10);
+  await page.evaluate(() => {
+    __S.vybrany = 'p-k';
+    P.kresliPanel();
+  });
+  const info = () => page.evaluate(() => [
+    document.querySelector('.panel .modul')?.textContent ?? document.querySelector('.panel .znak.chyba')?.textContent,
+    document.querySelectorAll('.panel .znak.varovanie').length,
+  ]);
+  assert.deepEqual(await info(), ['Modul 0,25 mm (2 b.) · šírka kódu 25,5 mm', 1]);
+  // [what is done, the information then]
+  const kroky = [
+    ['typing the width 45', async () => {
+      await page.fill('.panel [data-k="w"]', '45');
+      await snimok(page);
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.k), 'w', 'the field keeps the focus');
+    }, ['Modul 0,375 mm (3 b.) · šírka kódu 38,3 mm', 0]],
+    ['dragging the corner back to 37 mm, before the release', async () => {
+      await page.evaluate(() => document.activeElement.blur());
+      const u = await page.locator('.uchyt').boundingBox();
+      await page.mouse.move(u.x + 7, u.y + 7);
+      await page.mouse.down();
+      await page.mouse.move(u.x + 7 - 80, u.y + 7, { steps: 4 });
+      await snimok(page);
+    }, ['Modul 0,25 mm (2 b.) · šírka kódu 25,5 mm', 1]],
+    ['the profile at 300 dpi', async () => {
+      await page.mouse.up();
+      await page.evaluate(() => {
+        __S.nast.profily[0].dpi = 300;
+        N.obnovNahlad();
+      });
+      await snimok(page);
+    }, ['Modul 0,339 mm (4 b.) · šírka kódu 34,5 mm', 0]],
+    ['typing a value', async () => {
+      await page.fill('.panel [data-k="hodnota"]', '123');
+      await snimok(page);
+    }, ['Modul 0,339 mm (4 b.) · šírka kódu 34,5 mm', 0]],
+    ['leaving the value field', async () => {
+      await page.click('.panel h2');
+      await snimok(page);
+    }, ['EAN-13 má 12 číslic (+ kontrolná).', 0]],
+  ];
+  for (const [cin, urob, ocakavane] of kroky) {
+    await urob();
+    assert.deepEqual(await info(), ocakavane, cin);
+  }
+  assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].w), 37);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
 test('number fields: a decimal comma, values past the limits, clearing, a click right after typing', async () => {
   const datum = { id: 'p-d', x: 3, y: 3, pismo: 'Arial', velkost: 10, tucne: true, zarovnanie: 'vlavo', riadkovanie: 1.15, zmestit: true, w: 54, typ: 'datum', predpona: 'Do: ', dni: 7, format: 'DD.MM.YYYY', pripona: '' };
   const { page } = await stranka({ sablony: [sablona({ prvky: [datum] })] });

@@ -471,23 +471,49 @@ export function infoKodu(s, p) {
   return { text, modul, maly };
 }
 
+/** The information's markup: the error with its correction, or the check digit and module lines. */
+function pomocKodu(s, p) {
+  const info = infoKodu(s, p);
+  if (info.chyba) {
+    return `<span class="znak chyba">${esc(t(info.chyba.kluc, info.chyba))}</span>${
+      info.navrh ? ` <button type="button" class="tl maly" data-oprav>${esc(t("kod.opravit", { hodnota: info.navrh }))}</button>` : ""
+    }`;
+  }
+  return `<span class="info-kodu">${esc(info.text)}</span><br><span class="modul">${esc(info.modul)}</span>${
+    info.maly ? `<br><span class="znak varovanie">${esc(t("kod.malyModul"))}</span>` : ""
+  }`;
+}
+
+// The bar-code information as shown: the element, its value as last committed (the panel is
+// drawn afresh when the value field is left), and what it was computed from.
+let infoKoduPre = null;
+
+const stavInfaKodu = (s, p, hodnota) =>
+  JSON.stringify([platneDpi(profil()?.dpi), { ...p, hodnota }, ukazkaSablony(s, false)]);
+
+/**
+ * Brings the shown bar-code information up to date with the element's size and type and the
+ * profile's resolution (called with every preview redraw); the value stays the committed one.
+ */
+export function obnovInfoKodu() {
+  const el = document.querySelector(".panel .pomoc-kodu");
+  const s = sab();
+  const p = prvok();
+  if (!el || !s || !p || infoKoduPre?.p !== p) return;
+  const stav = stavInfaKodu(s, p, infoKoduPre.hodnota);
+  if (stav === infoKoduPre.stav) return;
+  infoKoduPre.stav = stav;
+  el.innerHTML = pomocKodu(s, { ...p, hodnota: infoKoduPre.hodnota });
+}
+
 function poliaKodu(s, p) {
   const kod = p.kod || "ean13";
   const typy = [["ean13", "EAN-13"], ["ean8", "EAN-8"], ["code128", "Code 128"]]
     .map(([v, n]) => `<option value="${v}"${v === kod ? " selected" : ""}>${n}</option>`)
     .join("");
   const ean = kod === "ean13" || kod === "ean8";
-  const info = infoKodu(s, p);
-  let pomoc;
-  if (info.chyba) {
-    pomoc = `<span class="znak chyba">${esc(t(info.chyba.kluc, info.chyba))}</span>${
-      info.navrh ? ` <button type="button" class="tl maly" data-oprav>${esc(t("kod.opravit", { hodnota: info.navrh }))}</button>` : ""
-    }`;
-  } else {
-    pomoc = `<span class="info-kodu">${esc(info.text)}</span><br><span class="modul">${esc(info.modul)}</span>${
-      info.maly ? `<br><span class="znak varovanie">${esc(t("kod.malyModul"))}</span>` : ""
-    }`;
-  }
+  infoKoduPre = { p, hodnota: p.hodnota, stav: stavInfaKodu(s, p, p.hodnota) };
+  const pomoc = `<span class="pomoc-kodu">${pomocKodu(s, p)}</span>`;
   return `${pole(t("panel.typKodu"), `<select data-k="kod">${typy}</select>`)}
 ${pole(t("panel.hodnota"), `<input type="text" data-k="hodnota" inputmode="${ean ? "numeric" : "text"}" spellcheck="false" value="${esc(p.hodnota ?? "")}">`, pomoc)}
 ${zaskrt("textPod", p.textPod !== false, t("panel.textPod"))}
@@ -554,7 +580,9 @@ ${typove}
   klik("[data-duplikuj-prvok]", duplikujPrvok);
   klik("[data-odstran]", zmazPrvok);
   klik("[data-vyber-obrazok]", () => document.getElementById("subor-obrazok")?.click());
-  klik("[data-oprav]", () => {
+  // The correction button comes and goes with the information: one listener on its frame.
+  panel.querySelector(".pomoc-kodu")?.addEventListener("click", (e) => {
+    if (!e.target.closest("[data-oprav]")) return;
     // The value as it stands now, rendered alone again: its suggestion, written as a literal.
     const navrhnute = infoKodu(s, p).navrh;
     if (navrhnute != null) zmenaPanelu(() => (p.hodnota = navrhnute));

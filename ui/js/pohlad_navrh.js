@@ -13,7 +13,7 @@ import { pripravObrazky, nacitajObrazok } from "./obrazky.js";
 import { platneDpi } from "./jednotky.js";
 import { zobrazBity } from "./zobrazenie.js";
 import {
-  kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony,
+  kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony, obnovInfoKodu,
 } from "./panel.js";
 import {
   ZOOM_1_1, drzZoom, zoomPrisposobit, percentoZoomu, ostryObraz, krokMriezky, sirkaTlace, sirsiNezTlac,
@@ -223,6 +223,7 @@ export function kresliNahlad() {
   if (zoom) zoom.textContent = percentoZoomu(z);
   kresliBoxy($(".boxy", etiketa), s, r, z);
   kresliInfo(s, r, chyba, dpi, pr);
+  obnovInfoKodu();
 }
 
 function kresliMriezku(vrstva, z) {
