@@ -1,10 +1,12 @@
 // The designer in the real window under Xvfb, driven with the keyboard as a user does: a new
 // text element and the typed text reach the template's file within a second; a move made just
 // before the window closes is on disk after it closed; Enter in the delete question presses the
-// focused button; after typing into a field, a click on a box gives the keys to the element.
+// focused button; after typing into a field, a click on a box gives the keys to the element; the
+// grid follows a new label height at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -244,6 +246,92 @@ TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
     okno_test::klavesy(displej, okno, k.klavesy);
     EXPECT_TRUE(pockaj(5s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
   }
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// An empty 100 × 50 mm label with the grid on.
+class MriezkaOkno : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    const nlohmann::json sablona = {{"id", "prazdna"}, {"nazov", "Prázdna"}, {"sirka", 100}, {"vyska", 50},
+                                    {"stlpce", 1}, {"medzeraX", 2}, {"medzeraY", 3},
+                                    {"ukazka", nlohmann::json::object()}, {"prvky", nlohmann::json::array()}};
+    const nlohmann::json nastavenia = {{"jazyk", "sk"}, {"mriezka", true}, {"poslednaSablona", "prazdna"}};
+    fs::create_directories(data / "sablony");
+    std::ofstream(data / "sablony" / "prazdna.json") << sablona.dump(1);
+    std::ofstream(data / "nastavenia.json") << nastavenia.dump(1);
+  }
+
+  struct Etiketa {
+    int hore = -1, dole = -1;     // the label's first and last row on the screen
+    int vlavo = -1, vpravo = -1;  // its first and last column
+    int posledna_ciara = -1;      // the last row the grid draws a line across
+  };
+
+  // The label in the middle column of the canvas area: white or grid blue, never the area's
+  // green-grey; a grid row is one tinted blue across nearly the whole label.
+  static Etiketa etiketa(const Snimka& s, int stlpec) {
+    Etiketa e;
+    auto ako_etiketa = [&](int x, int y) {
+      const std::uint32_t p = s.pixel(x, y);
+      const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+      return r >= 100 && g >= r && b >= g;
+    };
+    for (int y = 190; y < s.vyska - 40; ++y) {
+      if (ako_etiketa(stlpec, y)) {
+        if (e.hore < 0) e.hore = y;
+        e.dole = y;
+      } else if (e.hore >= 0) {
+        break;
+      }
+    }
+    if (e.hore < 0) return e;
+    e.vlavo = e.vpravo = stlpec;
+    while (e.vlavo > 0 && ako_etiketa(e.vlavo - 1, e.hore + 1)) --e.vlavo;
+    while (e.vpravo < s.sirka - 1 && ako_etiketa(e.vpravo + 1, e.hore + 1)) ++e.vpravo;
+    for (int y = e.hore; y <= e.dole; ++y) {
+      int modre = 0;
+      for (int x = e.vlavo; x <= e.vpravo; ++x) {
+        const std::uint32_t p = s.pixel(x, y);
+        modre += static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16) + 12;
+      }
+      if (modre * 10 > (e.vpravo - e.vlavo + 1) * 8) e.posledna_ciara = y;
+    }
+    return e;
+  }
+};
+
+// WebKitGTK kept the grid at the old height when only the label grew: after typing 60 mm the
+// grid's last line must lie within 2 mm of the label's bottom edge, as it does at 50 mm.
+TEST_F(MriezkaOkno, MriezkaSledujeNovuVyskuHned) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
+  const auto [sirka, vyska] = rozmer_okna(displej, okno);
+  ASSERT_GT(sirka, 0);
+  // The canvas area is the middle column, between 262 px on the left and 352 px on the right.
+  const int stlpec = (262 + sirka - 352) / 2;
+  auto skontroluj = [&](double mm) {
+    Etiketa e;
+    const bool ok = pockaj(5s, [&] {
+      e = etiketa(odfot_okno(displej, okno), stlpec);
+      if (e.hore < 0 || e.posledna_ciara < 0) return false;
+      // The label shows its new proportions (100 mm wide), and the grid reaches its bottom.
+      const double px_na_mm = (e.vpravo - e.vlavo + 1) / 100.0;
+      return std::abs((e.dole - e.hore + 1) / px_na_mm - mm) < 1.5 && e.dole - e.posledna_ciara <= 2 * px_na_mm;
+    });
+    EXPECT_TRUE(ok) << mm << " mm: label rows " << e.hore << "–" << e.dole << ", columns " << e.vlavo << "–" << e.vpravo
+                    << ", last grid line at " << e.posledna_ciara;
+  };
+  skontroluj(50);
+  // From the page's start: 3 tabs, 2 appearance and 2 language buttons, "+ Nová", the entry's 3
+  // buttons, 5 add buttons, undo and redo, 4 zoom buttons, 2 check boxes, then the label panel's
+  // name, size list, width and height.
+  okno_test::klavesy(displej, okno, tab(3 + 2 + 2 + 1 + 3 + 5 + 2 + 4 + 2 + 4));
+  okno_test::klavesy(displej, okno, {"ctrl+a"});
+  napis(displej, okno, "60");
+  skontroluj(60);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 

@@ -192,10 +192,13 @@ export function kresliNahlad() {
   etiketa.style.position = "relative";
   etiketa.style.width = `${sirka}px`;
   etiketa.style.height = `${vyska}px`;
+  // Each layer is sized in pixels like the label: WebKitGTK does not lay a layer sized in percent
+  // out again when only the label's size changes, and the grid kept the old height.
   for (const vrstva of etiketa.children) {
     vrstva.style.position = "absolute";
     vrstva.style.left = vrstva.style.top = "0";
-    vrstva.style.width = vrstva.style.height = "100%";
+    vrstva.style.width = `${sirka}px`;
+    vrstva.style.height = `${vyska}px`;
   }
 
   const ostry = ostryObraz(z, dpi);
@@ -206,8 +209,8 @@ export function kresliNahlad() {
     if (!zmestiSaNahlad(r.sirkaPx, r.vyskaPx)) throw velkaEtiketa(r.sirkaPx, r.vyskaPx, dpi);
     const d = zobrazBity(platno, r.bity, r.sirkaPx, r.vyskaPx, sirka, vyska, ostry);
     // A shrunk copy is shown one pixel per device pixel, so the engine resamples nothing.
-    platno.style.width = d.zmensene ? `${d.sirkaCss}px` : "100%";
-    platno.style.height = d.zmensene ? `${d.vyskaCss}px` : "100%";
+    platno.style.width = d.zmensene ? `${d.sirkaCss}px` : `${sirka}px`;
+    platno.style.height = d.zmensene ? `${d.vyskaCss}px` : `${vyska}px`;
     platno.hidden = false;
   } catch (e) {
     // A label no surface can hold: the badge says so, and nothing is drawn.
