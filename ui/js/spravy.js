@@ -99,7 +99,7 @@ export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, pr
 
 /**
  * A yes/no question: true, false, or null when dismissed. The focus starts on no, so Enter
- * right away answers no; yes is the default once the focus is on no button.
+ * right away answers no; with the focus on neither button Enter answers yes.
  */
 export function otazka(nadpis, text, { anoText, nieText, nebezpecne = false } = {}) {
   return dialog({
