@@ -292,6 +292,8 @@ class Beh {
 
     const Oblast panel{a.width - 370, 100, 330, 380};  // inside the side panel: profile, summary, print button
     auto posledny = pozri(panel);
+    // From "Zrušiť", where the dialog's focus starts, to "Pridať do dávky", which Enter presses.
+    klavesy({"Tab", "Tab"});
     const auto t1 = Hodiny::now();
     klavesy({"Return"});
     auto zmena = t1;

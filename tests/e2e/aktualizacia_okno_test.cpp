@@ -3,7 +3,7 @@
 // aktualizacie.json at a loopback HTTPS server with this run's certificate
 // and minisign key. 20 s after start the page's background check finds,
 // downloads and verifies the newer release and the update button appears
-// right of the version pill; a click on it and Enter on the question install
+// right of the version pill; a click on it and yes to the question install
 // the release in place of the executable, and the same process comes back up
 // as the new version (nova_verzia, whose window is titled with its version).
 // With the real program as the release, its window and page come back after
@@ -16,8 +16,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -119,13 +121,13 @@ class AktualizaciaVOkne : public testing::Test {
     xvfb.reset();
   }
 
-  // Release 0.3.0 of `balik`, signed with `podpisal`.
-  void vydaj(const PodpisyTestu::Kluc& podpisal) {
-    server->nastav(DOTAZ, {.telo = nlohmann::json{{"verzia", "0.3.0"},
+  // Release `verzia` (0.3.0 unless told) of `balik`, signed with `podpisal`.
+  void vydaj(const PodpisyTestu::Kluc& podpisal, const std::string& verzia = "0.3.0") {
+    server->nastav(DOTAZ, {.telo = nlohmann::json{{"verzia", verzia},
                                                   {"ciel", CIEL},
                                                   {"adresa", server->adresa() + BALIK},
                                                   {"velkost", nova.size()},
-                                                  {"podpis", podpisy.podpis(podpisal, nova, "verzia=0.3.0 ciel=" + CIEL)}}
+                                                  {"podpis", podpisy.podpis(podpisal, nova, "verzia=" + verzia + " ciel=" + CIEL)}}
                                        .dump()});
     server->nastav(BALIK, {.telo = nova});
     server->spusti(10, 150s);
@@ -219,9 +221,11 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
       << "the question did not close or the button went";
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
 
-  // Asked again, Enter says yes: the update still prepared in memory is
-  // installed, and the new version's window comes up in the same process.
+  // Asked again, Tab from "No" (where the focus starts) and Enter say yes: the
+  // update still prepared in memory is installed, and the new version's window
+  // comes up in the same process.
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question the second time";
+  ASSERT_TRUE(stlac(okno, "Tab"));
   ASSERT_TRUE(stlac(okno, "Return"));
   std::string nove_okno;
   ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = okno_s_titulom(displej, "Drumvesta 0.3.0")).empty(); }))
@@ -253,6 +257,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   const auto tlacidlo = pockaj_na_tlacidlo(okno);
   ASSERT_TRUE(tlacidlo) << chyby();
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo));
+  ASSERT_TRUE(stlac(okno, "Tab"));
   ASSERT_TRUE(stlac(okno, "Return"));
 
   const pid_t pid = program->pid();
@@ -284,6 +289,83 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
+  EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();
+}
+
+// The top bar along the row through the update button's middle (classic look: a white bar on
+// the page's grey-green): the white run right after the button's colour (#E4EEFA) ends, and the
+// white run at the bar's right end, after which nothing of the bar's parts (a switch's track
+// #E6EEEA, a pressed dark button) may show. A part running under or over another leaves no
+// white there: the tabs' track follows the button at once, or the switches spill past the bar.
+struct RiadokListy {
+  int koniec_tlacidla = -1, biela_za_tlacidlom = 0, biela_na_konci = 0;
+  bool cela_lista = false;  // the bar ends inside the shot and nothing of it shows beyond
+};
+RiadokListy riadok_listy(const Snimka& s, int y) {
+  RiadokListy r;
+  int posledna_biela = -1;
+  for (int x = 0; x < s.sirka; ++x) {
+    if (s.pixel(x, y) == 0xE4EEFA) r.koniec_tlacidla = x;
+    if (s.pixel(x, y) == 0xFFFFFF) posledna_biela = x;
+  }
+  // The button's rounded end may leave a pixel or two of blended colour before the white.
+  int x = r.koniec_tlacidla + 1;
+  for (int i = 0; i < 2 && x < s.sirka && s.pixel(x, y) != 0xFFFFFF; ++i) ++x;
+  for (; x < s.sirka && s.pixel(x, y) == 0xFFFFFF; ++x) ++r.biela_za_tlacidlom;
+  for (int i = posledna_biela; i >= 0 && s.pixel(i, y) == 0xFFFFFF; --i) ++r.biela_na_konci;
+  r.cela_lista = posledna_biela >= 0 && posledna_biela < s.sirka - 1;
+  for (int i = posledna_biela + 1; i < s.sirka; ++i) {
+    const std::uint32_t p = s.pixel(i, y);
+    if (p == 0xE6EEEA || (p >> 16) < 100) r.cela_lista = false;
+  }
+  return r;
+}
+
+// A long version in the button: from the window's minimum width up, in both languages, the
+// button ends before the tabs and the switches end inside the bar (the button used to run
+// under the tabs below about 1,175 px).
+TEST_F(AktualizaciaVOkne, HornaListaBezPrekrytiaOdNajmensejSirky) {
+  vydaj(kluc, "100.200.3000");
+  const std::string okno = spusti_kopiu();
+  ASSERT_FALSE(okno.empty()) << chyby();
+  ASSERT_TRUE(pockaj_na_tlacidlo(okno)) << chyby();
+  ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowmove", "--sync", okno, "0", "0"}, displej).kod, 0);
+  // The page opens in English here; from its start Tab reaches the update button, the 3 tabs,
+  // the 2 appearance buttons, then "SK".
+  std::map<std::string, int> koniec_pri_1380;
+  for (const std::string jazyk : {"en", "sk"}) {
+    if (jazyk == "sk") {
+      ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "--delay", "40", "Tab", "Tab", "Tab",
+                         "Tab", "Tab", "Tab", "Tab", "space"},
+                        displej).kod,
+                0);
+      // Switched once the (longer) Slovak caption shows.
+      EXPECT_TRUE(pockaj(10s, [&] {
+        const Snimka s = odfot_okno(displej, okno);
+        const auto tlacidlo = tlacidlo_aktualizacie(s);
+        return tlacidlo && riadok_listy(s, (tlacidlo->y0 + tlacidlo->y1) / 2).koniec_tlacidla > koniec_pri_1380["en"] + 20;
+      })) << "the language did not switch";
+    }
+    for (const int sirka : {1100, 1180, 1181, 1380}) {
+      SCOPED_TRACE(jazyk + " " + std::to_string(sirka));
+      ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowsize", "--sync", okno, std::to_string(sirka), "880"}, displej).kod, 0);
+      // The pointer away from the bar: no hover changes its colours.
+      nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, "600", "600"}, displej);
+      RiadokListy r;
+      const bool ok = pockaj(10s, [&] {
+        const Snimka s = odfot_okno(displej, okno);
+        const auto tlacidlo = s.sirka == sirka ? tlacidlo_aktualizacie(s) : std::nullopt;
+        if (!tlacidlo) return false;
+        r = riadok_listy(s, (tlacidlo->y0 + tlacidlo->y1) / 2);
+        return r.cela_lista && r.biela_za_tlacidlom >= 6 && r.biela_na_konci >= 6;
+      });
+      EXPECT_TRUE(ok) << "button ends at x " << r.koniec_tlacidla << (r.cela_lista ? "" : ", the bar is not whole in the shot")
+                      << ", white before the tabs " << r.biela_za_tlacidlom
+                      << " px, white after the switches " << r.biela_na_konci << " px\n" << chyby();
+      if (sirka == 1380) koniec_pri_1380[jazyk] = r.koniec_tlacidla;
+    }
+  }
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
   EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();
 }
 

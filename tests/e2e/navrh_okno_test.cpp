@@ -1,12 +1,20 @@
 // The designer in the real window under Xvfb, driven with the keyboard as a user does: a new
 // text element and the typed text reach the template's file within a second; a move made just
-// before the window closes is on disk after it closed.
+// before the window closes is on disk after it closed; Enter in the delete question presses the
+// focused button; after typing into a field, a click on a box gives the keys to the element; the
+// grid follows a new label height at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -114,6 +122,217 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
   // The new element's members come in order: id, x 3 → 8 after the move.
   const auto zaciatok = ulozene.rfind("\"id\"", novy);
   EXPECT_NE(ulozene.substr(zaciatok, novy - zaciatok).find("\"x\": 8,"), std::string::npos) << ulozene.substr(zaciatok, novy - zaciatok);
+}
+
+// The question before deleting a template opens with the focus on "No": Enter presses it and
+// the template stays. Tab to yes and Enter delete the other template; once its file is in the
+// bin, whatever the first answer did has long reached the disk.
+TEST_F(NavrhOkno, EnterVOtazkePredZmazanimStlaciTlacidloSFokusom) {
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
+  const fs::path stitok = subor_sablony("Štítok 50×30");
+  ASSERT_FALSE(stitok.empty());
+  const fs::path kos = data / "kos";
+
+  // From the page's start: 3 tabs, 2 appearance and 2 language buttons, "+ New", then each
+  // entry's pick, duplicate and delete buttons ("Štítok 50×30" sorts first).
+  constexpr int TAB_NA_ZMAZ_PRVEJ = 3 + 2 + 2 + 1 + 3;
+  tab(TAB_NA_ZMAZ_PRVEJ);
+  klavesy({"space", "Return"});
+  // The dialog gone, the focus starts again at the page's start.
+  tab(TAB_NA_ZMAZ_PRVEJ + 3);
+  klavesy({"space", "Tab", "Return"});
+  EXPECT_TRUE(pockaj(5s, [&] { return fs::exists(kos / tlacenka.filename()); })) << "Tab and Enter did not delete\n" << chyby();
+  EXPECT_FALSE(fs::exists(tlacenka));
+  EXPECT_TRUE(fs::exists(stitok)) << "Enter on No deleted the template";
+  EXPECT_FALSE(fs::exists(kos / stitok.filename()));
+
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// A label of two big black texts, A above B, with the grid off: their ink is the only neutral
+// dark grey of the window, so a screenshot finds them.
+class DvaTextyOkno : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    auto text = [](const char* id, double y, const char* obsah) {
+      return nlohmann::json{{"id", id}, {"typ", "text"}, {"x", 5}, {"y", y}, {"w", 60}, {"pismo", "Arial"},
+                            {"velkost", 36}, {"tucne", true}, {"kurziva", false}, {"zarovnanie", "vlavo"},
+                            {"riadkovanie", 1.15}, {"zmestit", false}, {"text", obsah}};
+    };
+    const nlohmann::json sablona = {{"id", "dva"}, {"nazov", "Dva texty"}, {"sirka", 100}, {"vyska", 50},
+                                    {"stlpce", 1}, {"medzeraX", 2}, {"medzeraY", 3}, {"ukazka", nlohmann::json::object()},
+                                    {"prvky", {text("a", 5, "AAAA"), text("b", 28, "BBBB")}}};
+    const nlohmann::json nastavenia = {
+        {"jazyk", "sk"}, {"mriezka", false}, {"aktivnyProfil", "p"}, {"poslednaSablona", "dva"},
+        {"profily", {{{"id", "p"}, {"nazov", "Ovládač"}, {"tlaciaren", ""}, {"dpi", 203}, {"maxSirka", 104},
+                      {"jazyk", "ovladac"}}}}};
+    fs::create_directories(data / "sablony");
+    std::ofstream(data / "sablony" / "dva.json") << sablona.dump(1);
+    std::ofstream(data / "nastavenia.json") << nastavenia.dump(1);
+  }
+
+  // The centres of the ink's bands from top to bottom, left of the panel and below the toolbar.
+  static std::vector<std::pair<int, int>> stredy_atramentu(const Snimka& s) {
+    std::vector<std::pair<int, int>> stredy;
+    int zaciatok = -1, x0 = s.sirka, x1 = -1;
+    for (int y = 190; y < s.vyska - 60; ++y) {
+      bool riadok = false;
+      for (int x = 280; x < std::min(s.sirka - 380, s.sirka); ++x) {
+        const std::uint32_t p = s.pixel(x, y);
+        const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+        if (r == g && g == b && r < 128) {
+          riadok = true;
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x);
+        }
+      }
+      if (riadok && zaciatok < 0) zaciatok = y;
+      if (!riadok && zaciatok >= 0) {
+        stredy.push_back({(x0 + x1) / 2, (zaciatok + y) / 2});
+        zaciatok = -1, x0 = s.sirka, x1 = -1;
+      }
+    }
+    return stredy;
+  }
+
+  // The saved template's elements as id → text and x; empty until the file reads.
+  std::vector<std::tuple<std::string, std::string, double>> prvky() const {
+    std::vector<std::tuple<std::string, std::string, double>> v;
+    const auto j = nlohmann::json::parse(precitaj(data / "sablony" / "dva.json"), nullptr, false);
+    if (!j.is_object() || !j.contains("prvky")) return v;
+    for (const auto& p : j["prvky"]) v.emplace_back(p.value("id", ""), p.value("text", ""), p.value("x", 0.0));
+    return v;
+  }
+};
+
+using Prvky = std::vector<std::tuple<std::string, std::string, double>>;
+
+// After typing into A's text, a click on B's box selects B and takes the focus out of the panel:
+// Delete deletes B (it used to delete B's first letter, the focus having moved into B's text),
+// one Ctrl+Z brings B back and leaves the typing; an arrow moves B.
+TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
+  std::vector<std::pair<int, int>> stredy;
+  ASSERT_TRUE(pockaj(15s, [&] { return (stredy = stredy_atramentu(odfot_okno(displej, okno))).size() == 2; }))
+      << stredy.size() << " bands of ink\n" << chyby();
+  const auto [ax, ay] = stredy[0];
+  const auto [bx, by] = stredy[1];
+
+  // Each step: type into A's text at the caret's start, click B's box, press the keys; then
+  // the file as it must end up.
+  const struct {
+    const char* pismeno;
+    std::vector<std::string> klavesy;
+    Prvky potom;
+  } kroky[] = {
+      {"X", {"Delete"}, {{"a", "XAAAA", 5}}},
+      {"", {"ctrl+z"}, {{"a", "XAAAA", 5}, {"b", "BBBB", 5}}},
+      {"Y", {"Right"}, {{"a", "YXAAAA", 5}, {"b", "BBBB", 5.5}}},
+  };
+  for (const auto& k : kroky) {
+    SCOPED_TRACE(k.klavesy[0]);
+    if (*k.pismeno) {
+      // A click on A's box puts the keyboard's starting point there: the panel's back button,
+      // X, Y, the width, then the text.
+      klikni(displej, okno, ax, ay);
+      okno_test::klavesy(displej, okno, tab(5));
+      napis(displej, okno, k.pismeno);
+      klikni(displej, okno, bx, by);
+    }
+    okno_test::klavesy(displej, okno, k.klavesy);
+    EXPECT_TRUE(pockaj(5s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
+  }
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// An empty 100 × 50 mm label with the grid on.
+class MriezkaOkno : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    const nlohmann::json sablona = {{"id", "prazdna"}, {"nazov", "Prázdna"}, {"sirka", 100}, {"vyska", 50},
+                                    {"stlpce", 1}, {"medzeraX", 2}, {"medzeraY", 3},
+                                    {"ukazka", nlohmann::json::object()}, {"prvky", nlohmann::json::array()}};
+    const nlohmann::json nastavenia = {{"jazyk", "sk"}, {"mriezka", true}, {"poslednaSablona", "prazdna"}};
+    fs::create_directories(data / "sablony");
+    std::ofstream(data / "sablony" / "prazdna.json") << sablona.dump(1);
+    std::ofstream(data / "nastavenia.json") << nastavenia.dump(1);
+  }
+
+  struct Etiketa {
+    int hore = -1, dole = -1;     // the label's first and last row on the screen
+    int vlavo = -1, vpravo = -1;  // its first and last column
+    int posledna_ciara = -1;      // the last row the grid draws a line across
+  };
+
+  // The label in the middle column of the canvas area: white or grid blue, never the area's
+  // green-grey; a grid row is one tinted blue across nearly the whole label.
+  static Etiketa etiketa(const Snimka& s, int stlpec) {
+    Etiketa e;
+    auto ako_etiketa = [&](int x, int y) {
+      const std::uint32_t p = s.pixel(x, y);
+      const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+      return r >= 100 && g >= r && b >= g;
+    };
+    for (int y = 190; y < s.vyska - 40; ++y) {
+      if (ako_etiketa(stlpec, y)) {
+        if (e.hore < 0) e.hore = y;
+        e.dole = y;
+      } else if (e.hore >= 0) {
+        break;
+      }
+    }
+    if (e.hore < 0) return e;
+    e.vlavo = e.vpravo = stlpec;
+    while (e.vlavo > 0 && ako_etiketa(e.vlavo - 1, e.hore + 1)) --e.vlavo;
+    while (e.vpravo < s.sirka - 1 && ako_etiketa(e.vpravo + 1, e.hore + 1)) ++e.vpravo;
+    for (int y = e.hore; y <= e.dole; ++y) {
+      int modre = 0;
+      for (int x = e.vlavo; x <= e.vpravo; ++x) {
+        const std::uint32_t p = s.pixel(x, y);
+        modre += static_cast<int>(p & 0xFF) > static_cast<int>(p >> 16) + 12;
+      }
+      if (modre * 10 > (e.vpravo - e.vlavo + 1) * 8) e.posledna_ciara = y;
+    }
+    return e;
+  }
+};
+
+// WebKitGTK kept the grid at the old height when only the label grew: after typing 60 mm the
+// grid's last line must lie within 2 mm of the label's bottom edge, as it does at 50 mm.
+TEST_F(MriezkaOkno, MriezkaSledujeNovuVyskuHned) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
+  const auto [sirka, vyska] = rozmer_okna(displej, okno);
+  ASSERT_GT(sirka, 0);
+  // The canvas area is the middle column, between 262 px on the left and 352 px on the right.
+  const int stlpec = (262 + sirka - 352) / 2;
+  auto skontroluj = [&](double mm) {
+    Etiketa e;
+    const bool ok = pockaj(5s, [&] {
+      e = etiketa(odfot_okno(displej, okno), stlpec);
+      if (e.hore < 0 || e.posledna_ciara < 0) return false;
+      // The label shows its new proportions (100 mm wide), and the grid reaches its bottom.
+      const double px_na_mm = (e.vpravo - e.vlavo + 1) / 100.0;
+      return std::abs((e.dole - e.hore + 1) / px_na_mm - mm) < 1.5 && e.dole - e.posledna_ciara <= 2 * px_na_mm;
+    });
+    EXPECT_TRUE(ok) << mm << " mm: label rows " << e.hore << "–" << e.dole << ", columns " << e.vlavo << "–" << e.vpravo
+                    << ", last grid line at " << e.posledna_ciara;
+  };
+  skontroluj(50);
+  // From the page's start: 3 tabs, 2 appearance and 2 language buttons, "+ Nová", the entry's 3
+  // buttons, 5 add buttons, undo and redo, 4 zoom buttons, 2 check boxes, then the label panel's
+  // name, size list, width and height.
+  okno_test::klavesy(displej, okno, tab(3 + 2 + 2 + 1 + 3 + 5 + 2 + 4 + 2 + 4));
+  okno_test::klavesy(displej, okno, {"ctrl+a"});
+  napis(displej, okno, "60");
+  skontroluj(60);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 }  // namespace

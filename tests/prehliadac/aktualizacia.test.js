@@ -143,6 +143,8 @@ test('install: no sends nothing; yes writes pending saves first, then installs',
     const { page } = await sTlacidlom(t, { aktualizacia_instaluj: { chyba: 'The signature verification failed' } });
     await page.click('[data-jazyk="en"]'); // schedules a settings save 300 ms later
     await page.click('[data-akt]');
+    // Tab from "No", where the question's focus starts, to yes.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'aktualizacia_instaluj'));
     const poradie = (await page.evaluate(() => window.__host.volania.map((v) => (v.prikaz === 'uloz' ? `uloz ${v.args.meno}` : v.prikaz))))
@@ -159,6 +161,8 @@ test('install refused by the page: while printing, and after a failed save', asy
     const { page } = await sTlacidlom(t);
     await page.evaluate(() => { window.__S.tlaciSa = true; });
     await page.click('[data-akt]');
+    // Tab from "No", where the question's focus starts, to yes.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.toast.chyba');
     assert.equal((await volania(page, 'aktualizacia_instaluj')).length, 0);
@@ -168,6 +172,8 @@ test('install refused by the page: while printing, and after a failed save', asy
     const { page } = await sTlacidlom(t, { uloz: { chyba: 'No space left on device (os error 28)' } });
     await page.click('[data-jazyk="en"]');
     await page.click('[data-akt]');
+    // Tab from "No", where the question's focus starts, to yes.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => document.querySelectorAll('.toast.chyba').length >= 2);
     assert.equal((await volania(page, 'aktualizacia_instaluj')).length, 0);

@@ -82,6 +82,9 @@ test('a UTF-8 file holding "\uFFFD" stays UTF-8; adding keeps the batch; markup 
   assert.equal(await page.$$eval('.zavoj img', (i) => i.length), 0);
   assert.equal(await page.$eval('.zavoj .dlg-obsah p', (p) => p.textContent),
     'Riadkov: 1 · spolu kusov: 1 · stĺpce: sablona, <img src=x onerror=window.__zle=1>, __proto__');
+  // From "Zrušiť", where the focus starts, past "Nahradiť dávku" to "Pridať do dávky".
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   await page.waitForSelector('.zavoj', { state: 'detached' });
   const posledny = await page.evaluate(() => JSON.stringify(window.__S.nast.davka.at(-1).premenne));
@@ -101,4 +104,29 @@ test('a UTF-8 file holding "\uFFFD" stays UTF-8; adding keeps the batch; markup 
   assert.equal(await page.evaluate(() => window.__S.nast.davka.length), pred + 1);
   assert.deepEqual(chyby, []);
   await page.close();
+});
+
+test('Enter presses the focused button of the dialog; with none focused it adds', async () => {
+  // [keys after the dialog opened ('blur' takes the focus off its buttons), rows' counts after]
+  const tabulka = [
+    [['Enter'], [10]],
+    [['Tab', 'Enter'], [4]],
+    [['Tab', 'Tab', 'Enter'], [10, 4]],
+    [['blur', 'Enter'], [10, 4]],
+  ];
+  for (const [klavesy, pocty] of tabulka) {
+    const { page, chyby } = await tlacovyPohlad();
+    assert.deepEqual(await page.evaluate(() => window.__S.nast.davka.map((r) => r.pocet)), [10]);
+    await vyber(page, 'a.csv', 'sablona;pocet\nTlačenka;4\n');
+    await page.waitForSelector('.zavoj .dialog');
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Zrušiť');
+    for (const k of klavesy) {
+      if (k === 'blur') await page.evaluate(() => document.activeElement.blur());
+      else await page.keyboard.press(k);
+    }
+    await page.waitForSelector('.zavoj', { state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.__S.nast.davka.map((r) => r.pocet)), pocty, klavesy.join(' '));
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
 });

@@ -74,14 +74,17 @@ describe('notices', () => {
 describe('dialogs', () => {
   // [what is done, expected answer]
   const tabulka = [
-    ['Enter', true],
+    ['Enter', false],
+    ['Tab, Enter', true],
+    ['Enter, no button focused', true],
+    ['Enter on close', null],
     ['Escape', null],
     ['veil', null],
     ['close', null],
     ['no', false],
     ['yes', true],
   ];
-  test('a question: Enter answers yes although the focus is on no; Escape and the veil answer null', async () => {
+  test('a question: Enter presses the focused button (no at first), else answers yes; Escape and the veil answer null', async () => {
     const { page } = await b.start({ host: {} });
     for (const [cin, odpoved] of tabulka) {
       await page.evaluate(async () => {
@@ -93,6 +96,17 @@ describe('dialogs', () => {
       assert.equal(await page.locator('.dlg-obsah p').textContent(), 'Text <i>x</i>');
       assert.equal(await page.locator('#dlg-n').textContent(), 'Nadpis <b>');
       if (cin === 'Enter' || cin === 'Escape') await page.keyboard.press(cin);
+      else if (cin === 'Tab, Enter') {
+        await page.keyboard.press('Tab');
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Áno', cin);
+        await page.keyboard.press('Enter');
+      } else if (cin === 'Enter, no button focused') {
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press('Enter');
+      } else if (cin === 'Enter on close') {
+        await page.focus('.krizik');
+        await page.keyboard.press('Enter');
+      }
       // A click on the veil itself, beside the box (where it lies is the style sheet's matter).
       else if (cin === 'veil') await page.evaluate(() => document.querySelector('.zavoj').click());
       else if (cin === 'close') await page.click('.krizik');
@@ -180,6 +194,55 @@ describe('top bar', () => {
     await page.click('[data-jazyk="en"]');
     assert.equal(await page.locator('[data-tab="tlac"]').textContent(), 'Print');
     assert.equal(await page.evaluate(() => document.documentElement.lang), 'en');
+  });
+});
+
+describe('top bar layout', () => {
+  // The bar's parts as boxes, and whether the update button shows its whole caption.
+  const rozlozenie = (page) => page.evaluate(() => {
+    const box = (sel) => {
+      const r = document.querySelector(sel).getBoundingClientRect();
+      return { l: r.left, r: r.right, t: r.top, b: r.bottom };
+    };
+    const akt = document.querySelector('.znak-akt');
+    const lista = document.querySelector('.lista');
+    const cs = getComputedStyle(lista);
+    return {
+      lista: box('.lista'), vnutro: [parseFloat(cs.paddingLeft), parseFloat(cs.paddingRight)],
+      znacka: box('.znacka'), verzia: box('.verzia'), akt: box('.znak-akt'), taby: box('.taby'), vpravo: box('.vpravo'),
+      cely: akt.scrollWidth <= akt.clientWidth,
+    };
+  });
+
+  test('nothing overlaps from 1,100 px up, in both languages, a long version included', async () => {
+    // [interface language, prepared version, widths at which the caption must show whole]
+    const pripady = [
+      ['sk', '0.3.0', 1100],
+      ['en', '0.3.0', 1100],
+      ['sk', '10.20.300', 1300],
+      ['en', '10.20.300', 1200],
+      ['sk', '100.200.3000-beta.12', Infinity],
+    ];
+    for (const [jazyk, verzia, celyOd] of pripady) {
+      const { page, kontext } = await b.start({ host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk }) } }, kontext: { viewport: { width: 1100, height: 700 } } });
+      await page.evaluate(async (v) => {
+        window.__S.aktualizacia = v;
+        (await import('/js/kostra.js')).kresliKostru();
+      }, verzia);
+      for (let sirka = 1100; sirka <= 1400; sirka += 20) {
+        await page.setViewportSize({ width: sirka, height: 700 });
+        const r = await rozlozenie(page);
+        const kde = `${jazyk} ${verzia} at ${sirka} px: ${JSON.stringify(r)}`;
+        // In order, apart, each within the one before it: nothing runs under anything.
+        assert.ok(r.lista.l + r.vnutro[0] <= r.znacka.l + 0.5, kde);
+        assert.ok(r.verzia.r <= r.akt.l && r.akt.r <= r.znacka.r + 0.5, kde);
+        assert.ok(r.znacka.r + 8 <= r.taby.l && r.taby.r + 8 <= r.vpravo.l, kde);
+        assert.ok(r.vpravo.r <= r.lista.r - r.vnutro[1] + 0.5, kde);
+        assert.ok(r.akt.t >= r.lista.t && r.akt.b <= r.lista.b, kde);
+        if (sirka >= celyOd) assert.ok(r.cely, `${kde}: the caption is cut`);
+      }
+      await kontext.close();
+    }
   });
 });
 

@@ -197,7 +197,13 @@ describe('the form', () => {
     assert.equal(await page.locator('.zavoj footer .tl.nebezpecne').textContent(), 'Áno, zmazať');
     await page.click('.zavoj footer .tl.nie');
     assert.equal(await page.evaluate(() => window.__S.nast.profily.length), 2);
+    // Enter presses "No", where the focus starts; Tab to yes and Enter deletes.
     await page.click('[data-zmazat]');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('.zavoj', { state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__S.nast.profily.length), 2);
+    await page.click('[data-zmazat]');
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     const s = await ulozene(page);
     assert.deepEqual([s.profily.map((p) => p.id), s.aktivnyProfil], [['tl-1'], 'tl-1']);

@@ -374,6 +374,72 @@ test('keys in and outside fields', async () => {
   await page.close();
 });
 
+test('a press on a box after typing in a field takes the focus out of the panel: keys act on the element', async () => {
+  // [box pressed after typing into A's text, key, element ids after, B's x after]
+  const tabulka = [
+    ['B', 'Delete', ['p-t'], undefined],
+    ['B', 'ArrowRight', ['p-t', 'p-2'], 50.5],
+    ['A', 'Delete', ['p-2'], 50],
+    ['A', 'ArrowRight', ['p-t', 'p-2'], 50],
+  ];
+  for (const [ktory, klaves, ids, x] of tabulka) {
+    const nazov = `${ktory} ${klaves}`;
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ text: 'Alfa' }), text({ id: 'p-2', x: 50, text: 'Beta' })] })] });
+    await zoom(page, 6);
+    const a = await box(page, 0);
+    await page.mouse.click(a.x + 3, a.y + 3);
+    await page.click('.panel textarea[data-k="text"]');
+    await page.keyboard.press('End');
+    await page.keyboard.type('X');
+    const b = await box(page, ktory === 'A' ? 0 : 1);
+    await page.mouse.click(b.x + 3, b.y + 3);
+    await snimok(page);
+    assert.equal(await page.evaluate(() => __S.vybrany), ktory === 'A' ? 'p-t' : 'p-2', nazov);
+    assert.equal(await page.evaluate(() => document.activeElement === document.body), true, `${nazov}: the focus left the panel`);
+    await page.keyboard.press(klaves);
+    const stav = () => page.evaluate(() => __S.sablony[0].prvky.map((p) => [p.id, p.text, p.x]));
+    const po = await stav();
+    assert.deepEqual(po.map(([id]) => id), ids, nazov);
+    assert.equal(po.find(([id]) => id === 'p-2')?.[2], x, nazov);
+    assert.equal(po.find(([id]) => id === 'p-2')?.[1] ?? 'Beta', 'Beta', `${nazov}: B's text untouched`);
+    if (ids.includes('p-t')) assert.equal(po.find(([id]) => id === 'p-t')[1], 'AlfaX', nazov);
+    // One undo takes back the key's edit only; the typing stays.
+    await page.keyboard.press('Control+z');
+    assert.deepEqual(await stav(), [['p-t', 'AlfaX', 3], ['p-2', 'Beta', 50]], `${nazov}: undo`);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
+test('a panel redrawn for another record never hands it the focus of a field of the same name', async () => {
+  // Whatever selects another element or the label while a field holds the focus (here the
+  // selection alone changes, as a layer button that takes no focus would do).
+  // [field focused: selector, selection then: element id or null, field that must not get it]
+  const tabulka = [
+    ['.panel textarea[data-k="text"]', 'p-2', 'text'],
+    ['.panel [data-k="x"]', 'p-2', 'x'],
+    ['.polia-ukazky [data-k="x"]', 'p-t', 'x'],
+    ['.panel [data-k="x"]', null, 'x'],
+  ];
+  for (const [pole, vybrany, k] of tabulka) {
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ text: '{x}' }), text({ id: 'p-2', x: 50 })], ukazka: { x: '1' } })] });
+    await page.evaluate((pole) => {
+      __S.vybrany = pole.startsWith('.polia') ? null : 'p-t';
+      P.kresliPanel();
+    }, pole);
+    await page.click(pole);
+    await page.keyboard.type('7');
+    const fokus = await page.evaluate((vybrany) => {
+      __S.vybrany = vybrany;
+      P.kresliPanel();
+      return [document.activeElement === document.body, document.activeElement?.dataset?.k ?? null];
+    }, vybrany);
+    assert.deepEqual(fokus, [true, null], `${pole} → ${vybrany}: ${k}`);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
 test('adding elements of every type: on top, selected, one snapshot each', async () => {
   const { page } = await stranka();
   for (const [i, typ] of ['text', 'datum', 'kod', 'tvar'].entries()) {
@@ -496,6 +562,59 @@ test('bar-code information, the module line and the check-digit correction', asy
   await page.close();
 });
 
+test('the bar-code information follows the size and the resolution at once, the value once committed', async () => {
+  const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [kod()] })] });
+  await zoom(page, 10);
+  await page.evaluate(() => {
+    __S.vybrany = 'p-k';
+    P.kresliPanel();
+  });
+  const info = () => page.evaluate(() => [
+    document.querySelector('.panel .modul')?.textContent ?? document.querySelector('.panel .znak.chyba')?.textContent,
+    document.querySelectorAll('.panel .znak.varovanie').length,
+  ]);
+  assert.deepEqual(await info(), ['Modul 0,25 mm (2 b.) · šírka kódu 25,5 mm', 1]);
+  // [what is done, the information then]
+  const kroky = [
+    ['typing the width 45', async () => {
+      await page.fill('.panel [data-k="w"]', '45');
+      await snimok(page);
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.k), 'w', 'the field keeps the focus');
+    }, ['Modul 0,375 mm (3 b.) · šírka kódu 38,3 mm', 0]],
+    ['dragging the corner back to 37 mm, before the release', async () => {
+      await page.evaluate(() => document.activeElement.blur());
+      const u = await page.locator('.uchyt').boundingBox();
+      await page.mouse.move(u.x + 7, u.y + 7);
+      await page.mouse.down();
+      await page.mouse.move(u.x + 7 - 80, u.y + 7, { steps: 4 });
+      await snimok(page);
+    }, ['Modul 0,25 mm (2 b.) · šírka kódu 25,5 mm', 1]],
+    ['the profile at 300 dpi', async () => {
+      await page.mouse.up();
+      await page.evaluate(() => {
+        __S.nast.profily[0].dpi = 300;
+        N.obnovNahlad();
+      });
+      await snimok(page);
+    }, ['Modul 0,339 mm (4 b.) · šírka kódu 34,5 mm', 0]],
+    ['typing a value', async () => {
+      await page.fill('.panel [data-k="hodnota"]', '123');
+      await snimok(page);
+    }, ['Modul 0,339 mm (4 b.) · šírka kódu 34,5 mm', 0]],
+    ['leaving the value field', async () => {
+      await page.click('.panel h2');
+      await snimok(page);
+    }, ['EAN-13 má 12 číslic (+ kontrolná).', 0]],
+  ];
+  for (const [cin, urob, ocakavane] of kroky) {
+    await urob();
+    assert.deepEqual(await info(), ocakavane, cin);
+  }
+  assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].w), 37);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
 test('number fields: a decimal comma, values past the limits, clearing, a click right after typing', async () => {
   const datum = { id: 'p-d', x: 3, y: 3, pismo: 'Arial', velkost: 10, tucne: true, zarovnanie: 'vlavo', riadkovanie: 1.15, zmestit: true, w: 54, typ: 'datum', predpona: 'Do: ', dni: 7, format: 'DD.MM.YYYY', pripona: '' };
   const { page } = await stranka({ sablony: [sablona({ prvky: [datum] })] });
@@ -520,6 +639,26 @@ test('number fields: a decimal comma, values past the limits, clearing, a click 
   await page.click('.panel h2');
   await page.waitForFunction(() => __S.sablony[0].prvky[0].dni === 10 && !document.querySelector('[data-dni][aria-pressed="true"]'));
   await page.close();
+});
+
+test('bold and italic are named by their texts, as tooltip and accessible name, in both languages', async () => {
+  // [language, bold, italic]
+  for (const [jazyk, tucne, kurziva] of [['sk', 'Tučné', 'Kurzíva'], ['en', 'Bold', 'Italic']]) {
+    const { page, chyby } = await stranka({ sablony: [sablona({ prvky: [text({ tucne: true })] })], nast: { jazyk } });
+    await page.evaluate(() => {
+      __S.vybrany = 'p-t';
+      P.kresliPanel();
+    });
+    for (const [meno, pole, stlacene] of [[tucne, 'tucne', 'true'], [kurziva, 'kurziva', 'false']]) {
+      const tl = page.getByRole('button', { name: meno, exact: true });
+      assert.equal(await tl.count(), 1, `${jazyk} ${meno}`);
+      assert.deepEqual([await tl.getAttribute('title'), await tl.getAttribute('data-prepni'), await tl.getAttribute('aria-pressed')], [meno, pole, stlacene]);
+    }
+    await page.getByRole('button', { name: kurziva, exact: true }).click();
+    assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].kurziva), true);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
 });
 
 test('dates: the format list, the days help, years below 100, escaped formats', async () => {
@@ -751,7 +890,13 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await page.waitForFunction(() => __S.sablony.length === 3);
   assert.equal(await page.evaluate(() => __S.aktivna), 's-b');
   assert.equal(await page.evaluate(() => __S.spat.length), 0);
+  // Enter presses "No", where the question's focus starts; Tab to yes and Enter deletes.
   await page.locator('.zoznam-sablon > li').nth(1).locator('[data-zmaz]').click();
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.zavoj', { state: 'detached' });
+  assert.equal(await page.evaluate(() => __S.sablony.length), 3);
+  await page.locator('.zoznam-sablon > li').nth(1).locator('[data-zmaz]').click();
+  await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
   await page.waitForFunction(() => __S.sablony.length === 2);
   assert.deepEqual(await page.evaluate(() => [__S.aktivna, __S.nast.davka.map((r) => r.sablonaId)]), ['s-b', ['s-b']]);
@@ -760,6 +905,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   // deleting the last ones leaves the empty state and an empty panel
   for (let i = 0; i < 2; i++) {
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction((n) => __S.sablony.length === n, 1 - i);
   }
@@ -776,7 +922,7 @@ test('a refused delete keeps the template and its batch rows while its file is t
       host: { zmazChyba: 'Súbor sa nedá presunúť do koša', zostane },
     });
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
-    await page.keyboard.press('Enter');
+    await page.click('.dialog footer .nebezpecne');
     await page.waitForFunction(() => document.querySelector('.toast.chyba'));
     await page.waitForTimeout(100);
     const stav = await page.evaluate(() => ({ n: __S.sablony.length, davka: __S.nast.davka.length, toasty: [...document.querySelectorAll('.toast')].map((t) => t.textContent) }));

@@ -31,6 +31,12 @@ test("cislo: rounding halves up, both languages, -0 and values that are not fini
     [-0.04, 1, "0", "0"],
     [-1.25, 1, "-1,2", "-1.2"],
     [104.04, 1, "104", "104"],
+    // finite values whose text has an exponent: 1e21 and above, and tiny ones
+    [1e21, 1, "1\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000", "1,000,000,000,000,000,000,000"],
+    [-2.5e22, 2, "-25\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000", "-25,000,000,000,000,000,000,000"],
+    [1e20, 1, "100\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000\u00a0000", "100,000,000,000,000,000,000"],
+    [Number.MAX_VALUE, 1, "179\u00a0769\u00a0313\u00a0486\u00a0231\u00a0570" + "\u00a0000".repeat(97), "179,769,313,486,231,570" + ",000".repeat(97)],
+    [5e-7, 1, "0", "0"],
     [NaN, 1, "", ""],
     [Infinity, 2, "", ""],
     ["x", 1, "", ""],
@@ -45,7 +51,13 @@ test("cislo: rounding halves up, both languages, -0 and values that are not fini
 });
 
 test("zaokruhli has no binary tails", () => {
-  for (const [v, n, o] of [[1.005, 2, 1.01], [0.1 + 0.2, 1, 0.3], [104.05, 1, 104.1], [2.675, 2, 2.68], [-2.5, 0, -2]]) {
+  const tabulka = [
+    [1.005, 2, 1.01], [0.1 + 0.2, 1, 0.3], [104.05, 1, 104.1], [2.675, 2, 2.68], [-2.5, 0, -2],
+    // results whose text has an exponent: large whole values, and a large value at ten decimals
+    [1e21, 1, 1e21], [1e20, 1, 1e20], [123456789012.5, 10, 123456789012.5], [Number.MAX_VALUE, 1, Number.MAX_VALUE],
+    [1.5e-7, 7, 2e-7], [4e-8, 7, 0],
+  ];
+  for (const [v, n, o] of tabulka) {
     assert.equal(zaokruhli(v, n), o, `${v}`);
   }
 });

@@ -65,7 +65,7 @@ const SK = Object.freeze({
 
   "panel.etiketa": "Etiketa",
   "panel.nazov": "Názov",
-  "panel.velkostTabrino": "Veľkosť tabrino",
+  "panel.velkostTabrino": "Veľkosť etikety",
   "panel.vlastna": "Vlastná veľkosť",
   "panel.sirka": "Šírka",
   "panel.vyska": "Výška",
@@ -224,7 +224,7 @@ const SK = Object.freeze({
   "nast.sposob.ovladac": "Cez ovládač tlačiarne (CUPS)",
   "nast.pripravujeSa": "pripravuje sa (v2)",
   "nast.sposob.ovladacPopis": "Odporúčané pre všetky tlačiarne. Etiketa ide ako obrázok v DPI tlačiarne, body 1:1.",
-  "nast.nastavitPapier": "Nastaviť v ovládači veľkosť papiera podľa tabrino",
+  "nast.nastavitPapier": "Nastaviť v ovládači veľkosť papiera podľa veľkosti etikety",
   "nast.rawPopis": "RAW posiela príkazy priamo tlačiarni (bez ovládača). Nový jazyk sa pridá jedným modulom.",
   "nast.appka": "Aplikácia",
   "nast.krokMriezky": "Krok mriežky a prichytávania",

@@ -270,6 +270,8 @@ let odlozene = false;
 // True while a redraw gives the focus back to its field: that is no new focus of the user's, so
 // it takes no snapshot (one would hold what was typed since, and empty the redo stack).
 let vraciaFokus = false;
+// The record the panel shows: the selected element, else the template.
+let zobrazeny = null;
 
 function kresliPoStlaceni() {
   odlozene = true;
@@ -359,13 +361,17 @@ export function kresliPanel() {
   };
   odlozene = false;
   const s = sab();
+  const predtym = zobrazeny;
+  zobrazeny = prvok() ?? s ?? null;
   if (!s) {
     panel.innerHTML = "";
     return;
   }
-  // The field that holds the focus keeps it across the redraw (found again by its name and group).
+  // The field that holds the focus keeps it across the redraw (found again by its name and
+  // group), but only while the panel shows the same record: another element's field of the same
+  // name never inherits it.
   const aktivny = document.activeElement;
-  const k = panel.contains(aktivny) ? aktivny.dataset?.k : undefined;
+  const k = panel.contains(aktivny) && zobrazeny === predtym ? aktivny.dataset?.k : undefined;
   const skupina = (el) => el.closest(".polia-ukazky") != null;
   const vUkazke = k !== undefined && skupina(aktivny);
   let vyber = null;
@@ -399,8 +405,9 @@ const mm = (popis) => `${popis} (mm)`;
 const hodnotaPola = (v) => (v == null ? "" : v);
 const zaskrt = (k, zapnute, popis) =>
   `<label class="zaskrt"><input type="checkbox" data-k="${esc(k)}"${zapnute ? " checked" : ""}>${esc(popis)}</label>`;
-const tlacidlo = (data, popis, stlacene, trieda = "") =>
-  `<button type="button" class="${trieda}" ${data} aria-pressed="${stlacene ? "true" : "false"}">${popis}</button>`;
+// `meno` names a button whose face is only a sign (the bold "B"): its accessible name and tooltip.
+const tlacidlo = (data, popis, stlacene, trieda = "", meno = "") =>
+  `<button type="button" class="${trieda}" ${data}${meno ? ` title="${esc(meno)}" aria-label="${esc(meno)}"` : ""} aria-pressed="${stlacene ? "true" : "false"}">${popis}</button>`;
 
 /** The label panel: name, size, columns, gaps, sample values and the layers list. */
 export function kresliPanelTabrino(panel, s) {
@@ -479,7 +486,7 @@ function poliaTextu(p) {
     .join("");
   return `${pole(t("panel.pismo"), `<select data-k="pismo">${pisma}</select>`)}
 <div class="mriezka2">${pole(`${t("panel.velkost")} (pt)`, num("velkost", hodnotaPola(p.velkost), { min: 3, max: 200, krok: 0.5 }))}
-<div class="pole"><span class="popis">&nbsp;</span><div class="segment">${tlacidlo("data-prepni=\"tucne\"", `<b>B</b>`, p.tucne === true)}${tlacidlo("data-prepni=\"kurziva\"", `<i>I</i>`, p.kurziva === true)}</div></div></div>
+<div class="pole"><span class="popis">&nbsp;</span><div class="segment">${tlacidlo("data-prepni=\"tucne\"", `<b>B</b>`, p.tucne === true, "", t("panel.tucne"))}${tlacidlo("data-prepni=\"kurziva\"", `<i>I</i>`, p.kurziva === true, "", t("panel.kurziva"))}</div></div></div>
 <div class="pole"><span class="popis">${esc(t("panel.zarovnanie"))}</span><div class="segment">${zar}</div></div>
 ${pole(t("panel.riadkovanie"), num("riadkovanie", hodnotaPola(p.riadkovanie), { min: 0.8, max: 3, krok: 0.05 }))}
 ${zaskrt("zmestit", p.zmestit === true, t("panel.zmestit"))}`;
@@ -519,23 +526,49 @@ export function infoKodu(s, p) {
   return { text, modul, maly };
 }
 
+/** The information's markup: the error with its correction, or the check digit and module lines. */
+function pomocKodu(s, p) {
+  const info = infoKodu(s, p);
+  if (info.chyba) {
+    return `<span class="znak chyba">${esc(t(info.chyba.kluc, info.chyba))}</span>${
+      info.navrh ? ` <button type="button" class="tl maly" data-oprav>${esc(t("kod.opravit", { hodnota: info.navrh }))}</button>` : ""
+    }`;
+  }
+  return `<span class="info-kodu">${esc(info.text)}</span><br><span class="modul">${esc(info.modul)}</span>${
+    info.maly ? `<br><span class="znak varovanie">${esc(t("kod.malyModul"))}</span>` : ""
+  }`;
+}
+
+// The bar-code information as shown: the element, its value as last committed (the panel is
+// drawn afresh when the value field is left), and what it was computed from.
+let infoKoduPre = null;
+
+const stavInfaKodu = (s, p, hodnota) =>
+  JSON.stringify([platneDpi(profil()?.dpi), { ...p, hodnota }, ukazkaSablony(s, false)]);
+
+/**
+ * Brings the shown bar-code information up to date with the element's size and type and the
+ * profile's resolution (called with every preview redraw); the value stays the committed one.
+ */
+export function obnovInfoKodu() {
+  const el = document.querySelector(".panel .pomoc-kodu");
+  const s = sab();
+  const p = prvok();
+  if (!el || !s || !p || infoKoduPre?.p !== p) return;
+  const stav = stavInfaKodu(s, p, infoKoduPre.hodnota);
+  if (stav === infoKoduPre.stav) return;
+  infoKoduPre.stav = stav;
+  el.innerHTML = pomocKodu(s, { ...p, hodnota: infoKoduPre.hodnota });
+}
+
 function poliaKodu(s, p) {
   const kod = p.kod || "ean13";
   const typy = [["ean13", "EAN-13"], ["ean8", "EAN-8"], ["code128", "Code 128"]]
     .map(([v, n]) => `<option value="${v}"${v === kod ? " selected" : ""}>${n}</option>`)
     .join("");
   const ean = kod === "ean13" || kod === "ean8";
-  const info = infoKodu(s, p);
-  let pomoc;
-  if (info.chyba) {
-    pomoc = `<span class="znak chyba">${esc(t(info.chyba.kluc, info.chyba))}</span>${
-      info.navrh ? ` <button type="button" class="tl maly" data-oprav>${esc(t("kod.opravit", { hodnota: info.navrh }))}</button>` : ""
-    }`;
-  } else {
-    pomoc = `<span class="info-kodu">${esc(info.text)}</span><br><span class="modul">${esc(info.modul)}</span>${
-      info.maly ? `<br><span class="znak varovanie">${esc(t("kod.malyModul"))}</span>` : ""
-    }`;
-  }
+  infoKoduPre = { p, hodnota: p.hodnota, stav: stavInfaKodu(s, p, p.hodnota) };
+  const pomoc = `<span class="pomoc-kodu">${pomocKodu(s, p)}</span>`;
   return `${pole(t("panel.typKodu"), `<select data-k="kod">${typy}</select>`)}
 ${pole(t("panel.hodnota"), `<input type="text" data-k="hodnota" inputmode="${ean ? "numeric" : "text"}" spellcheck="false" value="${esc(p.hodnota ?? "")}">`, pomoc)}
 ${zaskrt("textPod", p.textPod !== false, t("panel.textPod"))}
@@ -602,7 +635,9 @@ ${typove}
   klik("[data-duplikuj-prvok]", duplikujPrvok);
   klik("[data-odstran]", zmazPrvok);
   klik("[data-vyber-obrazok]", () => document.getElementById("subor-obrazok")?.click());
-  klik("[data-oprav]", () => {
+  // The correction button comes and goes with the information: one listener on its frame.
+  panel.querySelector(".pomoc-kodu")?.addEventListener("click", (e) => {
+    if (!e.target.closest("[data-oprav]")) return;
     // The value as it stands now, rendered alone again: its suggestion, written as a literal.
     const navrhnute = infoKodu(s, p).navrh;
     if (navrhnute != null) zmenaPanelu(() => (p.hodnota = navrhnute));

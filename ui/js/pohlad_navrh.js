@@ -13,7 +13,7 @@ import { pripravObrazky, nacitajObrazok } from "./obrazky.js";
 import { platneDpi } from "./jednotky.js";
 import { zobrazBity } from "./zobrazenie.js";
 import {
-  kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony,
+  kresliPanel, zmazPrvok, novaSablona, duplikujSablonu, zmazSablonu, zoznamSablon, ukazkaSablony, obnovInfoKodu,
 } from "./panel.js";
 import {
   ZOOM_1_1, drzZoom, zoomPrisposobit, percentoZoomu, ostryObraz, krokMriezky, sirkaTlace, sirsiNezTlac,
@@ -192,10 +192,13 @@ export function kresliNahlad() {
   etiketa.style.position = "relative";
   etiketa.style.width = `${sirka}px`;
   etiketa.style.height = `${vyska}px`;
+  // Each layer is sized in pixels like the label: WebKitGTK does not lay a layer sized in percent
+  // out again when only the label's size changes, and the grid kept the old height.
   for (const vrstva of etiketa.children) {
     vrstva.style.position = "absolute";
     vrstva.style.left = vrstva.style.top = "0";
-    vrstva.style.width = vrstva.style.height = "100%";
+    vrstva.style.width = `${sirka}px`;
+    vrstva.style.height = `${vyska}px`;
   }
 
   const ostry = ostryObraz(z, dpi);
@@ -206,8 +209,8 @@ export function kresliNahlad() {
     if (!zmestiSaNahlad(r.sirkaPx, r.vyskaPx)) throw velkaEtiketa(r.sirkaPx, r.vyskaPx, dpi);
     const d = zobrazBity(platno, r.bity, r.sirkaPx, r.vyskaPx, sirka, vyska, ostry);
     // A shrunk copy is shown one pixel per device pixel, so the engine resamples nothing.
-    platno.style.width = d.zmensene ? `${d.sirkaCss}px` : "100%";
-    platno.style.height = d.zmensene ? `${d.vyskaCss}px` : "100%";
+    platno.style.width = d.zmensene ? `${d.sirkaCss}px` : `${sirka}px`;
+    platno.style.height = d.zmensene ? `${d.vyskaCss}px` : `${vyska}px`;
     platno.hidden = false;
   } catch (e) {
     // A label no surface can hold: the badge says so, and nothing is drawn.
@@ -223,6 +226,7 @@ export function kresliNahlad() {
   if (zoom) zoom.textContent = percentoZoomu(z);
   kresliBoxy($(".boxy", etiketa), s, r, z);
   kresliInfo(s, r, chyba, dpi, pr);
+  obnovInfoKodu();
 }
 
 function kresliMriezku(vrstva, z) {
@@ -304,6 +308,11 @@ let tah = null;
 function napojPlatno(obsah) {
   const obal = obsah.querySelector(".platno-obal");
   obal.addEventListener("pointerdown", (e) => {
+    // A press on the label takes the focus out of any field, as a press on any surface does (the
+    // box's press prevents that by itself, to start a drag): Delete and the arrows then act on
+    // the element, and no redraw gives a field the focus back.
+    const fokus = document.activeElement;
+    if (fokus && fokus !== document.body) fokus.blur();
     if (e.target.closest(".box")) {
       zacniTahat(e);
       return;

@@ -42,11 +42,14 @@ export function cislo(x, n = 1) {
 export function zaokruhli(v, n = 1) {
   if (!Number.isFinite(v)) return v;
   // Shifting the exponent in the text avoids the tail of v × 10ⁿ (1.005 × 100 = 100.49999…).
-  const posunute = Number(`${rozlozExponent(v, n)}`);
-  return Number(`${Math.floor(posunute + 0.5)}e-${n}`);
+  const posunute = Number(posunExponent(v, n));
+  // Beyond 2⁵² every double is whole: nothing is left to round (and 1e21 writes as "1e+21").
+  if (!(Math.abs(posunute) < 2 ** 52)) return v;
+  return Number(posunExponent(Math.floor(posunute + 0.5), -n));
 }
 
-function rozlozExponent(v, n) {
+/** The decimal text of `v` × 10ⁿ, written by moving the exponent of v's shortest text. */
+function posunExponent(v, n) {
   const [mantisa, exponent = "0"] = String(v).split("e");
   return `${mantisa}e${Number(exponent) + n}`;
 }

@@ -69,9 +69,18 @@ export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, pr
       if (e.key === "Escape") {
         e.preventDefault();
         koniec(null);
-      } else if (e.key === "Enter" && !(e.target instanceof HTMLTextAreaElement) && predvolene) {
-        e.preventDefault();
-        koniec(predvolene.hodnota);
+      } else if (e.key === "Enter" && !(e.target instanceof HTMLTextAreaElement)) {
+        // A focused button of a dialog is pressed (this one's here, another's by its own
+        // listener); with the focus anywhere else the default button answers.
+        const tlacidlo = e.target instanceof Element ? e.target.closest(".zavoj button") : null;
+        if (tlacidlo) {
+          if (!box.contains(tlacidlo)) return;
+          e.preventDefault();
+          tlacidlo.click();
+        } else if (predvolene) {
+          e.preventDefault();
+          koniec(predvolene.hodnota);
+        }
       }
     }
     zavoj.addEventListener("click", (e) => {
@@ -89,7 +98,10 @@ export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, pr
   });
 }
 
-/** A yes/no question: true, false, or null when dismissed. Focus starts on no; Enter says yes. */
+/**
+ * A yes/no question: true, false, or null when dismissed. The focus starts on no, so Enter
+ * right away answers no; with the focus on neither button Enter answers yes.
+ */
 export function otazka(nadpis, text, { anoText, nieText, nebezpecne = false } = {}) {
   return dialog({
     nadpis,
