@@ -304,7 +304,7 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
     {.nazov = "odloz nastavenia skopiruje bajty cele a subor necha",
      .pred = {subor("data/nastavenia.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]")},
      .prikaz = [](const fs::path& d) { return opis(odloz_nastavenia(d)) + " " + docasne(d); },
-     .vysledok = "nastavenia.poskodene.json ",
+     .vysledok = R"("nastavenia.poskodene.json" )",
      .po = {subor("data/nastavenia.poskodene.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]"),
             subor("data/nastavenia.json", "{\"profily\": [{\"nazov\": \"Sklad \xE9\"}]")}},
     {.nazov = "odloz nastavenia nikdy neprepise staru kopiu",
@@ -312,10 +312,12 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
               subor("data/nastavenia.poskodene (2).json", "druhe"), subor("data/nastavenia.poskodene (4).json", "")},
      .prikaz =
          [](const fs::path& d) {
+           // One after another: the operands of + are not sequenced.
            const std::string a = opis(odloz_nastavenia(d));
-           return a + "|" + opis(odloz_nastavenia(d)) + "|" + opis(odloz_nastavenia(d));
+           const std::string b = opis(odloz_nastavenia(d));
+           return a + "|" + b + "|" + opis(odloz_nastavenia(d));
          },
-     .vysledok = "nastavenia.poskodene (3).json|nastavenia.poskodene (5).json|nastavenia.poskodene (6).json",
+     .vysledok = R"("nastavenia.poskodene (3).json"|"nastavenia.poskodene (5).json"|"nastavenia.poskodene (6).json")",
      .po = {subor("data/nastavenia.poskodene.json", "prve"), subor("data/nastavenia.poskodene (2).json", "druhe"),
             subor("data/nastavenia.poskodene (3).json", "tretie"), subor("data/nastavenia.poskodene (4).json", ""),
             subor("data/nastavenia.poskodene (5).json", "tretie"), subor("data/nastavenia.poskodene (6).json", "tretie")}},
@@ -611,7 +613,7 @@ TEST(UlozNaDisk, PlnyDisk) {
   EXPECT_EQ(docasne(koren), "");
   EXPECT_FALSE(fs::exists(koren / "nastavenia.poskodene.json"));
   fs::remove(koren / "vypln");
-  EXPECT_EQ(opis(odloz_nastavenia(koren)), "nastavenia.poskodene.json");
+  EXPECT_EQ(opis(odloz_nastavenia(koren)), R"("nastavenia.poskodene.json")");
   EXPECT_EQ(precitaj(koren / "nastavenia.poskodene.json"), std::string(100 * 1024, 'y'));
   ::umount2(koren.c_str(), MNT_DETACH);
   fs::remove_all(koren);
