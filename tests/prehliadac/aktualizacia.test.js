@@ -76,9 +76,11 @@ test('the checks and what the top bar shows for each answer', async (t) => {
   for (const p of pripady) {
     await t.test(p.nazov, async (t) => {
       const { page, chyby } = await spusti(t, p.odpovede);
-      await page.clock.runFor(19 * SEKUNDA);
+      // The clock follows the wall clock from start-up on, so a loaded machine may have spent a
+      // second of it already: 18 s leaves that margin.
+      await page.clock.runFor(18 * SEKUNDA);
       assert.equal((await volania(page, 'aktualizacia_skontroluj')).length, 0, 'nothing before 20 s');
-      await page.clock.runFor(1 * SEKUNDA);
+      await page.clock.runFor(2 * SEKUNDA);
       await page.waitForTimeout(50);
       assert.equal((await volania(page, 'aktualizacia_skontroluj')).length, p.skontroluj);
       assert.equal(await pilulka(page), p.pill);

@@ -858,6 +858,9 @@ describe('start-up', () => {
     await page.click('.dialog footer .nie');
     assert.equal((await volania(page, 'tlac_obrazy')).length, 0);
     await page.click('[data-akcia="tlacit"]');
+    await page.waitForSelector('.dialog');
+    // The question opens on "no"; Tab reaches "yes", and Enter presses it.
+    await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'tlac_obrazy'));
     const tlac = await volania(page, 'tlac_obrazy');
