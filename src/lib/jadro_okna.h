@@ -10,15 +10,24 @@
 #include <string>
 #include <string_view>
 
+#include "lib/jedno_okno.h"
 #include "lib/kontext.h"
 #include "lib/poziadavka_stranky.h"
 #include "lib/subory_stranky.h"
 #include "lib/vysledok.h"
 
+// How this start stands to other windows on its data folder.
+struct JedinecnostOkna {
+  std::string id;  // the application id on the session bus; empty: none (every start its own window)
+  StavZamku zamok = StavZamku::bez_zamku;
+  std::string priecinok;  // the data folder, as a message names it
+};
+
 class JadroOkna {
  public:
   virtual ~JadroOkna() = default;
   virtual const KontextAplikacie& kontext() const = 0;
+  virtual const JedinecnostOkna& jedinecnost() const = 0;
   // The stored file at one of the program's own addresses; others refused.
   virtual Vysledok<SuborStranky> subor_na_adrese(std::string_view adresa) const = 0;
   // A stored file by its path ("ikona.svg").
@@ -33,7 +42,8 @@ class JadroOkna {
                              std::function<void(std::string obalka)> dorucit) const = 0;
 };
 
-std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha);
+std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
+                                      JedinecnostOkna jedinecnost = {});
 
 // The window module's entry, looked up by this name: runs the shell on
 // `jadro` and leaves its exit code, or why it could not be built, in `vysledok`.
