@@ -27,7 +27,10 @@ class JadroOkna {
  public:
   virtual ~JadroOkna() = default;
   virtual const KontextAplikacie& kontext() const = 0;
-  virtual const JedinecnostOkna& jedinecnost() const = 0;
+  // Takes the data folder for this window (its lock, then the clean-up of
+  // what saves cut short left there) once the display is reached; how this
+  // start stands to other windows on the folder.
+  virtual JedinecnostOkna zaujmi_priecinok() const = 0;
   // The stored file at one of the program's own addresses; others refused.
   virtual Vysledok<SuborStranky> subor_na_adrese(std::string_view adresa) const = 0;
   // A stored file by its path ("ikona.svg").
@@ -42,8 +45,11 @@ class JadroOkna {
                              std::function<void(std::string obalka)> dorucit) const = 0;
 };
 
+// `zaujmi_priecinok`: what JadroOkna::zaujmi_priecinok does; none: nothing,
+// and the window is no one's but its own.
+using ZaujatiePriecinka = std::function<JedinecnostOkna()>;
 std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
-                                      JedinecnostOkna jedinecnost = {});
+                                      ZaujatiePriecinka zaujmi_priecinok = {});
 
 // The window module's entry, looked up by this name: runs the shell on
 // `jadro` and leaves its exit code, or why it could not be built, in `vysledok`.

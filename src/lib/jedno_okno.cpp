@@ -31,8 +31,8 @@ std::uint64_t odtlacok(std::string_view bajty) {
 
 bool uzamkni(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
-// A descriptor this process already has open on the same file as `fd` whose
-// open file holds the lock: one kept across a restart in place.
+// A descriptor this process already has open on the same folder as `fd`
+// whose open file holds the lock: one kept across a restart in place.
 std::optional<int> drziaci_deskriptor(int fd) {
   struct stat zamok;
   if (::fstat(fd, &zamok) != 0) return std::nullopt;
@@ -66,10 +66,7 @@ std::string id_aplikacie(std::string_view identifikator, const fs::path& datovy)
 }
 
 ZamokOkna ZamokOkna::zamkni(const fs::path& datovy) {
-  const fs::path cesta = datovy / SUBOR_ZAMKU;
-  int fd = ::open(cesta.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  // A lock on a file needs no right to write it.
-  if (fd < 0 && (errno == EACCES || errno == EROFS)) fd = ::open(cesta.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(datovy.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return ZamokOkna(StavZamku::bez_zamku, -1);
   if (uzamkni(fd)) return ZamokOkna(StavZamku::drzi, fd);
   const int cislo = errno;

@@ -1,14 +1,12 @@
 #pragma once
 // One window per data folder. The window process holds an exclusive lock on
-// a file in its data folder for as long as it runs; a second start of window
-// mode on that folder finds it held. The application id on the session bus
+// its data folder itself (the folder, so that no file is added to it) for as
+// long as it runs; a second start of window mode on that folder finds it held. The application id on the session bus
 // is derived from the folder, so a second start reaches the running window
 // there, while copies with data folders of their own run side by side.
 #include <filesystem>
 #include <string>
 #include <string_view>
-
-inline constexpr std::string_view SUBOR_ZAMKU = ".zamok-okna";
 
 // The id for the data folder: the program's identifier, then "d" and 16 hex
 // digits of a hash of the folder's canonical path (so two spellings of one
@@ -18,7 +16,7 @@ std::string id_aplikacie(std::string_view identifikator, const std::filesystem::
 enum class StavZamku {
   drzi,      // this process holds the folder
   obsadeny,  // another process holds it
-  bez_zamku  // the folder takes no lock (the file cannot be opened, or locks are not supported there)
+  bez_zamku  // the folder takes no lock (it cannot be opened, or its file system has no such locks)
 };
 
 // The lock on one data folder; released when dropped (or when the process ends).

@@ -46,10 +46,10 @@ int spusti(std::vector<std::string> argumenty, std::vector<std::string> prostred
   return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
 }
 
-// What another process sees: util-linux's flock ends with 75 when the file is locked.
+// What another process sees: util-linux's flock ends with 75 when the folder is locked.
 constexpr int OBSADENY = 75;
-int skus_cudzi_zamok(const fs::path& subor) {
-  return spusti({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", std::to_string(OBSADENY), subor.string(),
+int skus_cudzi_zamok(const fs::path& priecinok) {
+  return spusti({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", std::to_string(OBSADENY), priecinok.string(),
                  "/bin/true"});
 }
 
@@ -73,15 +73,15 @@ TEST_F(Zamok, DrziHoLenJedenProcesAKymZije) {
   const fs::path datovy = koren / "data";
   std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
   ASSERT_EQ(zamok->stav(), StavZamku::drzi);
-  EXPECT_TRUE(fs::is_regular_file(datovy / ".zamok-okna"));
-  EXPECT_EQ(skus_cudzi_zamok(datovy / ".zamok-okna"), OBSADENY);
+  EXPECT_TRUE(fs::is_empty(datovy)) << "the lock adds nothing to the folder";
+  EXPECT_EQ(skus_cudzi_zamok(datovy), OBSADENY);
   EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::obsadeny));
   // The same folder by another path is the same lock.
   fs::create_directory_symlink(datovy, koren / "odkaz");
   EXPECT_EQ(druhy_start_najde(koren / "odkaz" / "."), static_cast<int>(StavZamku::obsadeny));
 
   zamok.reset();
-  EXPECT_EQ(skus_cudzi_zamok(datovy / ".zamok-okna"), 0);
+  EXPECT_EQ(skus_cudzi_zamok(datovy), 0);
   EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi));
 }
 
@@ -96,12 +96,12 @@ TEST_F(Zamok, ProgramSpustenyOknomHoNedrzi) {
   char* argv[] = {a[0].data(), a[1].data(), nullptr};
   ASSERT_EQ(::posix_spawn(&dieta, argv[0], nullptr, nullptr, argv, environ), 0);
   zamok.reset();
-  EXPECT_EQ(skus_cudzi_zamok(datovy / ".zamok-okna"), 0);
+  EXPECT_EQ(skus_cudzi_zamok(datovy), 0);
   ::kill(dieta, SIGKILL);
   ::waitpid(dieta, nullptr, 0);
 }
 
-TEST_F(Zamok, PriecinokBezSuboruZamku) {
+TEST_F(Zamok, BezPriecinkaBezZamku) {
   EXPECT_EQ(ZamokOkna::zamkni(koren / "nie-je").stav(), StavZamku::bez_zamku);
   EXPECT_FALSE(fs::exists(koren / "nie-je"));
   const fs::path subor = koren / "subor";

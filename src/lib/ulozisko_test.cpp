@@ -757,7 +757,6 @@ TEST(NedokonceneZapisy, LenVlastneStareDocasneSubory) {
       {.cesta = "kos/.a.json.0123456789abcdef.tmp", .ostane = true},
       {.cesta = "sablony/vnutri/.a.json.0123456789abcdef.tmp", .ostane = true},
       {.cesta = ".skuska-zapisu", .ostane = true},
-      {.cesta = ".zamok-okna", .ostane = true},
       {.cesta = "nastavenia.json", .ostane = true},
   };
   const fs::path koren = fs::temp_directory_path() / ("drumvesta-zvysky-" + std::to_string(::getpid()));

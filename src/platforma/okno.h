@@ -7,12 +7,13 @@
 
 // Builds the shell with `obsluha` as the handler of the page's commands and
 // runs its event loop; the shell's exit code (0 when the window is closed),
-// or the description of why it could not be built. When another process
-// holds the data folder (`jedinecnost`), no window opens: that process's
-// window comes to the front through the session bus (exit code 0), or, where
-// it cannot be reached there, the description says the folder is taken.
+// or the description of why it could not be built. Once the display is
+// reached the data folder is taken (`zaujmi_priecinok`); when another process
+// holds it, no window opens: that process's window comes to the front
+// through the session bus (exit code 0), or, where it cannot be reached
+// there, the description says the folder is taken.
 Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
-                          JedinecnostOkna jedinecnost = {});
+                          ZaujatiePriecinka zaujmi_priecinok = {});
 
 // Ends this process and starts the same executable again with the same
 // arguments, in its place; returns only when that cannot be done.

@@ -251,13 +251,13 @@ Vysledok<int> do_popredia(const JedinecnostOkna& jedinecnost) {
 
 Vysledok<int> spusti_shell(const JadroOkna& jadro) {
   const KontextAplikacie& kontext = jadro.kontext();
-  const JedinecnostOkna& jedinecnost = jadro.jedinecnost();
-  if (jedinecnost.zamok == StavZamku::obsadeny) return do_popredia(jedinecnost);
-
   // The identifier names the window's class, by which the desktop finds the program.
   g_set_prgname(kontext.identita.identifikator.c_str());
   g_set_application_name(kontext.identita.produkt.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
+
+  const JedinecnostOkna jedinecnost = jadro.zaujmi_priecinok();
+  if (jedinecnost.zamok == StavZamku::obsadeny) return do_popredia(jedinecnost);
   zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
 
   // One window per data folder on the session bus. The holder of the

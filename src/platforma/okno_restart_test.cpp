@@ -26,10 +26,10 @@ constexpr const char* ZAZNAM = "DRUMVESTA_SKUSKA_RESTARTU";
 constexpr const char* DESKRIPTOR = "DRUMVESTA_SKUSKA_RESTARTU_FD";
 constexpr const char* PRIECINOK = "DRUMVESTA_SKUSKA_RESTARTU_DATA";
 
-// Whether another process finds the file locked (util-linux's flock ends with
-// 75 then).
-bool cudzi_najde_zamknuty(const std::string& subor) {
-  const char* argv[] = {"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "75", subor.c_str(), "/bin/true",
+// Whether another process finds the folder locked (util-linux's flock ends
+// with 75 then).
+bool cudzi_najde_zamknuty(const std::string& priecinok) {
+  const char* argv[] = {"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "75", priecinok.c_str(), "/bin/true",
                         nullptr};
   pid_t pid;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
@@ -48,7 +48,7 @@ const bool restartovany = [] {
   const fs::path datovy = std::getenv(PRIECINOK);
   // The data folder's lock came along (no gap in which another start could
   // take it), and the new program takes it over.
-  const bool zamknuty = cudzi_najde_zamknuty(datovy / SUBOR_ZAMKU);
+  const bool zamknuty = cudzi_najde_zamknuty(datovy);
   const StavZamku stav = zamkni_okno_procesu(datovy);
   std::ofstream von(zaznam);
   von << ::getpid() << '\n';
@@ -102,7 +102,7 @@ TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   fs::remove(zaznam);
   EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\nzamknuty drzi\n");
   // Gone with the new program.
-  EXPECT_FALSE(cudzi_najde_zamknuty(datovy / SUBOR_ZAMKU));
+  EXPECT_FALSE(cudzi_najde_zamknuty(datovy));
   fs::remove_all(datovy);
 }
 

@@ -29,14 +29,17 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
   std::_Exit(kod);
 }
 
-[[noreturn]] void rezim_okna(std::chrono::system_clock::time_point zaciatok) {
-  // One window per data folder: the window's process holds the folder's
-  // lock. Only then are temporary files older than this process leftovers
-  // of saves cut short, which no one writes any more.
+// One window per data folder: the window's process holds the folder's lock.
+// Only then are temporary files older than this process leftovers of saves
+// cut short, which no one writes any more.
+JedinecnostOkna zaujmi_priecinok(const std::string& identifikator, std::chrono::system_clock::time_point zaciatok) {
   const fs::path datovy = datovy_priecinok();
   const StavZamku zamok = zamkni_okno_procesu(datovy);
   if (zamok != StavZamku::obsadeny) odstran_nedokoncene_zapisy(datovy, zaciatok);
+  return {.id = id_aplikacie(identifikator, datovy), .zamok = zamok, .priecinok = cesta_na_text(datovy)};
+}
 
+[[noreturn]] void rezim_okna(std::chrono::system_clock::time_point zaciatok) {
   std::optional<Vysledok<KontextAplikacie>> kontext;
   auto vlakno_kontextu = [&] { kontext = kontext_aplikacie(); };
   if (!spusti_na_vlakne(ZASOBNIK_SPUSTENIA, "kontext-aplikacie", vlakno_kontextu)) {
@@ -47,10 +50,9 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
     std::fprintf(stderr, "%s\n", kontext->error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
   }
-  JedinecnostOkna jedinecnost{.id = id_aplikacie((*kontext)->identita.identifikator, datovy),
-                              .zamok = zamok,
-                              .priecinok = cesta_na_text(datovy)};
-  Vysledok<int> kod = spusti_okno(**kontext, obsluha_procesu(), std::move(jedinecnost));
+  const std::string identifikator = (*kontext)->identita.identifikator;
+  Vysledok<int> kod = spusti_okno(**kontext, obsluha_procesu(),
+                                  [&] { return zaujmi_priecinok(identifikator, zaciatok); });
   if (!kod) {
     std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
