@@ -1,6 +1,7 @@
 // The page's start-up in the real window under Xvfb, with the system language Slovak and
 // English: what a first run leaves in the data folder, that a second start writes nothing but
-// the same settings again, and that a settings file the page cannot read is kept aside. One
+// the same settings again, that a settings file the page cannot read is kept aside, and that
+// leftovers of killed saves go. One
 // window per data folder: a second start on it opens none, with a session bus and without.
 #include <gtest/gtest.h>
 
@@ -174,6 +175,30 @@ TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
   s.erase("nastavenia.poskodene.json");
   // Unreadable settings: the defaults, in Slovak whatever the system says.
   over_prvy_beh(s, "sk");
+}
+
+// What killed saves left behind goes at the next start; nothing else in the folder is touched.
+TEST_F(StartOkna, ZvyskyPrerusenychZapisovZmiznu) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  const std::map<std::string, std::string> zvysky{{".nastavenia.json.0123456789abcdef.tmp", std::string(1 << 20, '{')},
+                                                  {"sablony/.s-abc.json.fedcba9876543210.tmp", "{\"id\": "}};
+  const std::map<std::string, std::string> cudzie{{".poznamka.tmp", "moja"}, {"poznamky.txt", "moje"}};
+  for (const auto* subory : {&zvysky, &cudzie})
+    for (const auto& [meno, text] : *subory) {
+      fs::create_directories((data / meno).parent_path());
+      std::ofstream(data / meno, std::ios::binary) << text;
+    }
+
+  std::string okno;
+  auto p = spusti(displej, "sk_SK.UTF-8", okno);
+  // The page has started once its settings and both samples are written.
+  ASSERT_TRUE(pockaj(60s, [&] { return (Json::accept(precitaj(data / "nastavenia.json")) && vzory_zapisane()) || !p->bezi(); }))
+      << chyby();
+  zatvor_a_over(*p, displej, okno);
+
+  for (const auto& [meno, text] : zvysky) EXPECT_FALSE(fs::exists(data / meno)) << meno;
+  for (const auto& [meno, text] : cudzie) EXPECT_EQ(precitaj(data / meno), text) << meno;
 }
 
 // A second start of window mode on a data folder whose window is open.
