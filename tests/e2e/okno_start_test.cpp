@@ -1,8 +1,8 @@
 // The page's start-up in the real window under Xvfb, with the system language Slovak and
 // English: what a first run leaves in the data folder, that a second start writes nothing but
 // the same settings again, that a settings file the page cannot read is kept aside, and that
-// leftovers of killed saves go. One
-// window per data folder: a second start on it opens none, with a session bus and without.
+// leftovers of killed saves go. One window per data folder: a second start on it opens none,
+// with a session bus and without.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
