@@ -226,14 +226,15 @@ void pri_aktivacii(GApplication*, gpointer data) {
 }
 
 // A second start on a data folder that another process holds: that window
-// comes to the front through the session bus and this start ends. Without a
-// bus, or when that window is not on it, this start only says so. It stays
-// replaceable while it briefly owns the name, so a window started again in
-// place after an update takes the name over.
+// comes to the front through the session bus and this start ends (GTK's
+// activation passes the desktop's startup id on, so the window manager lets
+// it come forward). Without a bus, or when that window is not on it, this
+// start only says so. It stays replaceable while it briefly owns the name, so
+// a window started again in place after an update takes the name over.
 Vysledok<int> do_popredia(const JedinecnostOkna& jedinecnost) {
   const std::string obsadeny = "okno s dátovým priečinkom " + jedinecnost.priecinok + " je už otvorené";
   if (jedinecnost.id.empty()) return chyba(obsadeny);
-  GApplication* aplikacia = g_application_new(jedinecnost.id.c_str(), G_APPLICATION_ALLOW_REPLACEMENT);
+  auto* aplikacia = G_APPLICATION(gtk_application_new(jedinecnost.id.c_str(), G_APPLICATION_ALLOW_REPLACEMENT));
   GError* chyba_registracie = nullptr;
   const bool vzdialena = g_application_register(aplikacia, nullptr, &chyba_registracie) &&
                          g_application_get_is_remote(aplikacia);
