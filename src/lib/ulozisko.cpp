@@ -87,7 +87,7 @@ Vysledok<fs::path> ciel_zapisu(const fs::path& cesta) {
     if (::lstat(ciel.c_str(), &st) != 0) {
       const int cislo = errno;
       if (skok == 0 && cislo == ENOENT) return ciel;  // a new file
-      if (cislo == ENOENT || cislo == ENOTDIR)
+      if (skok > 0 && (cislo == ENOENT || cislo == ENOTDIR))
         return chyba("Odkaz " + cesta_na_text(cesta.filename()) + " vedie na neexistujúci súbor " + cesta_na_text(ciel));
       if (cislo == ELOOP) break;
       return chyba(text_chyby_os(cislo));
