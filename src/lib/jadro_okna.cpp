@@ -8,10 +8,11 @@ namespace {
 
 class JadroOknaProcesu final : public JadroOkna {
  public:
-  JadroOknaProcesu(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha)
-      : kontext_(kontext), obsluha_(std::move(obsluha)) {}
+  JadroOknaProcesu(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha, ZaujatiePriecinka zaujmi)
+      : kontext_(kontext), obsluha_(std::move(obsluha)), zaujmi_(std::move(zaujmi)) {}
 
   const KontextAplikacie& kontext() const override { return kontext_; }
+  JedinecnostOkna zaujmi_priecinok() const override { return zaujmi_ ? zaujmi_() : JedinecnostOkna{}; }
   Vysledok<SuborStranky> subor_na_adrese(std::string_view adresa) const override {
     return ::subor_na_adrese(kontext_.subory, adresa);
   }
@@ -29,11 +30,13 @@ class JadroOknaProcesu final : public JadroOkna {
  private:
   const KontextAplikacie& kontext_;
   ObsluhaPrikazov obsluha_;
+  ZaujatiePriecinka zaujmi_;
   const std::string znacka_ = nova_znacka();
 };
 
 }  // namespace
 
-std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha) {
-  return std::make_unique<JadroOknaProcesu>(kontext, std::move(obsluha));
+std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
+                                      ZaujatiePriecinka zaujmi_priecinok) {
+  return std::make_unique<JadroOknaProcesu>(kontext, std::move(obsluha), std::move(zaujmi_priecinok));
 }

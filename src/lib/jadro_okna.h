@@ -10,15 +10,27 @@
 #include <string>
 #include <string_view>
 
+#include "lib/jedno_okno.h"
 #include "lib/kontext.h"
 #include "lib/poziadavka_stranky.h"
 #include "lib/subory_stranky.h"
 #include "lib/vysledok.h"
 
+// How this start stands to other windows on its data folder.
+struct JedinecnostOkna {
+  std::string id;  // the application id on the session bus; empty: none (every start its own window)
+  StavZamku zamok = StavZamku::bez_zamku;
+  std::string priecinok;  // the data folder, as a message names it
+};
+
 class JadroOkna {
  public:
   virtual ~JadroOkna() = default;
   virtual const KontextAplikacie& kontext() const = 0;
+  // Takes the data folder for this window (its lock, then the clean-up of
+  // what saves cut short left there) once the display is reached; how this
+  // start stands to other windows on the folder.
+  virtual JedinecnostOkna zaujmi_priecinok() const = 0;
   // The stored file at one of the program's own addresses; others refused.
   virtual Vysledok<SuborStranky> subor_na_adrese(std::string_view adresa) const = 0;
   // A stored file by its path ("ikona.svg").
@@ -33,7 +45,11 @@ class JadroOkna {
                              std::function<void(std::string obalka)> dorucit) const = 0;
 };
 
-std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha);
+// `zaujmi_priecinok`: what JadroOkna::zaujmi_priecinok does; none: nothing,
+// and the window is no one's but its own.
+using ZaujatiePriecinka = std::function<JedinecnostOkna()>;
+std::unique_ptr<JadroOkna> jadro_okna(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
+                                      ZaujatiePriecinka zaujmi_priecinok = {});
 
 // The window module's entry, looked up by this name: runs the shell on
 // `jadro` and leaves its exit code, or why it could not be built, in `vysledok`.

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -25,6 +26,12 @@ namespace {
 
 constexpr std::string_view PRIPONA_JSON = ".json";
 constexpr char SPOLOCNE_ZNAKY[] = " -_.()";
+// Symbolic links a save follows from its name to the file it writes (the
+// kernel's own limit for one path).
+constexpr int NAJVIAC_ODKAZOV = 40;
+// The random part of a temporary name: ".{name}.{16 hex digits}.tmp".
+constexpr std::size_t CIFRY_DOCASNEHO = 16;
+constexpr std::string_view PRIPONA_DOCASNEHO = ".tmp";
 
 Vysledok<void> chyba_os(int cislo) { return chyba(text_chyby_os(cislo)); }
 
@@ -56,8 +63,44 @@ std::string docasne_meno(std::string_view meno) {
   }
   static constexpr char HEX[] = "0123456789abcdef";
   std::string text = "." + std::string(meno) + ".";
-  for (int i = 0; i < 16; ++i, nahoda >>= 4) text += HEX[nahoda & 0xf];
-  return text + ".tmp";
+  for (std::size_t i = 0; i < CIFRY_DOCASNEHO; ++i, nahoda >>= 4) text += HEX[nahoda & 0xf];
+  return text + std::string(PRIPONA_DOCASNEHO);
+}
+
+// Whether a name is one that docasne_meno makes.
+bool je_docasne_meno(std::string_view meno) {
+  if (!meno.starts_with('.') || !meno.ends_with(PRIPONA_DOCASNEHO)) return false;
+  meno.remove_suffix(PRIPONA_DOCASNEHO.size());
+  // "." + a name of at least one character + "." + the hex digits
+  if (meno.size() < 3 + CIFRY_DOCASNEHO || meno[meno.size() - CIFRY_DOCASNEHO - 1] != '.') return false;
+  return std::all_of(meno.end() - CIFRY_DOCASNEHO, meno.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The file a save of `cesta` replaces: the path itself, or where its
+// symbolic links lead, so that a link stays a link and its target receives
+// the text. A link to nothing and links that lead round in a loop are
+// refused, before anything is written.
+Vysledok<fs::path> ciel_zapisu(const fs::path& cesta) {
+  fs::path ciel = cesta;
+  for (int skok = 0; skok <= NAJVIAC_ODKAZOV; ++skok) {
+    struct stat st;
+    if (::lstat(ciel.c_str(), &st) != 0) {
+      const int cislo = errno;
+      if (skok == 0 && cislo == ENOENT) return ciel;  // a new file
+      if (skok > 0 && (cislo == ENOENT || cislo == ENOTDIR))
+        return chyba("Odkaz " + cesta_na_text(cesta.filename()) + " vedie na neexistujúci súbor " + cesta_na_text(ciel));
+      if (cislo == ELOOP) break;
+      return chyba(text_chyby_os(cislo));
+    }
+    if (!S_ISLNK(st.st_mode)) return ciel;
+    std::string odkaz(PATH_MAX, '\0');  // a link holds fewer bytes
+    const ssize_t dlzka = ::readlink(ciel.c_str(), odkaz.data(), odkaz.size());
+    if (dlzka < 0) return chyba(text_chyby_os(errno));
+    odkaz.resize(static_cast<std::size_t>(dlzka));
+    ciel = ciel.parent_path() / fs::path(odkaz);  // an absolute link replaces the whole path
+  }
+  return chyba("Odkaz " + cesta_na_text(cesta.filename()) + " tvorí slučku");
 }
 
 // Makes a rename inside the folder durable. File systems that cannot sync a
@@ -150,10 +193,16 @@ Vysledok<void> zapis_bezpecne(const fs::path& priecinok, std::string_view meno, 
   // Every write has its own temporary file, created exclusively, so two
   // writers of one name never share one: the target is always one whole
   // version. The bytes reach the disk before the rename replaces the target.
+  // The temporary file lies beside the file replaced (a link's target), so
+  // the rename never crosses file systems.
+  auto ciel = ciel_zapisu(priecinok / meno);
+  if (!ciel) return chyba(std::move(ciel.error()));
+  const fs::path priecinok_ciela = ciel->parent_path();
+  const std::string meno_ciela = ciel->filename().native();
   fs::path docasny;
   int fd = -1;
   for (int pokus = 0; fd < 0; ++pokus) {
-    docasny = priecinok / docasne_meno(meno);
+    docasny = priecinok_ciela / docasne_meno(meno_ciela);
     fd = ::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && (errno != EEXIST || pokus == 8)) return chyba_os(errno);
   }
@@ -165,10 +214,30 @@ Vysledok<void> zapis_bezpecne(const fs::path& priecinok, std::string_view meno, 
   if (const int kod = zapis_vsetko_kod(subor.fd(), bajty)) return zlyhanie(kod);
   if (::fsync(subor.fd()) != 0) return zlyhanie(errno);
   if (const int kod = subor.zavri()) return zlyhanie(kod);
-  if (::rename(docasny.c_str(), (priecinok / meno).c_str()) != 0) return zlyhanie(errno);
+  if (::rename(docasny.c_str(), ciel->c_str()) != 0) return zlyhanie(errno);
   // The one shared temporary name of earlier versions goes with the next save.
   ::unlink((priecinok / ("." + std::string(meno) + ".tmp")).c_str());
-  return synchronizuj_priecinok(priecinok);
+  return synchronizuj_priecinok(priecinok_ciela);
+}
+
+void odstran_nedokoncene_zapisy(const fs::path& datovy, std::chrono::system_clock::time_point pred) {
+  for (const auto druh : {DruhPriecinka::koren, DruhPriecinka::sablony, DruhPriecinka::export_}) {
+    const fs::path priecinok = cesta_druhu(datovy, druh);
+    std::unique_ptr<DIR, int (*)(DIR*)> polozky(::opendir(priecinok.c_str()), ::closedir);
+    if (!polozky) continue;
+    while (const dirent* polozka = ::readdir(polozky.get())) {
+      if (!je_docasne_meno(polozka->d_name)) continue;
+      struct stat st;
+      // Plain files only (never what a link leads to), last written before `pred`.
+      if (::fstatat(::dirfd(polozky.get()), polozka->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISREG(st.st_mode))
+        continue;
+      const auto zapisany = std::chrono::system_clock::time_point(
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              std::chrono::seconds(st.st_mtim.tv_sec) + std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+      if (zapisany < pred) ::unlinkat(::dirfd(polozky.get()), polozka->d_name, 0);
+    }
+  }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // settings and templates, exports, opening a folder, and the folder kinds and
 // file-name rule they share. Every function takes the data folder, so tests
 // work in a folder of their own.
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -43,8 +44,16 @@ Vysledok<std::string> meno_v_druhu(DruhPriecinka druh, std::string_view meno);
 
 // Writes the bytes as the file `meno` in the folder: a temporary file of its
 // own beside it, synced, renamed onto the name. On any failure the temporary
-// file is removed and the target keeps its previous content.
+// file is removed and the target keeps its previous content. A symbolic link
+// at the name stays: the file it leads to is replaced, its temporary file
+// beside it; a link to nothing or a loop of links is an error.
 Vysledok<void> zapis_bezpecne(const std::filesystem::path& priecinok, std::string_view meno, std::string_view bajty);
+
+// Removes what saves cut short left behind (a killed process): the plain
+// files named like the temporary files of zapis_bezpecne in the data folder
+// and its kinds' folders, last written before `pred`, the start of this
+// process. Nothing else is touched; failures are ignored.
+void odstran_nedokoncene_zapisy(const std::filesystem::path& datovy, std::chrono::system_clock::time_point pred);
 
 Vysledok<void> uloz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno,
                     std::string_view obsah);

@@ -3,14 +3,17 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -204,7 +207,17 @@ std::string precitaj(const fs::path& cesta) {
 
 void PrintTo(const PripadUloziska& p, std::ostream* os) { *os << p.nazov; }
 
-class Ulozisko : public testing::TestWithParam<PripadUloziska> {
+// A case's name as a test name: its title with "_" for what is not a letter or digit.
+template <class Pripad>
+std::string meno_pripadu(const testing::TestParamInfo<Pripad>& info) {
+  std::string meno;
+  for (char c : std::string(info.param.nazov)) meno += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return meno;
+}
+
+// A table's case in a fresh root folder of its own.
+template <class Pripad>
+class VKoreni : public testing::TestWithParam<Pripad> {
  protected:
   void SetUp() override {
     koren_ = fs::temp_directory_path() / ("drumvesta-ulozisko-" + std::to_string(::getpid()));
@@ -212,16 +225,22 @@ class Ulozisko : public testing::TestWithParam<PripadUloziska> {
     fs::create_directories(koren_);
   }
   void TearDown() override { fs::remove_all(koren_); }
+  // Creates the files and folders under the root.
+  void vytvor(const std::vector<Polozka>& polozky) const {
+    for (const auto& polozka : polozky) {
+      const fs::path cesta = koren_ / polozka.cesta;
+      fs::create_directories(polozka.obsah ? cesta.parent_path() : cesta);
+      if (polozka.obsah) std::ofstream(cesta, std::ios::binary) << *polozka.obsah;
+    }
+  }
   fs::path koren_;
 };
 
+class Ulozisko : public VKoreni<PripadUloziska> {};
+
 TEST_P(Ulozisko, Pripad) {
   const auto& p = GetParam();
-  for (const auto& polozka : p.pred) {
-    const fs::path cesta = koren_ / polozka.cesta;
-    fs::create_directories(polozka.obsah ? cesta.parent_path() : cesta);
-    if (polozka.obsah) std::ofstream(cesta, std::ios::binary) << *polozka.obsah;
-  }
+  vytvor(p.pred);
   const fs::path datovy = koren_ / p.datovy;
   std::string ocakavane = p.vysledok;
   if (auto i = ocakavane.find("{data}"); i != std::string::npos) ocakavane.replace(i, 6, datovy.native());
@@ -292,6 +311,11 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .prikaz = [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "x")); },
      .vysledok = "CHYBA: Not a directory (os error 20)",
      .datovy = "subor/data"},
+    {.nazov = "zapis do priecinka ktory je subor",
+     .pred = {subor("data/subor", "")},
+     .prikaz = [](const fs::path& d) { return opis(zapis_bezpecne(d / "subor", "a.json", "x")); },
+     .vysledok = "CHYBA: Not a directory (os error 20)",
+     .po = {subor("data/subor", "")}},
     {.nazov = "uloz ked druh je subor",
      .pred = {subor("data/sablony", "")},
      .prikaz = [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "x")); },
@@ -631,10 +655,186 @@ TEST(Zoznam, ChybaVypisuJeChyba) {
   fs::remove_all(koren);
 }
 
-INSTANTIATE_TEST_SUITE_P(Prikazy, Ulozisko, testing::ValuesIn(PRIPADY_ULOZISKA), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Prikazy, Ulozisko, testing::ValuesIn(PRIPADY_ULOZISKA), meno_pripadu<PripadUloziska>);
+
+}  // namespace
+
+namespace {
+
+// ---- Symbolic links at a saved name -----------------------------------------------------------
+
+// A symbolic link in the test's root: its path and what it holds ("{koren}"
+// stands for the root's path).
+struct Odkaz {
+  std::string cesta;
+  std::string na;
+};
+
+struct PripadOdkazu {
+  const char* nazov;
+  std::vector<Odkaz> odkazy;
+  std::vector<Polozka> pred = {};
+  std::string druh;
   std::string meno;
-  for (char c : std::string(info.param.nazov)) meno += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-  return meno;
-});
+  std::string vysledok;  // of saving "nove"; "{data}" stands for the data folder
+  std::vector<Polozka> po = {};
+  std::vector<std::string> nie_su = {};
+};
+
+void PrintTo(const PripadOdkazu& p, std::ostream* os) { *os << p.nazov; }
+
+std::string s_korenom(std::string text, const fs::path& koren, std::string_view znacka = "{koren}") {
+  for (std::size_t i; (i = text.find(znacka)) != std::string::npos;) text.replace(i, znacka.size(), koren.native());
+  return text;
+}
+
+const PripadOdkazu PRIPADY_ODKAZOV[] = {
+    {.nazov = "relativny odkaz do ineho priecinka",
+     .odkazy = {{"data/nastavenia.json", "../zdielane/nastavenia.json"}},
+     .pred = {subor("zdielane/nastavenia.json", "stare")},
+     .druh = "",
+     .meno = "nastavenia.json",
+     .vysledok = "null",
+     .po = {subor("zdielane/nastavenia.json", "nove")}},
+    {.nazov = "absolutny odkaz na sablonu",
+     .odkazy = {{"data/sablony/s1.json", "{koren}/ine/s1.json"}},
+     .pred = {subor("ine/s1.json", "stare")},
+     .druh = "sablony",
+     .meno = "s1.json",
+     .vysledok = "null",
+     .po = {subor("ine/s1.json", "nove")}},
+    {.nazov = "retaz odkazov",
+     .odkazy = {{"data/sablony/a.json", "b.json"}, {"data/sablony/b.json", "../../ciel/a.json"}},
+     .pred = {subor("ciel/a.json", "stare")},
+     .druh = "sablony",
+     .meno = "a.json",
+     .vysledok = "null",
+     .po = {subor("ciel/a.json", "nove")}},
+    {.nazov = "odkaz na neexistujuci subor",
+     .odkazy = {{"data/nastavenia.json", "../nikde/nastavenia.json"}},
+     .druh = "",
+     .meno = "nastavenia.json",
+     .vysledok = "CHYBA: Odkaz nastavenia.json vedie na neexistujúci súbor {data}/../nikde/nastavenia.json",
+     .nie_su = {"nikde"}},
+    {.nazov = "odkaz cez subor miesto priecinka",
+     .odkazy = {{"data/nastavenia.json", "../subor/nastavenia.json"}},
+     .pred = {subor("subor", "")},
+     .druh = "",
+     .meno = "nastavenia.json",
+     .vysledok = "CHYBA: Odkaz nastavenia.json vedie na neexistujúci súbor {data}/../subor/nastavenia.json",
+     .po = {subor("subor", "")}},
+    {.nazov = "odkazy v slucke",
+     .odkazy = {{"data/sablony/a.json", "b.json"}, {"data/sablony/b.json", "a.json"}},
+     .druh = "sablony",
+     .meno = "a.json",
+     .vysledok = "CHYBA: Odkaz a.json tvorí slučku"},
+    {.nazov = "odkaz sam na seba",
+     .odkazy = {{"data/nastavenia.json", "nastavenia.json"}},
+     .druh = "",
+     .meno = "nastavenia.json",
+     .vysledok = "CHYBA: Odkaz nastavenia.json tvorí slučku"},
+    {.nazov = "slucka v priecinkoch cesty",
+     .odkazy = {{"data/nastavenia.json", "../x/nastavenia.json"}, {"x", "y"}, {"y", "x"}},
+     .druh = "",
+     .meno = "nastavenia.json",
+     .vysledok = "CHYBA: Odkaz nastavenia.json tvorí slučku"},
+};
+
+class UlozCezOdkaz : public VKoreni<PripadOdkazu> {};
+
+// A link stays a link and its target gets the text, with no temporary file
+// left anywhere; a link that leads nowhere is refused and changes nothing.
+TEST_P(UlozCezOdkaz, Pripad) {
+  const auto& p = GetParam();
+  vytvor(p.pred);
+  for (const auto& o : p.odkazy) {
+    fs::create_directories((koren_ / o.cesta).parent_path());
+    fs::create_symlink(s_korenom(o.na, koren_), koren_ / o.cesta);
+  }
+  const fs::path datovy = koren_ / "data";
+  EXPECT_EQ(opis(uloz(datovy, p.druh, p.meno, "nove")), s_korenom(p.vysledok, datovy, "{data}"));
+
+  for (const auto& o : p.odkazy) {
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(koren_ / o.cesta, ec).native(), s_korenom(o.na, koren_)) << o.cesta << " is no longer the link";
+  }
+  for (const auto& polozka : p.po) {
+    if (polozka.obsah) {
+      EXPECT_EQ(precitaj(koren_ / polozka.cesta), *polozka.obsah) << polozka.cesta;
+    }
+  }
+  for (const auto& cesta : p.nie_su) EXPECT_FALSE(fs::exists(koren_ / cesta)) << cesta;
+  // No temporary file anywhere under the root.
+  for (auto it = fs::recursive_directory_iterator(koren_); it != fs::recursive_directory_iterator(); ++it) {
+    EXPECT_FALSE(it->path().filename().native().ends_with(".tmp")) << it->path();
+  }
+  if (p.vysledok == "null") {
+    EXPECT_EQ(opis(nacitaj(datovy, p.druh, p.meno)), "\"nove\"") << "read back through the link";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Odkazy, UlozCezOdkaz, testing::ValuesIn(PRIPADY_ODKAZOV), meno_pripadu<PripadOdkazu>);
+
+// ---- Temporary files of saves cut short ------------------------------------------------------
+
+enum class Druh { subor, priecinok, odkaz };
+
+struct Zvysok {
+  const char* cesta;  // inside the data folder
+  Druh druh = Druh::subor;
+  bool stary = true;  // last written before the start; else exactly at it
+  bool ostane = false;
+};
+
+// At start only the program's own temporary files older than the process go,
+// in the data folder and its kinds' folders; nothing else is touched.
+TEST(NedokonceneZapisy, LenVlastneStareDocasneSubory) {
+  const Zvysok zvysky[] = {
+      {.cesta = ".nastavenia.json.0123456789abcdef.tmp"},
+      {.cesta = "sablony/.s-lx2k4a1b.json.fedcba9876543210.tmp"},
+      {.cesta = "export/.Tlačenka-203dpi-2024-05-01.png.0000000000000000.tmp"},
+      {.cesta = "sablony/.b.json.1111111111111111.tmp", .stary = false, .ostane = true},
+      {.cesta = ".nastavenia.json.tmp", .ostane = true},
+      {.cesta = ".a.json.0123456789ABCDEF.tmp", .ostane = true},
+      {.cesta = ".a.json.0123456789abcde.tmp", .ostane = true},
+      {.cesta = ".a.json.0123456789abcdef0.tmp", .ostane = true},
+      {.cesta = "a.json.0123456789abcdef.tmp", .ostane = true},
+      {.cesta = ".a.json.0123456789abcdef.tmp.json", .ostane = true},
+      {.cesta = "..0123456789abcdef.tmp", .ostane = true},
+      {.cesta = ".c.json.0123456789abcdef.tmp", .druh = Druh::priecinok, .ostane = true},
+      {.cesta = ".d.json.0123456789abcdef.tmp", .druh = Druh::odkaz, .ostane = true},
+      {.cesta = "kos/.a.json.0123456789abcdef.tmp", .ostane = true},
+      {.cesta = "sablony/vnutri/.a.json.0123456789abcdef.tmp", .ostane = true},
+      {.cesta = ".skuska-zapisu", .ostane = true},
+      {.cesta = "nastavenia.json", .ostane = true},
+  };
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-zvysky-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  const fs::path datovy = koren / "data";
+  fs::create_directories(datovy);
+  std::ofstream(koren / "ciel") << "ciel odkazu";
+  const auto start = std::chrono::system_clock::now();
+  auto cas = [](std::chrono::system_clock::time_point t) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    return timespec{.tv_sec = static_cast<time_t>(ns / 1000000000), .tv_nsec = static_cast<long>(ns % 1000000000)};
+  };
+  for (const auto& z : zvysky) {
+    const fs::path cesta = datovy / z.cesta;
+    fs::create_directories(cesta.parent_path());
+    if (z.druh == Druh::subor) std::ofstream(cesta) << "zvysok";
+    if (z.druh == Druh::priecinok) fs::create_directories(cesta);
+    if (z.druh == Druh::odkaz) fs::create_symlink(koren / "ciel", cesta);
+    const timespec t = cas(z.stary ? start - std::chrono::nanoseconds(1) : start);
+    const timespec casy[2] = {t, t};
+    ASSERT_EQ(::utimensat(AT_FDCWD, cesta.c_str(), casy, AT_SYMLINK_NOFOLLOW), 0) << z.cesta;
+  }
+
+  odstran_nedokoncene_zapisy(datovy, start);
+
+  for (const auto& z : zvysky)
+    EXPECT_EQ(fs::exists(fs::symlink_status(datovy / z.cesta)), z.ostane) << z.cesta;
+  EXPECT_EQ(precitaj(koren / "ciel"), "ciel odkazu");
+  fs::remove_all(koren);
+}
 
 }  // namespace

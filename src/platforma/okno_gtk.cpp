@@ -24,6 +24,8 @@ constexpr int ROZMERY_IKONY[] = {16, 24, 32, 48, 64, 256};
 
 struct Shell {
   const JadroOkna& jadro;
+  GtkApplication* aplikacia = nullptr;
+  bool otvorene = false;  // the window was built (it opens once per process)
   GtkWidget* okno = nullptr;
   WebKitWebView* pohlad = nullptr;
   ZatvaranieOkna zatvaranie{};
@@ -253,24 +255,19 @@ WebKitWebView* vytvor_pohlad(Shell& shell) {
 
 
 
-Vysledok<int> spusti_shell(const JadroOkna& jadro) {
-  const KontextAplikacie& kontext = jadro.kontext();
-  // The identifier names the window's class, by which the desktop finds the program.
-  g_set_prgname(kontext.identita.identifikator.c_str());
-  g_set_application_name(kontext.identita.produkt.c_str());
-  if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
-  zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
-
-  Shell shell{.jadro = jadro};
-  const NastaveniaOkna& nastavenia = kontext.okno;
+// The window as the configuration declares it, showing the stored page.
+void otvor_okno(Shell& shell) {
+  const JadroOkna& jadro = shell.jadro;
+  const NastaveniaOkna& nastavenia = jadro.kontext().okno;
 
   GtkWindow* okno = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   shell.okno = GTK_WIDGET(okno);
+  // The application lives as long as its window: closing it ends the run.
+  gtk_window_set_application(okno, shell.aplikacia);
   gtk_window_set_title(okno, nastavenia.titul.c_str());
   gtk_window_set_default_size(okno, nastavenia.sirka, nastavenia.vyska);
   if (nastavenia.centrovat) gtk_window_set_position(okno, GTK_WIN_POS_CENTER);
   nastav_ikonu(okno, jadro);
-  g_signal_connect(okno, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(okno, "delete-event", G_CALLBACK(pri_zatvarani), &shell);
 
   shell.pohlad = vytvor_pohlad(shell);
@@ -281,8 +278,75 @@ Vysledok<int> spusti_shell(const JadroOkna& jadro) {
 
   gtk_widget_show_all(GTK_WIDGET(okno));
   gtk_window_present(okno);
-  gtk_main();
+}
+
+// The first activation opens the window; every later one (a second start on
+// the same data folder) brings it to the front.
+void pri_aktivacii(GApplication*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  if (!shell->otvorene) {
+    shell->otvorene = true;
+    otvor_okno(*shell);
+  } else if (shell->okno != nullptr) {
+    gtk_window_present(GTK_WINDOW(shell->okno));
+  }
+}
+
+// A second start on a data folder that another process holds: that window
+// comes to the front through the session bus and this start ends (GTK's
+// activation passes the desktop's startup id on, so the window manager lets
+// it come forward). Without a bus, or when that window is not on it, this
+// start only says so. It stays replaceable while it briefly owns the name, so
+// a window started again in place after an update takes the name over.
+Vysledok<int> do_popredia(const JedinecnostOkna& jedinecnost) {
+  const std::string obsadeny = "okno s dátovým priečinkom " + jedinecnost.priecinok + " je už otvorené";
+  if (jedinecnost.id.empty()) return chyba(obsadeny);
+  auto* aplikacia = G_APPLICATION(gtk_application_new(jedinecnost.id.c_str(), G_APPLICATION_ALLOW_REPLACEMENT));
+  GError* chyba_registracie = nullptr;
+  const bool vzdialena = g_application_register(aplikacia, nullptr, &chyba_registracie) &&
+                         g_application_get_is_remote(aplikacia);
+  if (chyba_registracie) g_error_free(chyba_registracie);
+  if (vzdialena) {
+    g_application_activate(aplikacia);
+    // The request leaves before this process does.
+    if (GDBusConnection* spojenie = g_application_get_dbus_connection(aplikacia))
+      g_dbus_connection_flush_sync(spojenie, nullptr, nullptr);
+  }
+  g_object_unref(aplikacia);
+  if (!vzdialena) return chyba(obsadeny);
   return 0;
+}
+
+Vysledok<int> spusti_shell(const JadroOkna& jadro) {
+  const KontextAplikacie& kontext = jadro.kontext();
+  // The identifier names the window's class, by which the desktop finds the program.
+  g_set_prgname(kontext.identita.identifikator.c_str());
+  g_set_application_name(kontext.identita.produkt.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return chyba("nepodarilo sa pripojiť k displeju");
+
+  const JedinecnostOkna jedinecnost = jadro.zaujmi_priecinok();
+  if (jedinecnost.zamok == StavZamku::obsadeny) return do_popredia(jedinecnost);
+  zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
+
+  // One window per data folder on the session bus. The holder of the
+  // folder's lock takes the name over from whoever has it (its own former
+  // self during a restart in place, or a second start about to end); a
+  // window without the lock (the folder takes none) never does, so there the
+  // bus alone keeps one window.
+  GApplicationFlags priznaky = G_APPLICATION_DEFAULT_FLAGS;
+  if (jedinecnost.id.empty()) priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_NON_UNIQUE);
+  if (jedinecnost.zamok == StavZamku::drzi)
+    priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_ALLOW_REPLACEMENT | G_APPLICATION_REPLACE);
+  GtkApplication* aplikacia = gtk_application_new(jedinecnost.id.empty() ? nullptr : jedinecnost.id.c_str(), priznaky);
+
+  Shell shell{jadro};
+  shell.aplikacia = aplikacia;
+  g_signal_connect(aplikacia, "activate", G_CALLBACK(pri_aktivacii), &shell);
+  // Registered elsewhere already (a window without the lock): activating it
+  // there brings that window to the front, and this run ends.
+  const int kod = g_application_run(G_APPLICATION(aplikacia), 0, nullptr);
+  g_object_unref(aplikacia);
+  return kod;
 }
 
 }  // namespace

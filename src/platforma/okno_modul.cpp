@@ -45,10 +45,11 @@ Vysledok<VstupModuluOkna> nacitaj_modul() {
 
 }  // namespace
 
-Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha) {
+Vysledok<int> spusti_okno(const KontextAplikacie& kontext, ObsluhaPrikazov obsluha,
+                          ZaujatiePriecinka zaujmi_priecinok) {
   auto vstup = nacitaj_modul();
   if (!vstup) return chyba(std::move(vstup.error()));
-  const auto jadro = jadro_okna(kontext, std::move(obsluha));
+  const auto jadro = jadro_okna(kontext, std::move(obsluha), std::move(zaujmi_priecinok));
   Vysledok<int> vysledok = chyba(std::string("modul okna neodpovedal"));
   (*vstup)(jadro.get(), &vysledok);
   return vysledok;

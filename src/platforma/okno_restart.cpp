@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/jedno_okno.h"
 #include "lib/subory_os.h"
 #include "platforma/okno.h"
 
@@ -48,7 +49,13 @@ Vysledok<void> restartuj() {
       if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
   }
+  // Except the data folder's lock: the new program takes it over, so no other
+  // start slips in while it comes up and it becomes the one window.
+  const int zamok = deskriptor_zamku_procesu();
+  if (zamok >= 0) fcntl(zamok, F_SETFD, 0);
   std::fflush(nullptr);
   execv(program.c_str(), argumenty.data());
-  return chyba(text_chyby_os(errno));
+  const int cislo = errno;
+  if (zamok >= 0) fcntl(zamok, F_SETFD, FD_CLOEXEC);
+  return chyba(text_chyby_os(cislo));
 }

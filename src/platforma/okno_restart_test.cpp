@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,7 +13,10 @@
 #include <sstream>
 #include <thread>
 
+#include "lib/jedno_okno.h"
 #include "platforma/okno.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -20,6 +24,19 @@ namespace {
 
 constexpr const char* ZAZNAM = "DRUMVESTA_SKUSKA_RESTARTU";
 constexpr const char* DESKRIPTOR = "DRUMVESTA_SKUSKA_RESTARTU_FD";
+constexpr const char* PRIECINOK = "DRUMVESTA_SKUSKA_RESTARTU_DATA";
+
+// Whether another process finds the folder locked (util-linux's flock ends
+// with 75 then).
+bool cudzi_najde_zamknuty(const std::string& priecinok) {
+  const char* argv[] = {"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "75", priecinok.c_str(), "/bin/true",
+                        nullptr};
+  pid_t pid;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
+  int stav = 0;
+  ::waitpid(pid, &stav, 0);
+  return WIFEXITED(stav) && WEXITSTATUS(stav) == 75;
+}
 
 // This test binary started again by restartuj: it records what it was started
 // with and ends before any test runs.
@@ -28,28 +45,40 @@ const bool restartovany = [] {
   if (zaznam == nullptr) return false;
   // Before anything opens a file that could take the same number.
   const bool otvoreny = ::fcntl(std::atoi(std::getenv(DESKRIPTOR)), F_GETFD) != -1;
+  const fs::path datovy = std::getenv(PRIECINOK);
+  // The data folder's lock came along (no gap in which another start could
+  // take it), and the new program takes it over.
+  const bool zamknuty = cudzi_najde_zamknuty(datovy);
+  const StavZamku stav = zamkni_okno_procesu(datovy);
   std::ofstream von(zaznam);
   von << ::getpid() << '\n';
   std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
   von << std::string(std::istreambuf_iterator<char>(riadok), {}) << '\n';
   von << (otvoreny ? "otvoreny" : "zatvoreny") << '\n';
+  von << (zamknuty ? "zamknuty" : "odomknuty") << ' ' << (stav == StavZamku::drzi ? "drzi" : "nedrzi") << '\n';
   von.close();
   std::_Exit(0);
 }();
 
 TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   const fs::path zaznam = fs::temp_directory_path() / ("drumvesta-restart-" + std::to_string(::getpid()));
+  const fs::path datovy = fs::temp_directory_path() / ("drumvesta-restart-data-" + std::to_string(::getpid()));
   fs::remove(zaznam);
+  fs::remove_all(datovy);
+  fs::create_directories(datovy);
   std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
   const std::string argumenty(std::istreambuf_iterator<char>(riadok), {});
 
   const pid_t dieta = ::fork();
   ASSERT_NE(dieta, -1);
   if (dieta == 0) {
+    // The window's process holds its data folder.
+    if (zamkni_okno_procesu(datovy) != StavZamku::drzi) std::_Exit(4);
     int rura[2];
     if (::pipe(rura) != 0) std::_Exit(2);  // inheritable, as a careless library leaves them
     ::setenv(ZAZNAM, zaznam.c_str(), 1);
     ::setenv(DESKRIPTOR, std::to_string(rura[0]).c_str(), 1);
+    ::setenv(PRIECINOK, datovy.c_str(), 1);
     auto v = restartuj();
     std::fprintf(stderr, "%s\n", v ? "returned" : v.error().c_str());
     std::_Exit(3);
@@ -71,7 +100,10 @@ TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   std::stringstream obsah;
   obsah << vstup.rdbuf();
   fs::remove(zaznam);
-  EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\n");
+  EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\nzamknuty drzi\n");
+  // Gone with the new program.
+  EXPECT_FALSE(cudzi_najde_zamknuty(datovy));
+  fs::remove_all(datovy);
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // services each mode uses (the CUPS spooler, the desktop's file manager, the
 // task runtime, the data folder, the window module). The only place where the
 // core meets the platform adapters.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "lib/datovy_priecinok.h"
+#include "lib/jedno_okno.h"
 #include "lib/kontext.h"
 #include "lib/obsluha_prikazov.h"
+#include "lib/ulozisko.h"
 #include "lib/vlakno.h"
 #include "lib/volby.h"
 #include "lib/vypis.h"
@@ -26,7 +29,17 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
   std::_Exit(kod);
 }
 
-[[noreturn]] void rezim_okna() {
+// One window per data folder: the window's process holds the folder's lock.
+// Only then are temporary files older than this process leftovers of saves
+// cut short, which no one writes any more.
+JedinecnostOkna zaujmi_priecinok(const std::string& identifikator, std::chrono::system_clock::time_point zaciatok) {
+  const fs::path datovy = datovy_priecinok();
+  const StavZamku zamok = zamkni_okno_procesu(datovy);
+  if (zamok != StavZamku::obsadeny) odstran_nedokoncene_zapisy(datovy, zaciatok);
+  return {.id = id_aplikacie(identifikator, datovy), .zamok = zamok, .priecinok = cesta_na_text(datovy)};
+}
+
+[[noreturn]] void rezim_okna(std::chrono::system_clock::time_point zaciatok) {
   std::optional<Vysledok<KontextAplikacie>> kontext;
   auto vlakno_kontextu = [&] { kontext = kontext_aplikacie(); };
   if (!spusti_na_vlakne(ZASOBNIK_SPUSTENIA, "kontext-aplikacie", vlakno_kontextu)) {
@@ -37,7 +50,9 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
     std::fprintf(stderr, "%s\n", kontext->error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
   }
-  Vysledok<int> kod = spusti_okno(**kontext, obsluha_procesu());
+  const std::string identifikator = (*kontext)->identita.identifikator;
+  Vysledok<int> kod = spusti_okno(**kontext, obsluha_procesu(),
+                                  [&] { return zaujmi_priecinok(identifikator, zaciatok); });
   if (!kod) {
     std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
     skonci(ZLYHANIE_SPUSTENIA);
@@ -46,6 +61,7 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
 }
 
 [[noreturn]] void spusti(int argc, char** argv) {
+  const auto zaciatok = std::chrono::system_clock::now();
   zabezpec_standardne_vystupy();
   const Argumenty argumenty(argv, argv + argc);
   std::optional<std::string> servis;
@@ -56,7 +72,7 @@ constexpr int ZLYHANIE_SPUSTENIA = 101;
     case Rezim::zoznam_tlaciarni: skonci(vypis_tlaciarni(*cups_tlaciarne()));
     case Rezim::skuska_png: skonci(skuska_png(*cups_tlaciarne(), argumenty, volba.subor));
     case Rezim::skuska_raw: skonci(skuska_raw(*cups_tlaciarne(), argumenty, volba.subor));
-    case Rezim::okno: rezim_okna();
+    case Rezim::okno: rezim_okna(zaciatok);
   }
   std::abort();
 }

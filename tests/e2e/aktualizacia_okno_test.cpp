@@ -135,9 +135,9 @@ class AktualizaciaVOkne : public testing::Test {
 
   // Starts the copy and answers its window once the page's start has run
   // (the first-run templates are saved just before the page is drawn).
-  std::string spusti_kopiu() {
-    program = std::make_unique<Proces>(std::vector<std::string>{(kopia / "drumvesta").string()}, prostredie_okna(koren, displej),
-                                       koren / "drumvesta");
+  std::string spusti_kopiu(std::map<std::string, std::optional<std::string>> ine = {}) {
+    program = std::make_unique<Proces>(std::vector<std::string>{(kopia / "drumvesta").string()},
+                                       prostredie_okna(koren, displej, std::move(ine)), koren / "drumvesta");
     if (!program->spusteny()) return "";
     std::string okno;
     if (!pockaj(60s, [&] { return !program->bezi() || !(okno = okno_s_titulom(displej, "Drumvesta")).empty(); })) return "";
@@ -248,11 +248,16 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
 
 // The real program as the release (this build with bytes appended, so it is
 // another file): after yes the same process runs the installed file, and its
-// window and page come back, the page fresh (the pill alone, no button).
+// window and page come back, the page fresh (the pill alone, no button). It
+// is still the one window of its data folder: a second start brings it to the
+// front over the session bus and ends.
 TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
+  ZbernicaTestu zbernica(koren / "zbernica");
+  ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
+  const std::map<std::string, std::optional<std::string>> bus{{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}};
   nova = stara + "\n0.3.0\n";
   vydaj(kluc);
-  const std::string okno = spusti_kopiu();
+  const std::string okno = spusti_kopiu(bus);
   ASSERT_FALSE(okno.empty()) << chyby();
   const auto tlacidlo = pockaj_na_tlacidlo(okno);
   ASSERT_TRUE(tlacidlo) << chyby();
@@ -287,6 +292,10 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   })) << "the window did not come back with its page\n" << chyby();
   EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(pid) + "\n");
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+
+  Proces druhy({(kopia / "drumvesta").string()}, prostredie_okna(koren, displej, bus), koren / "druhy");
+  EXPECT_EQ(druhy.pockaj_na_koniec(30s), 0) << precitaj(koren / "druhy.err");
+  EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{nove_okno});
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
   EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -32,11 +33,20 @@ inline VysledokProcesu nastroj(std::vector<std::string> argumenty, const std::st
   return spusti_proces(argumenty, {{"DISPLAY", displej}}, limit);
 }
 
-// The id of the visible window titled exactly `titul`; empty when none. (GTK also gives an
-// unmapped client-leader window the same title, hence --onlyvisible.)
-inline std::string okno_s_titulom(const std::string& displej, const std::string& titul) {
+// The visible windows titled exactly `titul`, by their ids. (GTK also gives an unmapped
+// client-leader window the same title, hence --onlyvisible.)
+inline std::vector<std::string> okna_s_titulom(const std::string& displej, const std::string& titul) {
   auto v = nastroj({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^" + titul + "$"}, displej);
-  return v.kod == 0 ? v.vystup.substr(0, v.vystup.find('\n')) : "";
+  std::vector<std::string> okna;
+  for (std::size_t od = 0, koniec; (koniec = v.vystup.find('\n', od)) != std::string::npos; od = koniec + 1)
+    okna.push_back(v.vystup.substr(od, koniec - od));
+  return okna;
+}
+
+// The id of the visible window titled exactly `titul`; empty when none.
+inline std::string okno_s_titulom(const std::string& displej, const std::string& titul) {
+  const auto okna = okna_s_titulom(displej, titul);
+  return okna.empty() ? "" : okna.front();
 }
 
 // The program's window: its X id once it shows; empty when it did not show within the limit or
@@ -138,6 +148,58 @@ inline Snimka odfot_okno(const std::string& displej, const std::string& okno) {
   return s;
 }
 
+// Whether window `a` lies above window `b` (both children of the root, as without a window manager).
+inline bool je_nad(const std::string& displej, const std::string& a, const std::string& b) {
+  Display* d = ::XOpenDisplay(displej.c_str());
+  if (!d) return false;
+  ::Window koren, rodic, *deti = nullptr;
+  unsigned int pocet = 0;
+  int poz_a = -1, poz_b = -1;
+  // The root's children from the bottom of the stack to its top.
+  if (::XQueryTree(d, DefaultRootWindow(d), &koren, &rodic, &deti, &pocet)) {
+    for (unsigned int i = 0; i < pocet; ++i) {
+      if (deti[i] == std::stoul(a)) poz_a = static_cast<int>(i);
+      if (deti[i] == std::stoul(b)) poz_b = static_cast<int>(i);
+    }
+    ::XFree(deti);
+  }
+  ::XCloseDisplay(d);
+  return poz_a >= 0 && poz_b >= 0 && poz_a > poz_b;
+}
+
+// A private session bus: dbus-run-session keeps it while its child, a shell, waits for the file
+// `zije`; the shell writes the bus's address into `adresa` first. Ended when the object goes.
+class ZbernicaTestu {
+ public:
+  explicit ZbernicaTestu(const fs::path& priecinok) : zije_(priecinok / "zije") {
+    fs::create_directories(priecinok);
+    std::ofstream(zije_) << "";
+    const fs::path adresa = priecinok / "adresa";
+    proces_ = std::make_unique<Proces>(
+        std::vector<std::string>{"/usr/bin/dbus-run-session", "--", "/bin/sh", "-c",
+                                 R"(printf %s "$DBUS_SESSION_BUS_ADDRESS" > "$0.novy" && mv "$0.novy" "$0"
+                                    while [ -e "$1" ]; do sleep 0.1; done)",
+                                 adresa.string(), zije_.string()},
+        prostredie_so_zmenami({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}), priecinok / "dbus");
+    pockaj(std::chrono::seconds(15), [&] { return fs::exists(adresa) || !proces_->bezi(); });
+    adresa_ = precitaj(adresa);
+  }
+  ~ZbernicaTestu() {
+    std::error_code ec;
+    fs::remove(zije_, ec);
+    proces_->pockaj_na_koniec(std::chrono::seconds(10));
+  }
+  ZbernicaTestu(const ZbernicaTestu&) = delete;
+  ZbernicaTestu& operator=(const ZbernicaTestu&) = delete;
+  // The address for DBUS_SESSION_BUS_ADDRESS; empty when the bus did not start.
+  const std::string& adresa() const { return adresa_; }
+
+ private:
+  fs::path zije_;
+  std::unique_ptr<Proces> proces_;
+  std::string adresa_;
+};
+
 class Okno : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -164,11 +226,12 @@ class Okno : public ::testing::Test {
     return prostredie_okna(koren, std::move(displej), std::move(ine));
   }
 
-  // Starts the program on `displej` with its output in drumvesta.out and .err.
+  // Starts the program on `displej` with its output in {vystup}.out and .err.
   std::unique_ptr<Proces> spusti_program(const std::string& displej,
-                                         std::map<std::string, std::optional<std::string>> ine = {}) {
+                                         std::map<std::string, std::optional<std::string>> ine = {},
+                                         const std::string& vystup = "drumvesta") {
     return std::make_unique<Proces>(std::vector<std::string>{program.string()},
-                                    prostredie_programu(displej, std::move(ine)), koren / "drumvesta");
+                                    prostredie_programu(displej, std::move(ine)), koren / vystup);
   }
 
   // What the program said on its standard error.

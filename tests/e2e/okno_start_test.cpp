@@ -1,6 +1,8 @@
 // The page's start-up in the real window under Xvfb, with the system language Slovak and
 // English: what a first run leaves in the data folder, that a second start writes nothing but
-// the same settings again, and that a settings file the page cannot read is kept aside.
+// the same settings again, that a settings file the page cannot read is kept aside, and that
+// leftovers of killed saves go. One window per data folder: a second start on it opens none,
+// with a session bus and without.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -173,6 +175,104 @@ TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
   s.erase("nastavenia.poskodene.json");
   // Unreadable settings: the defaults, in Slovak whatever the system says.
   over_prvy_beh(s, "sk");
+}
+
+// What killed saves left behind goes at the next start; nothing else in the folder is touched.
+TEST_F(StartOkna, ZvyskyPrerusenychZapisovZmiznu) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  const std::map<std::string, std::string> zvysky{{".nastavenia.json.0123456789abcdef.tmp", std::string(1 << 20, '{')},
+                                                  {"sablony/.s-abc.json.fedcba9876543210.tmp", "{\"id\": "}};
+  const std::map<std::string, std::string> cudzie{{".poznamka.tmp", "moja"}, {"poznamky.txt", "moje"}};
+  for (const auto* subory : {&zvysky, &cudzie})
+    for (const auto& [meno, text] : *subory) {
+      fs::create_directories((data / meno).parent_path());
+      std::ofstream(data / meno, std::ios::binary) << text;
+    }
+
+  std::string okno;
+  auto p = spusti(displej, "sk_SK.UTF-8", okno);
+  // The page has started once its settings and both samples are written.
+  ASSERT_TRUE(pockaj(60s, [&] { return (Json::accept(precitaj(data / "nastavenia.json")) && vzory_zapisane()) || !p->bezi(); }))
+      << chyby();
+  zatvor_a_over(*p, displej, okno);
+
+  for (const auto& [meno, text] : zvysky) EXPECT_FALSE(fs::exists(data / meno)) << meno;
+  for (const auto& [meno, text] : cudzie) EXPECT_EQ(precitaj(data / meno), text) << meno;
+}
+
+// A second start of window mode on a data folder whose window is open.
+class DruhyStart : public Okno {
+ protected:
+  // Starts the program and waits for its window and the page's start (the samples written).
+  std::unique_ptr<Proces> spusti_prvy(const std::string& displej, std::map<std::string, std::optional<std::string>> ine,
+                                      std::string& okno) {
+    auto p = spusti_program(displej, std::move(ine));
+    okno = najdi_okno(displej, 60s, p.get());
+    if (!okno.empty()) pockaj(60s, [&] { return vzory_zapisane() || !p->bezi(); });
+    return p;
+  }
+};
+
+// With a session bus the second start brings the running window to the front and ends; a copy
+// with a data folder of its own opens its own window beside it.
+TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
+  ZbernicaTestu zbernica(koren / "zbernica");
+  ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
+  const std::map<std::string, std::optional<std::string>> bus{{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}};
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  std::string okno;
+  auto prvy = spusti_prvy(displej, bus, okno);
+  ASSERT_FALSE(okno.empty()) << chyby();
+
+  // Another copy, so another data folder: its window opens on top of the first.
+  fs::create_directories(koren / "ina");
+  fs::copy_file(program, koren / "ina" / "drumvesta");
+  Proces ina({(koren / "ina" / "drumvesta").string()}, prostredie_programu(displej, bus), koren / "ina-kopia");
+  ASSERT_TRUE(pockaj(60s, [&] { return okna_s_titulom(displej, "Drumvesta").size() == 2 || !ina.bezi(); }))
+      << "a copy with its own data folder opened no window of its own\n" << precitaj(koren / "ina-kopia.err");
+  const auto okna = okna_s_titulom(displej, "Drumvesta");
+  ASSERT_EQ(okna.size(), 2u);
+  const std::string ine_okno = okna[0] == okno ? okna[1] : okna[0];
+  ASSERT_TRUE(pockaj(10s, [&] { return je_nad(displej, ine_okno, okno); })) << "the second copy's window is not on top";
+
+  auto druhy = spusti_program(displej, bus, "druhy");
+  EXPECT_EQ(druhy->pockaj_na_koniec(30s), 0) << precitaj(koren / "druhy.err");
+  EXPECT_TRUE(pockaj(10s, [&] { return je_nad(displej, okno, ine_okno); })) << "the running window did not come to the front";
+  EXPECT_EQ(okna_s_titulom(displej, "Drumvesta").size(), 2u);
+  EXPECT_TRUE(prvy->bezi());
+  EXPECT_TRUE(ina.bezi());
+
+  EXPECT_EQ(zatvor(*prvy, displej, okno), 0) << chyby();
+  EXPECT_EQ(zatvor(ina, displej, ine_okno), 0) << precitaj(koren / "ina-kopia.err");
+}
+
+// Without any session bus the second start says so and ends with a failure status; the
+// command-line modes still run on the same data folder.
+TEST_F(DruhyStart, BezZberniceSkonciSChybou) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  std::string okno;
+  auto prvy = spusti_prvy(displej, {}, okno);
+  ASSERT_FALSE(okno.empty()) << chyby();
+
+  auto druhy = spusti_program(displej, {}, "druhy");
+  const int kod = druhy->pockaj_na_koniec(30s);
+  EXPECT_GT(kod, 0) << "the second start did not end with a failure status";
+  EXPECT_EQ(precitaj(koren / "druhy.err"),
+            "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n");
+  EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
+  EXPECT_TRUE(prvy->bezi());
+
+  std::ofstream(koren / "a.zpl") << "^XA^XZ";
+  const auto raw = spusti_proces({program.string(), "--raw", (koren / "a.zpl").string(), "--tlaciaren", "nikto"},
+                                 {{"CUPS_SERVER", (koren / "ziadny-cups.sock").string()}, {"TABRINO_SERVIS", std::nullopt}});
+  EXPECT_EQ(raw.kod, 1) << raw.vystup << raw.chyby;
+  EXPECT_TRUE(raw.vystup.starts_with("CHYBA: ")) << raw.vystup;
+  EXPECT_EQ(precitaj(data / "tabrino-cli.log"), raw.vystup);
+
+  EXPECT_EQ(zatvor(*prvy, displej, okno), 0) << chyby();
 }
 
 }  // namespace

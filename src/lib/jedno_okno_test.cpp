@@ -1,0 +1,145 @@
+#include "lib/jedno_okno.h"
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* ZAMKNI = "DRUMVESTA_SKUSKA_ZAMKU";
+
+// This test binary started again with ZAMKNI naming a folder: a second start
+// of the program, which takes the folder's lock and ends with its state.
+const bool druhy_start = [] {
+  const char* priecinok = std::getenv(ZAMKNI);
+  if (priecinok == nullptr) return false;
+  std::_Exit(10 + static_cast<int>(ZamokOkna::zamkni(priecinok).stav()));
+}();
+
+// Runs a program to its end; its exit code, -1 when it did not end normally.
+int spusti(std::vector<std::string> argumenty, std::vector<std::string> prostredie = {}) {
+  std::vector<char*> argv, envp;
+  for (auto& a : argumenty) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (char** e = environ; *e; ++e) envp.push_back(*e);
+  for (auto& e : prostredie) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
+  int stav = 0;
+  ::waitpid(pid, &stav, 0);
+  return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
+}
+
+// What another process sees: util-linux's flock ends with 75 when the folder is locked.
+constexpr int OBSADENY = 75;
+int skus_cudzi_zamok(const fs::path& priecinok) {
+  return spusti({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", std::to_string(OBSADENY), priecinok.string(),
+                 "/bin/true"});
+}
+
+// The state our own second start finds.
+int druhy_start_najde(const fs::path& datovy) {
+  return spusti({"/proc/self/exe"}, {std::string(ZAMKNI) + "=" + datovy.string()}) - 10;
+}
+
+class Zamok : public testing::Test {
+ protected:
+  void SetUp() override {
+    koren = fs::temp_directory_path() / ("drumvesta-zamok-" + std::to_string(::getpid()));
+    fs::remove_all(koren);
+    fs::create_directories(koren / "data");
+  }
+  void TearDown() override { fs::remove_all(koren); }
+  fs::path koren;
+};
+
+TEST_F(Zamok, DrziHoLenJedenProcesAKymZije) {
+  const fs::path datovy = koren / "data";
+  std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
+  ASSERT_EQ(zamok->stav(), StavZamku::drzi);
+  EXPECT_TRUE(fs::is_empty(datovy)) << "the lock adds nothing to the folder";
+  EXPECT_EQ(skus_cudzi_zamok(datovy), OBSADENY);
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::obsadeny));
+  // The same folder by another path is the same lock.
+  fs::create_directory_symlink(datovy, koren / "odkaz");
+  EXPECT_EQ(druhy_start_najde(koren / "odkaz" / "."), static_cast<int>(StavZamku::obsadeny));
+
+  zamok.reset();
+  EXPECT_EQ(skus_cudzi_zamok(datovy), 0);
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi));
+}
+
+// A program the window starts (a file manager, a helper) outlives it without
+// keeping its folder locked.
+TEST_F(Zamok, ProgramSpustenyOknomHoNedrzi) {
+  const fs::path datovy = koren / "data";
+  std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
+  ASSERT_EQ(zamok->stav(), StavZamku::drzi);
+  pid_t dieta;
+  std::vector<std::string> a{"/bin/sleep", "30"};
+  char* argv[] = {a[0].data(), a[1].data(), nullptr};
+  ASSERT_EQ(::posix_spawn(&dieta, argv[0], nullptr, nullptr, argv, environ), 0);
+  zamok.reset();
+  EXPECT_EQ(skus_cudzi_zamok(datovy), 0);
+  ::kill(dieta, SIGKILL);
+  ::waitpid(dieta, nullptr, 0);
+}
+
+TEST_F(Zamok, BezPriecinkaBezZamku) {
+  EXPECT_EQ(ZamokOkna::zamkni(koren / "nie-je").stav(), StavZamku::bez_zamku);
+  EXPECT_FALSE(fs::exists(koren / "nie-je"));
+  const fs::path subor = koren / "subor";
+  std::ofstream(subor) << "";
+  EXPECT_EQ(ZamokOkna::zamkni(subor).stav(), StavZamku::bez_zamku);
+}
+
+// An application id: dot-separated elements of letters, digits, "_" and
+// "-", none starting with a digit, at most 255 characters.
+bool platne_id(const std::string& id) {
+  static const std::regex tvar(R"([A-Za-z_-][A-Za-z0-9_-]*(\.[A-Za-z_-][A-Za-z0-9_-]*)+)");
+  return id.size() <= 255 && std::regex_match(id, tvar);
+}
+
+TEST(IdAplikacie, JedenPriecinokJednoIdInePriecinkyIne) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-id-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  const fs::path a = koren / "a";
+  for (const char* p : {"a", "b", "A", "a ", "Dáta s medzerou", "x"}) fs::create_directories(koren / p);
+  fs::create_directory_symlink(a, koren / "odkaz");
+  const std::string id = id_aplikacie("sk.belmik.tabrino", a);
+  EXPECT_TRUE(std::regex_match(id, std::regex(R"(sk\.belmik\.tabrino\.d[0-9a-f]{16})"))) << id;
+
+  const fs::path povodny = fs::current_path();
+  fs::current_path(koren);
+  const fs::path rovnake[] = {a / "", a / ".", koren / "b" / ".." / "a", koren / "odkaz", "a", "./x/../a/"};
+  for (const auto& p : rovnake) EXPECT_EQ(id_aplikacie("sk.belmik.tabrino", p), id) << p;
+  fs::current_path(povodny);
+
+  std::set<std::string> ine{id};
+  const fs::path rozne[] = {koren / "b", koren / "A", koren / "a ", koren / "Dáta s medzerou", koren / "chyba",
+                            koren / std::string(3000, 'n'), "/"};
+  for (const auto& p : rozne) {
+    const std::string i = id_aplikacie("sk.belmik.tabrino", p);
+    EXPECT_TRUE(platne_id(i)) << i;
+    EXPECT_TRUE(ine.insert(i).second) << p << " shares its id with another folder";
+  }
+  fs::remove_all(koren);
+}
+
+}  // namespace
