@@ -77,8 +77,9 @@ Vysledok<OdpovedHttps> ziskaj(const std::string& adresa, const HranicePoziadavky
   if (prijem.chybova_odpoved || (kod == CURLE_FILESIZE_EXCEEDED && stav != 0 && !je_uspech(stav)))
     return OdpovedHttps{stav, {}};
   if (prijem.prilis_velke || kod == CURLE_FILESIZE_EXCEEDED) return chyba(text_prilis_velke(najviac));
-  // The whole limit spent; a connection that timed out sooner keeps libcurl's text.
-  if (kod == CURLE_OPERATION_TIMEDOUT && std::chrono::microseconds(trvanie_us) >= hranice.cas)
+  // The whole limit spent (libcurl may stop a hair before its own clock reads
+  // the limit); a connection that timed out well before keeps libcurl's text.
+  if (kod == CURLE_OPERATION_TIMEDOUT && std::chrono::microseconds(trvanie_us) * 20 >= hranice.cas * 19)
     return chyba(text_prilis_dlho(hranice.cas));
   if (kod != CURLE_OK) return chyba(chyba_curl[0] ? std::string(chyba_curl) : ::curl_easy_strerror(kod));
   return OdpovedHttps{stav, std::move(prijem.telo)};
