@@ -298,13 +298,25 @@ Vysledok<std::string> presun_na_volne_meno(const fs::path& priecinok, const fs::
   return chyba(text_chyby_os(EEXIST));
 }
 
-// An export's temporary file, created exclusively beside its target: its
-// path, and its descriptor in `fd`.
-Vysledok<fs::path> novy_docasny(const fs::path& priecinok, std::string_view meno, int& fd) {
+// A new export: the export folder (created), the cleaned name, and a
+// temporary file for it, created exclusively beside its target.
+struct NovyExport {
+  fs::path priecinok;
+  std::string meno;
+  fs::path docasny;
+  Deskriptor subor;
+};
+
+Vysledok<NovyExport> novy_export(const fs::path& datovy, std::string_view meno) {
+  auto priecinok = priecinok_druhu(datovy, DruhPriecinka::export_);
+  if (!priecinok) return chyba(std::move(priecinok.error()));
+  auto ciste = ciste_meno_suboru(meno);
+  if (!ciste) return chyba(std::move(ciste.error()));
   for (int pokus = 0;; ++pokus) {
-    fs::path cesta = priecinok / docasne_meno(meno);
-    fd = ::open(cesta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return cesta;
+    fs::path docasny = *priecinok / docasne_meno(*ciste);
+    Deskriptor subor(::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (subor.fd() >= 0)
+      return NovyExport{std::move(*priecinok), std::move(*ciste), std::move(docasny), std::move(subor)};
     if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
   }
 }
@@ -347,78 +359,75 @@ Vysledok<fs::path> cesta_docasneho(const fs::path& datovy, std::string_view subo
   return cesta_druhu(datovy, DruhPriecinka::export_) / std::string(subor);
 }
 
+// An unfinished export opened by the temporary name `export_zacni` gave, with
+// its length so far.
+struct OtvorenyExport {
+  fs::path cesta;
+  Deskriptor subor;
+  std::uint64_t dlzka;
+};
+
+Vysledok<OtvorenyExport> otvor_docasny(const fs::path& datovy, std::string_view meno, int priznaky) {
+  auto cesta = cesta_docasneho(datovy, meno);
+  if (!cesta) return chyba(std::move(cesta.error()));
+  Deskriptor subor(::open(cesta->c_str(), priznaky | O_NOFOLLOW | O_CLOEXEC));
+  if (subor.fd() < 0) return chyba(text_chyby_os(errno));
+  struct stat st;
+  if (::fstat(subor.fd(), &st) != 0) return chyba(text_chyby_os(errno));
+  if (!S_ISREG(st.st_mode)) return chyba(std::string(NEPLATNE_MENO));
+  return OtvorenyExport{std::move(*cesta), std::move(subor), static_cast<std::uint64_t>(st.st_size)};
+}
+
 }  // namespace
 
 Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno, std::string_view dataB64) {
   auto bajty = base64_dekoduj(dataB64);
   if (!bajty) return chyba(std::move(bajty.error()));
-  auto priecinok = priecinok_druhu(datovy, DruhPriecinka::export_);
-  if (!priecinok) return chyba(std::move(priecinok.error()));
-  auto ciste = ciste_meno_suboru(meno);
-  if (!ciste) return chyba(std::move(ciste.error()));
   // Written whole into a temporary file first: a failed export leaves nothing
   // under any name.
-  int fd = -1;
-  auto docasny = novy_docasny(*priecinok, *ciste, fd);
-  if (!docasny) return chyba(std::move(docasny.error()));
-  Deskriptor subor(fd);
+  auto e = novy_export(datovy, meno);
+  if (!e) return chyba(std::move(e.error()));
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
-  if (const int kod = zapis_vsetko_kod(subor.fd(), data)) {
-    ::unlink(docasny->c_str());
+  if (const int kod = zapis_vsetko_kod(e->subor.fd(), data)) {
+    ::unlink(e->docasny.c_str());
     return chyba(text_chyby_os(kod));
   }
-  return dokonci_docasny(*priecinok, *docasny, subor, *ciste);
+  return dokonci_docasny(e->priecinok, e->docasny, e->subor, e->meno);
 }
 
 Vysledok<std::string> export_zacni(const fs::path& datovy, std::string_view meno) {
-  auto priecinok = priecinok_druhu(datovy, DruhPriecinka::export_);
-  if (!priecinok) return chyba(std::move(priecinok.error()));
-  auto ciste = ciste_meno_suboru(meno);
-  if (!ciste) return chyba(std::move(ciste.error()));
-  int fd = -1;
-  auto docasny = novy_docasny(*priecinok, *ciste, fd);
-  if (!docasny) return chyba(std::move(docasny.error()));
-  Deskriptor subor(fd);
-  if (const int kod = subor.zavri()) {
-    ::unlink(docasny->c_str());
+  auto e = novy_export(datovy, meno);
+  if (!e) return chyba(std::move(e.error()));
+  if (const int kod = e->subor.zavri()) {
+    ::unlink(e->docasny.c_str());
     return chyba(text_chyby_os(kod));
   }
-  return docasny->filename().native();
+  return e->docasny.filename().native();
 }
 
 Vysledok<std::uint64_t> export_pridaj(const fs::path& datovy, std::string_view subor, std::uint64_t od,
                                       std::string_view dataB64) {
   auto bajty = base64_dekoduj(dataB64);
   if (!bajty) return chyba(std::move(bajty.error()));
-  auto cesta = cesta_docasneho(datovy, subor);
-  if (!cesta) return chyba(std::move(cesta.error()));
-  Deskriptor f(::open(cesta->c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
-  if (f.fd() < 0) return chyba(text_chyby_os(errno));
-  struct stat st;
-  if (::fstat(f.fd(), &st) != 0) return chyba(text_chyby_os(errno));
-  if (!S_ISREG(st.st_mode)) return chyba(std::string(NEPLATNE_MENO));
+  auto e = otvor_docasny(datovy, subor, O_WRONLY | O_APPEND);
+  if (!e) return chyba(std::move(e.error()));
   // Parts join in order: each must start where the file ends now.
-  if (static_cast<std::uint64_t>(st.st_size) != od) return chyba(nenadvazuje(st.st_size, od));
+  if (e->dlzka != od) return chyba(nenadvazuje(e->dlzka, od));
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
-  if (const int kod = zapis_vsetko_kod(f.fd(), data)) return chyba(text_chyby_os(kod));
-  if (const int kod = f.zavri()) return chyba(text_chyby_os(kod));
+  if (const int kod = zapis_vsetko_kod(e->subor.fd(), data)) return chyba(text_chyby_os(kod));
+  if (const int kod = e->subor.zavri()) return chyba(text_chyby_os(kod));
   return od + bajty->size();
 }
 
 Vysledok<std::string> export_dokonci(const fs::path& datovy, std::string_view subor, std::uint64_t dlzka) {
-  auto cesta = cesta_docasneho(datovy, subor);
-  if (!cesta) return chyba(std::move(cesta.error()));
-  Deskriptor f(::open(cesta->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (f.fd() < 0) return chyba(text_chyby_os(errno));
-  struct stat st;
-  if (::fstat(f.fd(), &st) != 0) return chyba(text_chyby_os(errno));
-  if (!S_ISREG(st.st_mode)) return chyba(std::string(NEPLATNE_MENO));
+  auto e = otvor_docasny(datovy, subor, O_RDONLY);
+  if (!e) return chyba(std::move(e.error()));
   // A file shorter or longer than the page sent is never saved.
-  if (static_cast<std::uint64_t>(st.st_size) != dlzka) {
-    ::unlink(cesta->c_str());
-    return chyba(nenadvazuje(st.st_size, dlzka));
+  if (e->dlzka != dlzka) {
+    ::unlink(e->cesta.c_str());
+    return chyba(nenadvazuje(e->dlzka, dlzka));
   }
-  return dokonci_docasny(cesta->parent_path(), *cesta, f, *meno_z_docasneho(subor));
+  return dokonci_docasny(e->cesta.parent_path(), e->cesta, e->subor, *meno_z_docasneho(subor));
 }
 
 Vysledok<void> export_zrus(const fs::path& datovy, std::string_view subor) {
