@@ -559,3 +559,50 @@ test('small exports go in one call; an empty batch saves an empty raw file; a fa
   assert.deepEqual(chyby, []);
   await page.close();
 });
+
+test('a raw file past 400 MB is saved whole, each label in it, never empty', async () => {
+  // 100 labels of 200 × 150 mm at 600 dpi: 4.2 MB of ZPL each, 419 MB in all, more than the
+  // engine's Base64 text of one call can hold. The host here checks every byte as it comes
+  // against the one block all labels share, and keeps only counts.
+  const RIADKOV = 100;
+  const velka = sablona('v', 'Veľká', [text('t', 'Drumvesta')], { sirka: 200, vyska: 150 });
+  const { page, chyby } = await nacitaj({
+    sablony: [velka],
+    nast: { profily: [profilZpl({ dpi: 600, maxSirka: 999 })], aktivnyProfil: 'p1', davka: Array.from({ length: RIADKOV }, () => ({ sablonaId: 'v', pocet: 1 })) },
+    host: {
+      obsluha: (p, a, host) => {
+        const h = host.stav;
+        const pridaj = (od, dataB64) => {
+          const d = atob(dataB64);
+          h.casti.push(d.length);
+          for (let i = 0; i < d.length; i++) if (d.charCodeAt(i) !== h.blok[(od + i) % h.blok.length]) h.zle++;
+          return od + d.length;
+        };
+        if (p === 'uloz_export') return `/x/${a.meno} ${pridaj(0, a.dataB64)}`;
+        if (p === 'export_zacni') return '.t.0000000000000001.tmp';
+        if (p === 'export_pridaj') return pridaj(a.od, a.dataB64);
+        if (p === 'export_dokonci') return `/x/${a.subor} ${a.dlzka}`;
+        return undefined;
+      },
+    },
+  });
+  await cakajFigury(page, ['100', '100', '100']);
+  const dlzkaBloku = await page.evaluate(async () => {
+    const T = await import('/js/tlac.js');
+    const { S, profil } = await import('/js/stav.js');
+    const priprava = await T.pripravDavku(S.nast.davka.slice(0, 1), S.sablony, profil(), new Date());
+    const blok = T.rawSubor(priprava, profil());
+    Object.assign(window.__host.stav, { blok, casti: [], zle: 0 });
+    return blok.length;
+  });
+  assert.ok(dlzkaBloku * RIADKOV > 402_000_000);
+  await page.click('[data-akcia="raw"]');
+  await page.waitForSelector('#toasty .toast', { timeout: 300_000 });
+  const v = await page.evaluate(() => ({ casti: window.__host.stav.casti, zle: window.__host.stav.zle }));
+  assert.deepEqual(await notices(page), [`ok: Uložené: /x/.t.0000000000000001.tmp ${dlzkaBloku * RIADKOV}`]);
+  assert.equal(v.casti.reduce((a, b) => a + b, 0), dlzkaBloku * RIADKOV);
+  assert.ok(v.casti.every((n) => n > 0 && n <= 16 * 1024 * 1024), String(v.casti));
+  assert.equal(v.zle, 0);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
