@@ -421,10 +421,14 @@ test('a template too large to draw is one error line of its row; the other rows 
   await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 1);
   await page.click('[data-akcia="raw"]');
   await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
+  // The page image of the large row itself names it too.
+  await page.click('tr[data-i="1"] td.cislo');
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 3);
   const oznamy = await notices(page);
-  assert.equal(oznamy.length, 3);
+  assert.equal(oznamy.length, 4);
   assert.match(oznamy[0], /^ok: Uložené: \/x\/A-203dpi-\d{4}-\d\d-\d\d\.png/);
-  assert.deepEqual(oznamy.slice(1), [`chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`]);
+  assert.deepEqual(oznamy.slice(1), [`chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`]);
   assert.deepEqual(await page.evaluate(() => window.__host.volania.map((v) => v.prikaz).filter((p) => /^(tlac_|export_)/.test(p))), []);
   assert.deepEqual(chyby, []);
   await page.close();
