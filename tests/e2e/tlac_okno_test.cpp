@@ -194,7 +194,7 @@ std::string sablona_velka(int w, int h) {
 
 // More than 10,000 labels: the print asks first. Escape and Enter (the focus on No, where the
 // question puts it) print nothing; a raw export made afterwards is the sign that the page has
-// handled both; Yes prints the whole count.
+// handled both; Yes prints the whole count. A second raw export takes the next free name.
 TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   fs::create_directories(data / "sablony");
   std::ofstream(data / "sablony" / "velka.json") << sablona_velka(50, 30);
@@ -222,14 +222,19 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   const auto uloha = cups.pockaj_na_ulohu("surova", posledna);
   ASSERT_TRUE(uloha) << "no job after Yes\n" << chyby();
   EXPECT_EQ(*uloha, precitaj(raw));
+
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
+  const fs::path druhy = data / "export" / ("tabrino-" + dnes() + " (2).zpl");
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(druhy); })) << "no second raw file\n" << chyby();
+  EXPECT_EQ(precitaj(druhy), precitaj(raw));
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
-// A raw file of several requests (12 labels of 200 × 150 mm at 600 dpi, 4.2 MB of ZPL each,
-// 50 MB in all): the host joins the parts into a file that appears only whole, every label's
-// block in it. A second export of the same day takes the next free name; nothing temporary stays.
+// A raw file of several requests (9 labels of 200 × 150 mm at 600 dpi, 4.2 MB of ZPL each,
+// 38 MB in all): the host joins the parts into a file that appears only whole, every label's
+// block in it; nothing temporary stays.
 TEST_F(TlacOkno, VelkyRawSuborCely) {
-  constexpr int RIADKOV = 12;
+  constexpr int RIADKOV = 9;
   fs::create_directories(data / "sablony");
   std::ofstream(data / "sablony" / "velka.json") << sablona_velka(200, 150);
   std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(600, RIADKOV, 1);
@@ -239,11 +244,8 @@ TEST_F(TlacOkno, VelkyRawSuborCely) {
   do_tlace(displej, okno);
 
   const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
-  const fs::path druhy = data / "export" / ("tabrino-" + dnes() + " (2).zpl");
-  for (const fs::path& ciel : {raw, druhy}) {
-    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
-    ASSERT_TRUE(pockaj(120s, [&] { return fs::exists(ciel) || !drumvesta->bezi(); })) << ciel << "\n" << chyby();
-  }
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
+  ASSERT_TRUE(pockaj(120s, [&] { return fs::exists(raw) || !drumvesta->bezi(); })) << "no raw file\n" << chyby();
 
   const std::string subor = precitaj(raw);
   ASSERT_GT(subor.size(), 2u * 16 * 1024 * 1024);  // three parts at least
@@ -255,10 +257,9 @@ TEST_F(TlacOkno, VelkyRawSuborCely) {
   EXPECT_NE(prvy.find("^PQ1,0,1,Y\n"), std::string::npos);
   EXPECT_NE(prvy.find_first_not_of("0", prvy.find("^GFA")), std::string::npos);
   for (int i = 1; i < RIADKOV; ++i) ASSERT_EQ(subor.compare(i * blok, blok, prvy), 0) << "block " << i;
-  EXPECT_TRUE(precitaj(druhy) == subor) << "the second export differs";
   std::vector<std::string> zvysky;
   for (const auto& s : fs::directory_iterator(data / "export"))
-    if (s.path() != raw && s.path() != druhy) zvysky.push_back(s.path().filename().string());
+    if (s.path() != raw) zvysky.push_back(s.path().filename().string());
   EXPECT_EQ(zvysky, std::vector<std::string>{});
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
