@@ -141,3 +141,13 @@ Vysledok<std::string> citaj_text(const json& argumenty, std::string_view kluc, s
   if (!(*hodnota)->is_string()) return chyba(chyba_argumentu(kluc, prikaz, nespravny_typ(**hodnota, "a string")));
   return (*hodnota)->get<std::string>();
 }
+
+Vysledok<std::uint64_t> citaj_u64(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
+  auto hodnota = najdi_argument(argumenty, kluc, prikaz);
+  if (!hodnota) return chyba(std::move(hodnota.error()));
+  const json& h = **hodnota;
+  if (h.is_number_unsigned()) return h.get<std::uint64_t>();
+  if (h.is_number_integer())
+    return chyba(chyba_argumentu(kluc, prikaz, "invalid value: " + popis_hodnoty(h) + ", expected u64"));
+  return chyba(chyba_argumentu(kluc, prikaz, nespravny_typ(h, "u64")));
+}

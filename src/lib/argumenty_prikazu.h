@@ -2,6 +2,7 @@
 // Reading a page command's arguments by key, with the window shell's texts and
 // the JSON reader's reasons ("invalid type: integer `5`, expected a string").
 #include <nlohmann/json.hpp>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,3 +25,6 @@ Vysledok<const nlohmann::json*> najdi_argument(const nlohmann::json& argumenty, 
 
 // A text argument: it must be a JSON string.
 Vysledok<std::string> citaj_text(const nlohmann::json& argumenty, std::string_view kluc, std::string_view prikaz);
+
+// A count argument: a JSON integer from 0 up.
+Vysledok<std::uint64_t> citaj_u64(const nlohmann::json& argumenty, std::string_view kluc, std::string_view prikaz);

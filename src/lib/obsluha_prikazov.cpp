@@ -81,6 +81,44 @@ Odpoved prikaz_uloz_export(const json& a, SluzbyHostitela& s) {
   return nlohmann::ordered_json(std::move(*cesta));
 }
 
+Odpoved prikaz_export_zacni(const json& a, SluzbyHostitela& s) {
+  auto t = texty<1>(a, "export_zacni", {"meno"});
+  if (!t) return chyba(std::move(t.error()));
+  auto subor = export_zacni(s.datovy_priecinok(), (*t)[0]);
+  if (!subor) return chyba(std::move(subor.error()));
+  return nlohmann::ordered_json(std::move(*subor));
+}
+
+Odpoved prikaz_export_pridaj(const json& a, SluzbyHostitela& s) {
+  constexpr std::string_view PRIKAZ = "export_pridaj";
+  auto subor = citaj_text(a, "subor", PRIKAZ);
+  if (!subor) return chyba(std::move(subor.error()));
+  auto od = citaj_u64(a, "od", PRIKAZ);
+  if (!od) return chyba(std::move(od.error()));
+  auto data = citaj_text(a, "dataB64", PRIKAZ);
+  if (!data) return chyba(std::move(data.error()));
+  auto dlzka = export_pridaj(s.datovy_priecinok(), *subor, *od, *data);
+  if (!dlzka) return chyba(std::move(dlzka.error()));
+  return nlohmann::ordered_json(*dlzka);
+}
+
+Odpoved prikaz_export_dokonci(const json& a, SluzbyHostitela& s) {
+  constexpr std::string_view PRIKAZ = "export_dokonci";
+  auto subor = citaj_text(a, "subor", PRIKAZ);
+  if (!subor) return chyba(std::move(subor.error()));
+  auto dlzka = citaj_u64(a, "dlzka", PRIKAZ);
+  if (!dlzka) return chyba(std::move(dlzka.error()));
+  auto cesta = export_dokonci(s.datovy_priecinok(), *subor, *dlzka);
+  if (!cesta) return chyba(std::move(cesta.error()));
+  return nlohmann::ordered_json(std::move(*cesta));
+}
+
+Odpoved prikaz_export_zrus(const json& a, SluzbyHostitela& s) {
+  auto t = texty<1>(a, "export_zrus", {"subor"});
+  if (!t) return chyba(std::move(t.error()));
+  return nic(export_zrus(s.datovy_priecinok(), (*t)[0]));
+}
+
 Odpoved prikaz_otvor_priecinok(const json& a, SluzbyHostitela& s) {
   auto t = texty<1>(a, "otvor_priecinok", {"druh"});
   if (!t) return chyba(std::move(t.error()));
@@ -133,6 +171,10 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "odloz_nastavenia", .prikaz = prikaz_odloz_nastavenia},
     {.meno = "zmaz", .prikaz = prikaz_zmaz},
     {.meno = "uloz_export", .prikaz = prikaz_uloz_export},
+    {.meno = "export_zacni", .prikaz = prikaz_export_zacni},
+    {.meno = "export_pridaj", .prikaz = prikaz_export_pridaj},
+    {.meno = "export_dokonci", .prikaz = prikaz_export_dokonci},
+    {.meno = "export_zrus", .prikaz = prikaz_export_zrus},
     {.meno = "otvor_priecinok", .prikaz = prikaz_otvor_priecinok},
     {.meno = "data_cesta", .prikaz = prikaz_data_cesta},
     {.meno = "tlaciarne", .prikaz = prikaz_tlaciarne},

@@ -6,7 +6,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <fstream>
 #include <numeric>
+#include <regex>
 #include <thread>
 
 namespace {
@@ -220,6 +222,22 @@ TEST_F(Obsluha, ChybneArgumentySynchronnychPrikazov) {
        "invalid args `dataB64` for command `uloz_export`: command uloz_export missing required key dataB64"},
       {"uloz_export", R"({"meno":1.5,"dataB64":""})",
        "invalid args `meno` for command `uloz_export`: invalid type: floating point `1.5`, expected a string"},
+      {"export_zacni", "{}", "invalid args `meno` for command `export_zacni`: command export_zacni missing required key meno"},
+      {"export_pridaj", R"({"subor":".a.0123456789abcdef.tmp","dataB64":""})",
+       "invalid args `od` for command `export_pridaj`: command export_pridaj missing required key od"},
+      {"export_pridaj", R"({"subor":".a.0123456789abcdef.tmp","od":-1,"dataB64":""})",
+       "invalid args `od` for command `export_pridaj`: invalid value: integer `-1`, expected u64"},
+      {"export_pridaj", R"({"subor":".a.0123456789abcdef.tmp","od":1.5,"dataB64":""})",
+       "invalid args `od` for command `export_pridaj`: invalid type: floating point `1.5`, expected u64"},
+      {"export_pridaj", R"({"subor":".a.0123456789abcdef.tmp","od":"0","dataB64":""})",
+       "invalid args `od` for command `export_pridaj`: invalid type: string \"0\", expected u64"},
+      {"export_pridaj", R"({"subor":".a.0123456789abcdef.tmp","od":0})",
+       "invalid args `dataB64` for command `export_pridaj`: command export_pridaj missing required key dataB64"},
+      {"export_dokonci", R"({"subor":".a.0123456789abcdef.tmp"})",
+       "invalid args `dlzka` for command `export_dokonci`: command export_dokonci missing required key dlzka"},
+      {"export_dokonci", R"({"subor":null,"dlzka":0})",
+       "invalid args `subor` for command `export_dokonci`: invalid type: null, expected a string"},
+      {"export_zrus", "{}", "invalid args `subor` for command `export_zrus`: command export_zrus missing required key subor"},
       {"otvor_priecinok", R"({"Druh":""})",
        "invalid args `druh` for command `otvor_priecinok`: command otvor_priecinok missing required key druh"},
       {"tlaciaren_info", R"({"meno":-1})",
@@ -270,6 +288,27 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
   EXPECT_EQ(spravca_.otvorene, std::vector<fs::path>{datovy_ / "export"});
   EXPECT_TRUE(fs::exists(datovy_ / "kos" / "B.json"));
   EXPECT_EQ(ziadosti_o_beh_, 0) << "synchronous commands need no runtime";
+}
+
+// A large export through the commands as the page sends it: the parts join
+// in order into one file under the first free name.
+TEST_F(Obsluha, ExportPoCastiach) {
+  ASSERT_EQ(odpoved("uloz_export", R"({"meno":"a.zpl","dataB64":"QQ=="})"),
+            "odpoved: " + json((datovy_ / "export" / "a.zpl").native()).dump());
+  const std::string zaciatok = odpoved("export_zacni", R"({"meno":"a.zpl"})");
+  ASSERT_TRUE(zaciatok.starts_with("odpoved: ")) << zaciatok;
+  const std::string subor = json::parse(zaciatok.substr(9)).get<std::string>();
+  EXPECT_TRUE(std::regex_match(subor, std::regex(R"(\.a\.zpl\.[0-9a-f]{16}\.tmp)"))) << subor;
+  const std::string s = json(subor).dump();
+  EXPECT_EQ(odpoved("export_pridaj", R"({"subor":)" + s + R"(,"od":0,"dataB64":"QUJD"})"), "odpoved: 3");
+  EXPECT_EQ(odpoved("export_pridaj", R"({"subor":)" + s + R"(,"od":3,"dataB64":"REU="})"), "odpoved: 5");
+  EXPECT_EQ(odpoved("export_dokonci", R"({"subor":)" + s + R"(,"dlzka":5})"),
+            "odpoved: " + json((datovy_ / "export" / "a (2).zpl").native()).dump());
+  std::ifstream f(datovy_ / "export" / "a (2).zpl", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "ABCDE");
+  EXPECT_FALSE(fs::exists(datovy_ / "export" / subor));
+  EXPECT_EQ(odpoved("export_zrus", R"({"subor":)" + s + "}"), "odpoved: null");
+  EXPECT_EQ(odpoved("export_zrus", R"({"subor":"../nastavenia.json"})"), "odmietnutie: Neplatné meno súboru");
 }
 
 TEST_F(Obsluha, SynchronnePrikazyOdpovedajuHnedNaVlakneOkna) {

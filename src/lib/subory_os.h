@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "lib/vysledok.h"
 
@@ -18,6 +19,7 @@ class Deskriptor {
   ~Deskriptor();
   Deskriptor(const Deskriptor&) = delete;
   Deskriptor& operator=(const Deskriptor&) = delete;
+  Deskriptor(Deskriptor&& iny) noexcept : fd_(std::exchange(iny.fd_, -1)) {}
   int fd() const { return fd_; }
   // Closes now, so that a failure of the close is seen: 0 or its errno.
   int zavri();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -110,6 +111,11 @@ Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
   if (subor.fd() < 0) return chyba_os(errno);
   if (::fsync(subor.fd()) != 0 && errno != EINVAL) return chyba_os(errno);
   return {};
+}
+
+// The text of an export whose parts do not join up.
+std::string nenadvazuje(std::uint64_t ma, std::uint64_t caka) {
+  return "Export je neúplný: súbor má " + std::to_string(ma) + " bajtov, očakávaných " + std::to_string(caka);
 }
 
 Vysledok<fs::path> priecinok_textu(const fs::path& datovy, std::string_view druh) {
@@ -317,17 +323,188 @@ Vysledok<void> zmaz(const fs::path& datovy, std::string_view druh, std::string_v
   return {};
 }
 
-Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno, std::string_view dataB64) {
-  auto bajty = base64_dekoduj(dataB64);
-  if (!bajty) return chyba(std::move(bajty.error()));
+namespace {
+
+// " (n)" goes before the extension (the last full stop not at the start); the
+// part before it is shortened at a character boundary so the whole name keeps
+// within 120 bytes.
+std::string meno_s_cislom(std::string_view meno, unsigned cislo) {
+  const std::string pripona_cisla = " (" + std::to_string(cislo) + ")";
+  std::size_t bodka = meno.rfind('.');
+  if (bodka == 0 || bodka == std::string_view::npos || meno.size() - bodka + pripona_cisla.size() >= NAJDLHSIE_MENO)
+    bodka = meno.size();
+  std::string_view kmen = meno.substr(0, bodka);
+  const std::string_view pripona = meno.substr(bodka);
+  const std::size_t miesto = NAJDLHSIE_MENO - pripona_cisla.size() - pripona.size();
+  if (kmen.size() > miesto) {
+    std::size_t koniec = miesto;
+    while (koniec > 0 && (static_cast<unsigned char>(kmen[koniec]) & 0xC0) == 0x80) --koniec;
+    kmen = kmen.substr(0, koniec);
+  }
+  return std::string(kmen) + pripona_cisla + std::string(pripona);
+}
+
+// Moves the finished temporary file to the first free one of "name",
+// "name (2)", "name (3)"…: each try is a rename that never replaces, so no
+// export overwrites another, whoever writes into the folder meanwhile. Where
+// the file system cannot rename that way, a hard link does the same.
+constexpr unsigned NAJVIAC_CISEL = 100000;
+
+Vysledok<std::string> presun_na_volne_meno(const fs::path& priecinok, const fs::path& docasny, std::string_view meno) {
+  for (unsigned cislo = 1; cislo <= NAJVIAC_CISEL; ++cislo) {
+    const std::string kandidat = cislo == 1 ? std::string(meno) : meno_s_cislom(meno, cislo);
+    const fs::path ciel = priecinok / kandidat;
+    int rc = ::renameat2(AT_FDCWD, docasny.c_str(), AT_FDCWD, ciel.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      rc = ::link(docasny.c_str(), ciel.c_str());
+      if (rc == 0) ::unlink(docasny.c_str());
+    }
+    if (rc == 0) {
+      if (auto v = synchronizuj_priecinok(priecinok); !v) return chyba(std::move(v.error()));
+      return kandidat;
+    }
+    if (errno != EEXIST) return chyba(text_chyby_os(errno));
+  }
+  return chyba(text_chyby_os(EEXIST));
+}
+
+// A new export: the export folder (created), the cleaned name, and a
+// temporary file for it, created exclusively beside its target.
+struct NovyExport {
+  fs::path priecinok;
+  std::string meno;
+  fs::path docasny;
+  Deskriptor subor;
+};
+
+Vysledok<NovyExport> novy_export(const fs::path& datovy, std::string_view meno) {
   auto priecinok = priecinok_druhu(datovy, DruhPriecinka::export_);
   if (!priecinok) return chyba(std::move(priecinok.error()));
   auto ciste = ciste_meno_suboru(meno);
   if (!ciste) return chyba(std::move(ciste.error()));
-  // Written like a save: a failed export keeps the previous file of its name.
+  for (int pokus = 0;; ++pokus) {
+    fs::path docasny = *priecinok / docasne_meno(*ciste);
+    Deskriptor subor(::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (subor.fd() >= 0)
+      return NovyExport{std::move(*priecinok), std::move(*ciste), std::move(docasny), std::move(subor)};
+    if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
+  }
+}
+
+// Syncs and closes the finished temporary file, then gives it its free name:
+// the full path. On failure the temporary file goes.
+Vysledok<std::string> dokonci_docasny(const fs::path& priecinok, const fs::path& docasny, Deskriptor& subor,
+                                      std::string_view meno) {
+  int kod = ::fsync(subor.fd()) != 0 ? errno : 0;
+  if (const int k = subor.zavri(); !kod) kod = k;
+  if (kod) {
+    ::unlink(docasny.c_str());
+    return chyba(text_chyby_os(kod));
+  }
+  auto meno_suboru = presun_na_volne_meno(priecinok, docasny, meno);
+  if (!meno_suboru) {
+    ::unlink(docasny.c_str());
+    return chyba(std::move(meno_suboru.error()));
+  }
+  return cesta_na_text(priecinok / *meno_suboru);
+}
+
+// The target name inside a temporary name ".{name}.{16 hex digits}.tmp"
+// that `export_zacni` gave; none for any other text.
+std::optional<std::string> meno_z_docasneho(std::string_view subor) {
+  constexpr std::size_t CHVOST = 1 + 16 + 4;  // ".{hex}.tmp"
+  if (subor.size() < 1 + 1 + CHVOST || subor[0] != '.' || !subor.ends_with(".tmp")) return std::nullopt;
+  const std::string_view hex = subor.substr(subor.size() - 20, 16);
+  if (subor[subor.size() - CHVOST] != '.' ||
+      hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
+    return std::nullopt;
+  const std::string_view meno = subor.substr(1, subor.size() - 1 - CHVOST);
+  auto ciste = ciste_meno_suboru(meno);
+  if (!ciste || *ciste != meno) return std::nullopt;
+  return *ciste;
+}
+
+Vysledok<fs::path> cesta_docasneho(const fs::path& datovy, std::string_view subor) {
+  if (!meno_z_docasneho(subor)) return chyba(std::string(NEPLATNE_MENO));
+  return cesta_druhu(datovy, DruhPriecinka::export_) / std::string(subor);
+}
+
+// An unfinished export opened by the temporary name `export_zacni` gave, with
+// its length so far.
+struct OtvorenyExport {
+  fs::path cesta;
+  Deskriptor subor;
+  std::uint64_t dlzka;
+};
+
+Vysledok<OtvorenyExport> otvor_docasny(const fs::path& datovy, std::string_view meno, int priznaky) {
+  auto cesta = cesta_docasneho(datovy, meno);
+  if (!cesta) return chyba(std::move(cesta.error()));
+  Deskriptor subor(::open(cesta->c_str(), priznaky | O_NOFOLLOW | O_CLOEXEC));
+  if (subor.fd() < 0) return chyba(text_chyby_os(errno));
+  struct stat st;
+  if (::fstat(subor.fd(), &st) != 0) return chyba(text_chyby_os(errno));
+  if (!S_ISREG(st.st_mode)) return chyba(std::string(NEPLATNE_MENO));
+  return OtvorenyExport{std::move(*cesta), std::move(subor), static_cast<std::uint64_t>(st.st_size)};
+}
+
+}  // namespace
+
+Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno, std::string_view dataB64) {
+  auto bajty = base64_dekoduj(dataB64);
+  if (!bajty) return chyba(std::move(bajty.error()));
+  // Written whole into a temporary file first: a failed export leaves nothing
+  // under any name.
+  auto e = novy_export(datovy, meno);
+  if (!e) return chyba(std::move(e.error()));
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
-  if (auto v = zapis_bezpecne(*priecinok, *ciste, data); !v) return chyba(std::move(v.error()));
-  return cesta_na_text(*priecinok / *ciste);
+  if (const int kod = zapis_vsetko_kod(e->subor.fd(), data)) {
+    ::unlink(e->docasny.c_str());
+    return chyba(text_chyby_os(kod));
+  }
+  return dokonci_docasny(e->priecinok, e->docasny, e->subor, e->meno);
+}
+
+Vysledok<std::string> export_zacni(const fs::path& datovy, std::string_view meno) {
+  auto e = novy_export(datovy, meno);
+  if (!e) return chyba(std::move(e.error()));
+  if (const int kod = e->subor.zavri()) {
+    ::unlink(e->docasny.c_str());
+    return chyba(text_chyby_os(kod));
+  }
+  return e->docasny.filename().native();
+}
+
+Vysledok<std::uint64_t> export_pridaj(const fs::path& datovy, std::string_view subor, std::uint64_t od,
+                                      std::string_view dataB64) {
+  auto bajty = base64_dekoduj(dataB64);
+  if (!bajty) return chyba(std::move(bajty.error()));
+  auto e = otvor_docasny(datovy, subor, O_WRONLY | O_APPEND);
+  if (!e) return chyba(std::move(e.error()));
+  // Parts join in order: each must start where the file ends now.
+  if (e->dlzka != od) return chyba(nenadvazuje(e->dlzka, od));
+  const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
+  if (const int kod = zapis_vsetko_kod(e->subor.fd(), data)) return chyba(text_chyby_os(kod));
+  if (const int kod = e->subor.zavri()) return chyba(text_chyby_os(kod));
+  return od + bajty->size();
+}
+
+Vysledok<std::string> export_dokonci(const fs::path& datovy, std::string_view subor, std::uint64_t dlzka) {
+  auto e = otvor_docasny(datovy, subor, O_RDONLY);
+  if (!e) return chyba(std::move(e.error()));
+  // A file shorter or longer than the page sent is never saved.
+  if (e->dlzka != dlzka) {
+    ::unlink(e->cesta.c_str());
+    return chyba(nenadvazuje(e->dlzka, dlzka));
+  }
+  return dokonci_docasny(e->cesta.parent_path(), e->cesta, e->subor, *meno_z_docasneho(subor));
+}
+
+Vysledok<void> export_zrus(const fs::path& datovy, std::string_view subor) {
+  auto cesta = cesta_docasneho(datovy, subor);
+  if (!cesta) return chyba(std::move(cesta.error()));
+  if (::unlink(cesta->c_str()) != 0 && errno != ENOENT) return chyba_os(errno);
+  return {};
 }
 
 namespace {

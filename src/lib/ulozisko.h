@@ -4,6 +4,7 @@
 // file-name rule they share. Every function takes the data folder, so tests
 // work in a folder of their own.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +62,11 @@ Vysledok<std::optional<std::string>> nacitaj(const std::filesystem::path& datovy
                                              std::string_view meno);
 Vysledok<std::vector<std::string>> zoznam(const std::filesystem::path& datovy, std::string_view druh);
 Vysledok<void> zmaz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno);
+
+// Exports never replace a file: each takes the cleaned name while it is free,
+// else the first free "name (2).ext", "name (3).ext"… (kept within 120
+// bytes), and answers the full path it wrote. The file appears under its name
+// only once it is complete.
 Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::string_view meno, std::string_view dataB64);
 // Sets the settings file aside before the page writes over content it could
 // not take: its bytes, copied whole beside it as the first free name of
@@ -68,5 +74,18 @@ Vysledok<std::string> uloz_export(const std::filesystem::path& datovy, std::stri
 // existing copy is never replaced. Answers the name used, none when there is
 // no settings file.
 Vysledok<std::optional<std::string>> odloz_nastavenia(const std::filesystem::path& datovy);
+
+// An export too large for one call, in parts: `export_zacni` creates the
+// temporary file ".{name}.{16 hex digits}.tmp" in `export` and answers its
+// name; `export_pridaj` appends one part that must start at byte `od` (the
+// file's length so far) and answers the new length; `export_dokonci` checks
+// the whole length and gives the file its free name as `uloz_export` does;
+// `export_zrus` removes the temporary file. Only such temporary names are
+// accepted, so no part reaches another file.
+Vysledok<std::string> export_zacni(const std::filesystem::path& datovy, std::string_view meno);
+Vysledok<std::uint64_t> export_pridaj(const std::filesystem::path& datovy, std::string_view subor, std::uint64_t od,
+                                      std::string_view dataB64);
+Vysledok<std::string> export_dokonci(const std::filesystem::path& datovy, std::string_view subor, std::uint64_t dlzka);
+Vysledok<void> export_zrus(const std::filesystem::path& datovy, std::string_view subor);
 Vysledok<void> otvor_priecinok(const std::filesystem::path& datovy, std::string_view druh, SpravcaSuborov& spravca);
 std::string data_cesta(const std::filesystem::path& datovy);

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <thread>
 #include <optional>
 #include <sstream>
@@ -34,6 +35,7 @@ namespace fs = std::filesystem;
 std::vector<std::string>* zaznam_disku = nullptr;
 bool zlyhat_fsync = false;
 int zlyhat_citanie_priecinka = 0;
+std::atomic<bool> bez_renameat2{false};  // a file system that cannot rename without replacing
 
 std::string cesta_deskriptora(int fd) {
   std::error_code ec;
@@ -67,6 +69,16 @@ extern "C" int rename(const char* z, const char* na) noexcept {
   static const auto skutocny = reinterpret_cast<int (*)(const char*, const char*)>(::dlsym(RTLD_NEXT, "rename"));
   if (zaznam_disku) zaznam_disku->push_back(std::string("rename ") + z + " " + na);
   return skutocny(z, na);
+}
+
+extern "C" int renameat2(int zd, const char* z, int nd, const char* na, unsigned int priznaky) noexcept {
+  static const auto skutocny =
+      reinterpret_cast<int (*)(int, const char*, int, const char*, unsigned int)>(::dlsym(RTLD_NEXT, "renameat2"));
+  if (bez_renameat2) {
+    errno = EINVAL;
+    return -1;
+  }
+  return skutocny(zd, z, nd, na, priznaky);
 }
 
 namespace {
@@ -153,6 +165,7 @@ class ZaznamovySpravca final : public SpravcaSuborov {
 // What a command gave, as one comparable text.
 std::string opis(const Vysledok<void>& v) { return v ? "null" : "CHYBA: " + v.error(); }
 std::string opis(const Vysledok<std::string>& v) { return v ? *v : "CHYBA: " + v.error(); }
+std::string opis(const Vysledok<std::uint64_t>& v) { return v ? std::to_string(*v) : "CHYBA: " + v.error(); }
 std::string opis(const Vysledok<std::optional<std::string>>& v) {
   if (!v) return "CHYBA: " + v.error();
   return *v ? "\"" + **v + "\"" : "null";
@@ -243,7 +256,8 @@ TEST_P(Ulozisko, Pripad) {
   vytvor(p.pred);
   const fs::path datovy = koren_ / p.datovy;
   std::string ocakavane = p.vysledok;
-  if (auto i = ocakavane.find("{data}"); i != std::string::npos) ocakavane.replace(i, 6, datovy.native());
+  for (auto i = ocakavane.find("{data}"); i != std::string::npos; i = ocakavane.find("{data}", i))
+    ocakavane.replace(i, 6, datovy.native());
   EXPECT_EQ(p.prikaz(datovy), ocakavane);
   for (const auto& polozka : p.po) {
     const fs::path cesta = koren_ / polozka.cesta;
@@ -460,10 +474,43 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .vysledok = "{data}/export/prazdny.zpl",
      .po = {subor("data/export/prazdny.zpl", "")}},
     {.nazov = "export zapise bajty pod upravenym menom",
-     .pred = {subor("data/export/a_b.png", "dlhsi stary obsah")},
      .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a/b.png", "AP9i")); },
      .vysledok = "{data}/export/a_b.png",
      .po = {subor("data/export/a_b.png", std::string("\x00\xFF\x62", 3))}},
+    {.nazov = "export nenahradi skorsi export",
+     .pred = {subor("data/export/a_b.png", "dlhsi stary obsah"), subor("data/export/a_b (2).png", "druhy")},
+     .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a/b.png", "AP9i")) + " " + docasne(d / "export"); },
+     .vysledok = "{data}/export/a_b (3).png ",
+     .po = {subor("data/export/a_b.png", "dlhsi stary obsah"), subor("data/export/a_b (2).png", "druhy"),
+            subor("data/export/a_b (3).png", std::string("\x00\xFF\x62", 3))}},
+    {.nazov = "export tri razy pod jednym menom",
+     .prikaz =
+         [](const fs::path& d) {
+           std::string v;
+           for (const char* data : {"QQ==", "Qg==", "Qw=="}) v += opis(uloz_export(d, "tabrino-2025-03-07.zpl", data)) + "|";
+           v += opis(uloz_export(d, "bez pripony", ""));
+           return v + "|" + opis(uloz_export(d, "bez pripony", ""));
+         },
+     .vysledok = "{data}/export/tabrino-2025-03-07.zpl|{data}/export/tabrino-2025-03-07 (2).zpl|"
+                 "{data}/export/tabrino-2025-03-07 (3).zpl|{data}/export/bez pripony|{data}/export/bez pripony (2)",
+     .po = {subor("data/export/tabrino-2025-03-07.zpl", "A"), subor("data/export/tabrino-2025-03-07 (2).zpl", "B"),
+            subor("data/export/tabrino-2025-03-07 (3).zpl", "C"), subor("data/export/bez pripony (2)", "")}},
+    // The numbered name keeps within 120 bytes, cut before a whole character.
+    {.nazov = "export s cislom v 120 bajtoch",
+     .prikaz =
+         [](const fs::path& d) {
+           std::string a = "a", dlha_pripona = "a." + std::string(118, 'x');
+           for (int i = 0; i < 57; ++i) a += "š";  // 115 bytes
+           std::string v;
+           for (const std::string& m : {a + ".png", a + ".png", dlha_pripona, dlha_pripona}) {
+             auto cesta = uloz_export(d, m, "");
+             if (!cesta) return "CHYBA: " + cesta.error();
+             const std::string meno = fs::path(*cesta).filename().native();
+             v += std::to_string(meno.size()) + ":" + meno.substr(meno.size() - 12) + "|";
+           }
+           return v;
+         },
+     .vysledok = "119:šššš.png|119:šš (2).png|120:xxxxxxxxxxxx|120:xxxxxxxx (2)|"},
     {.nazov = "export bez vyplne",
      .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a.png", "QQ")); },
      .vysledok = "CHYBA: Invalid padding",
@@ -493,11 +540,97 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
      .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a.png", "")); },
      .vysledok = "CHYBA: Not a directory (os error 20)",
      .datovy = "subor/data"},
-    {.nazov = "export na miesto priecinka",
+    {.nazov = "export vedla priecinka toho mena",
      .pred = {priecinok("data/export/a.png/x")},
      .prikaz = [](const fs::path& d) { return opis(uloz_export(d, "a.png", "")) + " " + docasne(d / "export"); },
-     .vysledok = "CHYBA: Is a directory (os error 21) ",
-     .po = {priecinok("data/export/a.png/x")}},
+     .vysledok = "{data}/export/a (2).png ",
+     .po = {priecinok("data/export/a.png/x"), subor("data/export/a (2).png", "")}},
+    // Exports too large for one call, in parts
+    {.nazov = "export po castiach",
+     .pred = {subor("data/export/velky.zpl", "starsi")},
+     .prikaz =
+         [](const fs::path& d) {
+           auto subor = export_zacni(d, "veľký/x.zpl");
+           if (!subor) return "CHYBA: " + subor.error();
+           const std::string t = std::regex_replace(*subor, std::regex("[0-9a-f]{16}"), "H");
+           std::string v = t;
+           v += " " + opis(export_pridaj(d, *subor, 0, "QUJD"));
+           v += " " + opis(export_pridaj(d, *subor, 3, ""));
+           v += " " + opis(export_pridaj(d, *subor, 3, "REVGRw=="));
+           v += " " + std::to_string(fs::exists(d / "export" / "veľký_x.zpl"));
+           v += " " + opis(export_dokonci(d, *subor, 7));
+           return v + " " + docasne(d / "export");
+         },
+     .vysledok = ".veľký_x.zpl.H.tmp 3 3 7 0 {data}/export/veľký_x.zpl ",
+     .po = {subor("data/export/veľký_x.zpl", "ABCDEFG"), subor("data/export/velky.zpl", "starsi")}},
+    {.nazov = "export po castiach nenahradi subor",
+     .pred = {subor("data/export/a.zpl", "stary")},
+     .prikaz =
+         [](const fs::path& d) {
+           auto subor = export_zacni(d, "a.zpl");
+           if (!subor) return "CHYBA: " + subor.error();
+           std::string v = opis(export_pridaj(d, *subor, 0, "QUJD"));
+           return v + " " + opis(export_dokonci(d, *subor, 3));
+         },
+     .vysledok = "3 {data}/export/a (2).zpl",
+     .po = {subor("data/export/a.zpl", "stary"), subor("data/export/a (2).zpl", "ABC")}},
+    // A part that does not start where the file ends (lost, repeated or out of
+    // order) is refused and changes nothing; a wrong total saves nothing.
+    {.nazov = "export casti mimo poradia",
+     .prikaz =
+         [](const fs::path& d) {
+           auto subor = export_zacni(d, "a.zpl");
+           if (!subor) return "CHYBA: " + subor.error();
+           std::string v;
+           for (auto [od, data] : {std::pair{0, "QUJD"}, {0, "QUJD"}, {4, "QUJD"}, {3, "QQ"}})
+             v += opis(export_pridaj(d, *subor, od, data)) + "|";
+           v += precitaj(d / "export" / *subor);
+           v += "|" + opis(export_dokonci(d, *subor, 9));
+           return v + "|" + docasne(d / "export");
+         },
+     .vysledok = "3|CHYBA: Export je neúplný: súbor má 3 bajtov, očakávaných 0|"
+                 "CHYBA: Export je neúplný: súbor má 3 bajtov, očakávaných 4|CHYBA: Invalid padding|ABC|"
+                 "CHYBA: Export je neúplný: súbor má 3 bajtov, očakávaných 9|",
+     .nie_su = {"data/export/a.zpl"}},
+    // Parts reach only the temporary files that `export_zacni` names.
+    {.nazov = "export casti len do docasneho suboru",
+     .pred = {subor("data/export/a.zpl", "A"), subor("data/nastavenia.json", "{}"),
+              subor("data/export/.a.zpl.0123456789abcdeg.tmp", ""), subor("data/export/.a_b.0123456789abcdef.tmp", "")},
+     .prikaz =
+         [](const fs::path& d) {
+           std::string v;
+           for (const char* s : {"a.zpl", "../nastavenia.json", ".a.zpl.0123456789abcdeg.tmp",
+                                 ".a/b.0123456789abcdef.tmp", "..a.zpl.0123456789abcdef.tmp", ".a.zpl.0123456789ABCDEF.tmp",
+                                 ".0123456789abcdef.tmp", ""})
+             for (const auto& o : {opis(export_pridaj(d, s, 1, "QUJD")), opis(export_dokonci(d, s, 1)), opis(export_zrus(d, s))})
+               v += o + "|";
+           return v + opis(export_pridaj(d, ".a.zpl.0123456789abcdef.tmp", 0, "QUJD"));
+         },
+     .vysledok =
+         [] {
+           std::string v;
+           for (int i = 0; i < 8; ++i) v += "CHYBA: Neplatné meno súboru|CHYBA: Neplatné meno súboru|CHYBA: Neplatné meno súboru|";
+           return v + "CHYBA: No such file or directory (os error 2)";
+         }(),
+     .po = {subor("data/export/a.zpl", "A"), subor("data/nastavenia.json", "{}"),
+            subor("data/export/.a.zpl.0123456789abcdeg.tmp", ""), subor("data/export/.a_b.0123456789abcdef.tmp", "")}},
+    {.nazov = "export zrus odstrani docasny subor",
+     .prikaz =
+         [](const fs::path& d) {
+           auto subor = export_zacni(d, "a.zpl");
+           if (!subor) return "CHYBA: " + subor.error();
+           std::string v = opis(export_pridaj(d, *subor, 0, "QUJD"));
+           v += " " + opis(export_zrus(d, *subor));
+           v += " " + opis(export_zrus(d, *subor));
+           v += " " + opis(export_dokonci(d, *subor, 3));
+           return v + " [" + docasne(d / "export") + "]";
+         },
+     .vysledok = "3 null null CHYBA: No such file or directory (os error 2) []",
+     .nie_su = {"data/export/a.zpl"}},
+    {.nazov = "export zacni s neplatnym menom po vytvoreni priecinka",
+     .prikaz = [](const fs::path& d) { return opis(export_zacni(d, " . ")); },
+     .vysledok = "CHYBA: Neplatné meno súboru",
+     .po = {priecinok("data/export")}},
     // otvor_priecinok and data_cesta
     {.nazov = "otvor export ho vytvori",
      .prikaz =
@@ -596,6 +729,50 @@ TEST(UlozNaDisk, DvajaPisatelia) {
   const std::string konecny = precitaj(koren / "sablony" / "s.json");
   EXPECT_TRUE(konecny == a || konecny == b);
   EXPECT_EQ(docasne(koren / "sablony"), "");
+  fs::remove_all(koren);
+}
+
+// Two windows export under one name at once: every export gets a name of its
+// own and keeps its whole content; none replaces another. Also where the file
+// system cannot rename without replacing (then a hard link takes the name).
+class DvajaExportuju : public testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { bez_renameat2 = GetParam(); }
+  void TearDown() override { bez_renameat2 = false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(UlozNaDisk, DvajaExportuju, testing::Bool(),
+                         [](const auto& info) { return info.param ? "BezRenameat2" : "SRenameat2"; });
+
+TEST_P(DvajaExportuju, JednoMeno) {
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-exporty-" + std::to_string(::getpid()));
+  fs::remove_all(koren);
+  constexpr int KOLKO = 60;
+  std::vector<std::string> cesty[2];
+  auto exportuj = [&](int kto) {
+    for (int i = 0; i < KOLKO; ++i) {
+      const std::string obsah = std::to_string(kto) + ":" + std::to_string(i);
+      auto cesta = uloz_export(koren, "tabrino.zpl",
+                               base64_koduj(reinterpret_cast<const std::uint8_t*>(obsah.data()), obsah.size()));
+      cesty[kto].push_back(cesta ? *cesta + "=" + obsah : "CHYBA: " + cesta.error());
+    }
+  };
+  std::thread a(exportuj, 0), b(exportuj, 1);
+  a.join();
+  b.join();
+  std::set<std::string> mena;
+  for (const auto& zoznam : cesty) {
+    for (const auto& c : zoznam) {
+      const auto rovnasa = c.find('=');
+      ASSERT_NE(rovnasa, std::string::npos) << c;
+      const std::string cesta = c.substr(0, rovnasa);
+      EXPECT_EQ(precitaj(cesta), c.substr(rovnasa + 1)) << cesta;
+      mena.insert(fs::path(cesta).filename().native());
+    }
+  }
+  EXPECT_EQ(mena.size(), 2u * KOLKO);
+  EXPECT_TRUE(mena.contains("tabrino.zpl") && mena.contains("tabrino (120).zpl"));
+  EXPECT_EQ(docasne(koren / "export"), "");
   fs::remove_all(koren);
 }
 

@@ -1,6 +1,7 @@
 // otvor_priecinok with the desktop adapter: the file manager is started with
-// the folder as its only argument, without a shell, not waited for, and
-// reaped when it ends. Stand-in programs on PATH record what they were given.
+// the folder as its only argument, without a shell, waited for only a moment,
+// and reaped when it ends; an opener that fails is an error with its own last
+// line. Stand-in programs on PATH record what they were given.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -62,6 +63,13 @@ class SpravcaDesktopu : public testing::Test {
     fs::permissions(cesta, fs::perms::owner_all);
   }
 
+  // A stand-in with the given shell script as its body.
+  void skript(const std::string& meno, const std::string& telo) {
+    const fs::path cesta = koren_ / "bin" / meno;
+    std::ofstream(cesta) << "#!/bin/sh\n" << telo << "\n";
+    fs::permissions(cesta, fs::perms::owner_all);
+  }
+
   std::string pockaj_na_argumenty(const std::string& meno) {
     const fs::path subor = koren_ / (meno + ".args");
     pockaj(10s, [&] { return fs::exists(subor); });
@@ -98,6 +106,39 @@ TEST_F(SpravcaDesktopu, BezSpravcuJeChybaSystemu) {
   EXPECT_EQ(v ? "null" : v.error(), "No such file or directory (os error 2)");
 }
 
+// An opener that ends with an error is the error, with the last line it wrote,
+// at once; the next opener is not tried. One that ends well, even leaving a
+// child behind that holds its error stream, is no error and is not waited for.
+TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
+  struct {
+    const char* nazov;
+    std::string telo;
+    std::string vysledok;
+  } pripady[] = {
+      {"bez spravcu suborov (xdg-open 3)",
+       "echo \"$0: 882: www-browser: not found\" >&2\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+       "echo >&2\nexit 3",
+       "Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available for opening '/tmp/x y'"},
+      {"bez vystupu", "exit 4", "Priečinok sa nepodarilo otvoriť (xdg-open, kód 4)"},
+      {"zabity signalom", "echo zomieram >&2\nkill -9 $$", "Priečinok sa nepodarilo otvoriť (xdg-open, signál 9): zomieram"},
+      {"riadiace znaky a zle UTF-8", "printf 'a\\tb\\033c\\377\\r\\n' >&2\nexit 1",
+       "Priečinok sa nepodarilo otvoriť (xdg-open, kód 1): a b c\xEF\xBF\xBD"},
+      {"uspech", "echo varovanie >&2\nexit 0", "null"},
+      {"uspech a dieta drzi vystup", "(sleep 3; echo neskoro >&2) &\nexit 0", "null"},
+  };
+  program("gio");
+  for (const auto& p : pripady) {
+    skript("xdg-open", p.telo);
+    const auto zaciatok = std::chrono::steady_clock::now();
+    auto v = spravca_suborov_desktopu()->otvor("/tmp/x y");
+    EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 900ms) << p.nazov << ": an opener that ended is not waited past";
+    EXPECT_EQ(v ? "null" : v.error(), p.vysledok) << p.nazov;
+  }
+  EXPECT_FALSE(fs::exists(koren_ / "gio.args")) << "a failing opener is the answer; the next one is for a missing one";
+  std::this_thread::sleep_for(3500ms);  // the child left behind ends 3 s after its start
+  EXPECT_EQ(zombie_deti(), 0);
+}
+
 TEST_F(SpravcaDesktopu, PrikazOtvorPriecinokCezObsluhu) {
   program("xdg-open");
   auto spravca = spravca_suborov_desktopu();
@@ -121,6 +162,14 @@ TEST_F(SpravcaDesktopu, PrikazOtvorPriecinokCezObsluhu) {
   EXPECT_EQ(odpoved, "odpoved: null");
   EXPECT_TRUE(fs::is_directory(datovy / "export"));
   EXPECT_EQ(pockaj_na_argumenty("xdg-open"), (datovy / "export").native() + "\n");
+
+  // Without a file manager the page's call is refused with the opener's own words.
+  skript("xdg-open", "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
+  odpoved.clear();
+  PoziadavkaStranky q{"otvor_priecinok", nlohmann::json{{"druh", ""}}, std::make_unique<Kanal>(&odpoved)};
+  ASSERT_TRUE(obsluha_prikazov_obal(q, sluzby));
+  EXPECT_EQ(odpoved, "odmietnutie: Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available "
+                     "for opening '" + datovy.native() + "'");
 }
 
 }  // namespace

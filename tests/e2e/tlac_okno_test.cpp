@@ -1,6 +1,7 @@
 // The print view in the real window under Xvfb, driven from the keyboard like a user, against
 // the private cupsd: the first run's sample batch printed through CUPS's ZPL label driver and as
-// a raw ZPL job, and the page image and the raw file saved into export/.
+// a raw ZPL job, and the page image and the raw file saved into export/; the question before a
+// print of many labels; a raw file of several requests joined whole, and a second one beside it.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -72,6 +73,17 @@ class TlacOkno : public Okno {
   void do_tlace(const std::string& displej, const std::string& okno) {
     klavesy(displej, okno, {"Tab", "Tab", "space"});
     std::this_thread::sleep_for(1500ms);
+  }
+
+  // The window on the data folder the test prepared, once its start has saved the settings again.
+  void spusti_na_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
+    displej = spusti_xvfb();
+    ASSERT_FALSE(displej.empty());
+    const auto povodne = fs::last_write_time(data / "nastavenia.json");
+    drumvesta = spusti(displej);
+    okno = najdi_okno(displej, 60s, drumvesta.get());
+    ASSERT_FALSE(okno.empty()) << chyby();
+    ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
   }
 
   void stlac_v_stlpci(const std::string& displej, const std::string& okno, int kolkaty) {
@@ -156,3 +168,98 @@ TEST_F(TlacOkno, VzorovaDavkaCezOvladacAjRawAExporty) {
 }
 
 }  // namespace
+
+namespace {
+
+// A raw profile on the raw queue at `dpi`, and a batch of `riadkov` rows of one template, each
+// of `pocet` labels.
+std::string nastavenia_davky(int dpi, int riadkov, long pocet) {
+  std::string davka;
+  for (int i = 0; i < riadkov; ++i)
+    davka += std::string(i ? "," : "") + R"({"sablonaId": "velka", "pocet": )" + std::to_string(pocet) + "}";
+  return R"({"jazyk": "sk", "aktivnyProfil": "pr", "poslednaSablona": "velka", "profily": [
+ {"id": "pr", "nazov": "RAW", "vyrobca": "zebra", "tlaciaren": "surova", "dpi": )" +
+         std::to_string(dpi) + R"(, "maxSirka": 999,
+  "posunX": 0, "posunY": 0, "tmavost": 15, "otocit": false, "jazyk": "zpl", "nastavitPapier": true}],
+ "davka": [)" + davka + "]}";
+}
+
+// A template of w × h mm holding one text.
+std::string sablona_velka(int w, int h) {
+  return R"({"id": "velka", "nazov": "Veľká", "sirka": )" + std::to_string(w) + R"(, "vyska": )" + std::to_string(h) +
+         R"(, "stlpce": 1, "prvky": [{"id": "t", "typ": "text", "x": 5, "y": 5, "w": 90, "text": "Drumvesta", "velkost": 40}]})";
+}
+
+}  // namespace
+
+// More than 10,000 labels: the print asks first. Escape and Enter (the focus on No, where the
+// question puts it) print nothing; a raw export made afterwards is the sign that the page has
+// handled both; Yes prints the whole count. A second raw export takes the next free name.
+TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
+  fs::create_directories(data / "sablony");
+  std::ofstream(data / "sablony" / "velka.json") << sablona_velka(50, 30);
+  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(203, 1, 10001);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_datach(displej, drumvesta, okno));
+  do_tlace(displej, okno);
+
+  const std::size_t pred = cups.pocet_uloh("surova");
+  for (const char* odpoved : {"Escape", "Return"}) {
+    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 2));
+    klavesy(displej, okno, {odpoved});
+  }
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
+  const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
+  EXPECT_EQ(cups.pocet_uloh("surova"), pred) << "Escape or Enter printed";
+  EXPECT_NE(precitaj(raw).find("^PQ10001,0,1,Y\n"), std::string::npos);
+
+  // Tab from No to Yes, Space: printed, every label.
+  const int posledna = cups.posledna("surova");
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 2));
+  klavesy(displej, okno, {"Tab", "space"});
+  const auto uloha = cups.pockaj_na_ulohu("surova", posledna);
+  ASSERT_TRUE(uloha) << "no job after Yes\n" << chyby();
+  EXPECT_EQ(*uloha, precitaj(raw));
+
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
+  const fs::path druhy = data / "export" / ("tabrino-" + dnes() + " (2).zpl");
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(druhy); })) << "no second raw file\n" << chyby();
+  EXPECT_EQ(precitaj(druhy), precitaj(raw));
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// A raw file of several requests (9 labels of 200 × 150 mm at 600 dpi, 4.2 MB of ZPL each,
+// 38 MB in all): the host joins the parts into a file that appears only whole, every label's
+// block in it; nothing temporary stays.
+TEST_F(TlacOkno, VelkyRawSuborCely) {
+  constexpr int RIADKOV = 9;
+  fs::create_directories(data / "sablony");
+  std::ofstream(data / "sablony" / "velka.json") << sablona_velka(200, 150);
+  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(600, RIADKOV, 1);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_na_datach(displej, drumvesta, okno));
+  do_tlace(displej, okno);
+
+  const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
+  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
+  ASSERT_TRUE(pockaj(120s, [&] { return fs::exists(raw) || !drumvesta->bezi(); })) << "no raw file\n" << chyby();
+
+  const std::string subor = precitaj(raw);
+  ASSERT_GT(subor.size(), 2u * 16 * 1024 * 1024);  // three parts at least
+  // One label's block: the darkness line, one format with its graphic field, one copy.
+  const std::size_t blok = subor.find("^XZ\n") + 4;
+  ASSERT_EQ(subor.size(), blok * RIADKOV);
+  const std::string prvy = subor.substr(0, blok);
+  EXPECT_TRUE(prvy.starts_with("~SD15\n^XA\n^CI28\n^PW4724\n")) << prvy.substr(0, 60);
+  EXPECT_NE(prvy.find("^PQ1,0,1,Y\n"), std::string::npos);
+  EXPECT_NE(prvy.find_first_not_of("0", prvy.find("^GFA")), std::string::npos);
+  for (int i = 1; i < RIADKOV; ++i) ASSERT_EQ(subor.compare(i * blok, blok, prvy), 0) << "block " << i;
+  std::vector<std::string> zvysky;
+  for (const auto& s : fs::directory_iterator(data / "export"))
+    if (s.path() != raw) zvysky.push_back(s.path().filename().string());
+  EXPECT_EQ(zvysky, std::vector<std::string>{});
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}

@@ -2,7 +2,9 @@
 // per start: either in demonstration mode with local storage seeded, or with a fake host that
 // answers the page's commands as the window's host does (null for a missing file, sorted
 // listings, rejections with plain texts, "Command X not found" for an unknown name) and records
-// every call. This is the one fake host of the page tests.
+// every call; exports keep the host's rules: a taken name gets " (2)", " (3)"… before its
+// extension, and a large export comes in parts that must join in order. This is the one fake
+// host of the page tests.
 import { otvor } from './prehliadac.js';
 
 // Runs in the page before any of its scripts. `cfg`: subory ({ "druh/meno": text }), zamietni
@@ -22,6 +24,27 @@ function falosnyHostitel(cfg) {
   window.__host = host;
   const pocty = new Map();
   const kluc = (a) => `${a.druh}/${a.meno}`;
+  // Exports by file name, as binary strings; parts of unfinished ones by temporary name.
+  const exporty = (host.exporty = new Map());
+  const docasne = new Map();
+  let docasnych = 0;
+  const cestaExportu = (meno) => `${cfg.cesta ?? '/home/skuska/.local/share/drumvesta'}/export/${meno}`;
+  const volneMeno = (meno) => {
+    const bodka = meno.lastIndexOf('.');
+    const [kmen, pripona] = bodka > 0 ? [meno.slice(0, bodka), meno.slice(bodka)] : [meno, ''];
+    let m = meno;
+    for (let n = 2; exporty.has(m); n++) m = `${kmen} (${n})${pripona}`;
+    return m;
+  };
+  const ulozExport = (meno, data) => {
+    const m = volneMeno(meno);
+    exporty.set(m, data);
+    return cestaExportu(m);
+  };
+  const docasny = (subor) => {
+    if (!docasne.has(subor)) throw 'No such file or directory (os error 2)';
+    return docasne.get(subor);
+  };
   const standardne = {
     data_cesta: () => cfg.cesta ?? '/home/skuska/.local/share/drumvesta',
     nacitaj: (a) => (subory.has(kluc(a)) ? subory.get(kluc(a)) : null),
@@ -51,6 +74,31 @@ function falosnyHostitel(cfg) {
     tlaciarne: () => structuredClone(cfg.tlaciarne ?? { zoznam: [], predvolena: null }),
     tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
     otvor_priecinok: () => null,
+    uloz_export: (a) => ulozExport(a.meno, atob(a.dataB64)),
+    export_zacni: (a) => {
+      docasnych += 1;
+      const subor = `.${a.meno}.${docasnych.toString(16).padStart(16, '0')}.tmp`;
+      docasne.set(subor, { meno: a.meno, casti: [], dlzka: 0 });
+      return subor;
+    },
+    export_pridaj: (a) => {
+      const d = docasny(a.subor);
+      if (a.od !== d.dlzka) throw `Export je neúplný: súbor má ${d.dlzka} bajtov, očakávaných ${a.od}`;
+      const cast = atob(a.dataB64);
+      d.casti.push(cast);
+      d.dlzka += cast.length;
+      return d.dlzka;
+    },
+    export_dokonci: (a) => {
+      const d = docasny(a.subor);
+      docasne.delete(a.subor);
+      if (a.dlzka !== d.dlzka) throw `Export je neúplný: súbor má ${d.dlzka} bajtov, očakávaných ${a.dlzka}`;
+      return ulozExport(d.meno, d.casti.join(''));
+    },
+    export_zrus: (a) => {
+      docasne.delete(a.subor);
+      return null;
+    },
   };
   // A fixed answer, the next of a sequence, or a rejection.
   const pevna = (prikaz) => {
@@ -74,7 +122,12 @@ function falosnyHostitel(cfg) {
       const vlastna = host.obsluha?.(prikaz, args ?? {}, host);
       if (vlastna !== undefined) return Promise.resolve(vlastna);
       const f = standardne[prikaz];
-      return f ? Promise.resolve(f(args)) : Promise.reject(`Command ${prikaz} not found`);
+      if (!f) return Promise.reject(`Command ${prikaz} not found`);
+      try {
+        return Promise.resolve(f(args));
+      } catch (e) {
+        return Promise.reject(e);
+      }
     },
   };
 }

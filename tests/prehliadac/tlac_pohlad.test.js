@@ -324,3 +324,289 @@ test('an overtaken summary stops early and never shows after the newer one', asy
   await cakajFigury(page, ['406', '406', '400']);
   await page.close();
 });
+
+test('a print of more than 10,000 labels asks first, naming them; Enter, Escape and No print nothing', async () => {
+  const tlacene = (page) => page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length);
+  const nastav = { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1' };
+  const pripady = [
+    // rows' counts, what the user does in the question (null: no question expected), printed
+    { pocty: [10_000], odpoved: null, tlacene: 1 },
+    { pocty: [6000, 4001], odpoved: 'Enter bez fokusu', tlacene: 0 },
+    { pocty: [10_001], odpoved: 'Enter', tlacene: 0 },
+    { pocty: [10_001], odpoved: 'Escape', tlacene: 0 },
+    { pocty: [10_001], odpoved: 'Nie', tlacene: 0 },
+    { pocty: [99_999_999], odpoved: 'Áno', tlacene: 1 },
+  ];
+  for (const p of pripady) {
+    const { page, chyby } = await nacitaj({
+      sablony: [sablona('a', 'A', [text('t', 'X')])],
+      nast: { ...nastav, davka: p.pocty.map((pocet) => ({ sablonaId: 'a', pocet })) },
+      host: {},
+    });
+    await page.click('[data-akcia="tlacit"]');
+    if (p.odpoved === null) {
+      await page.waitForFunction(() => !window.__S.tlaciSa);
+    } else {
+      await page.waitForSelector('.zavoj .dialog');
+      const dialog = await page.$eval('.zavoj .dialog', (d) => ({
+        nadpis: d.querySelector('h2').textContent,
+        text: d.querySelector('.dlg-obsah').textContent.replace(/\s/g, ' '),
+        tlacidla: [...d.querySelectorAll('footer button')].map((b) => b.textContent.replace(/\s/g, ' ')),
+        fokus: document.activeElement?.textContent,
+      }));
+      const n = p.pocty.reduce((a, b) => a + b, 0).toLocaleString('sk-SK').replace(/\s/g, ' ');
+      assert.deepEqual(dialog, {
+        nadpis: 'Veľa etikiet',
+        text: `Dávka má ${n} etikiet. Naozaj ich všetky vytlačiť?`,
+        tlacidla: ['Nie', `Tlačiť ${n} etikiet`],
+        fokus: 'Nie',
+      });
+      if (p.odpoved === 'Enter bez fokusu') {
+        await page.evaluate(() => document.activeElement.blur());
+        await page.keyboard.press('Enter');
+      } else if (p.odpoved === 'Enter' || p.odpoved === 'Escape') {
+        await page.keyboard.press(p.odpoved);
+      } else {
+        await page.click(`.zavoj footer button:text-is("${p.odpoved === 'Áno' ? `Tlačiť ${n} etikiet` : 'Nie'}")`);
+      }
+      await page.waitForFunction(() => !document.querySelector('.zavoj') && !window.__S.tlaciSa);
+    }
+    assert.equal(await tlacene(page), p.tlacene, `${p.pocty} ${p.odpoved}`);
+    if (p.tlacene) assert.equal((await page.evaluate(() => window.__host.volania.find((v) => v.prikaz === 'tlac_obrazy'))).args.poziadavka.strany[0].pocet, p.pocty[0]);
+    assert.deepEqual(await page.$eval('[data-akcia="tlacit"]', (b) => [b.disabled, b.textContent]), [false, 'Tlačiť']);
+    assert.deepEqual(chyby, []);
+    await page.close();
+  }
+});
+
+test('a template too large to draw is one error line of its row; the other rows keep figures, preview and exports', async () => {
+  const obrovska = sablona('o', 'Obrovská', [text('t', 'X')], { sirka: 9000 }); // 71,929 dots at 203 dpi
+  const { page, chyby } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')]), obrovska],
+    nast: {
+      profily: [profilZpl()], aktivnyProfil: 'p1',
+      davka: [{ sablonaId: 'a', pocet: 2 }, { sablonaId: 'o', pocet: 1 }, { sablonaId: 'a', pocet: 3 }],
+    },
+    host: { obsluha: exportASurovo },
+  });
+  const chybaRiadku = 'Riadok 2 (Obrovská): Etiketa je pri 203 dpi príliš veľká (71929 × 240 bodov).';
+  const stav = () => page.evaluate(() => ({
+    chyby: [...document.querySelectorAll('#obsah [data-suhrn] .chyba')].map((p) => p.textContent),
+    nahlad: document.querySelectorAll('#obsah [data-nahlad] canvas').length,
+    popis: document.querySelector('[data-popis-nahladu]').textContent,
+    oznamy: document.querySelectorAll('#toasty .toast').length,
+  }));
+  await cakajFigury(page, ['5', '5', '2']);
+  assert.deepEqual(await stav(), {
+    chyby: [chybaRiadku], nahlad: 1, popis: 'Riadok 1: presne takto pôjde na hlavu tlačiarne (400 × 240 bodov, 203 dpi).', oznamy: 0,
+  });
+  // Keystrokes in another row: each summary still shows, and no notice comes.
+  for (const n of ['3', '31', '312']) {
+    await page.fill('tr[data-i="2"] [data-pocet]', n);
+    await cakajFigury(page, [String(2 + Number(n)).replace(/\B(?=(\d{3})+$)/, ' '), String(2 + Number(n)).replace(/\B(?=(\d{3})+$)/, ' '), '2']);
+  }
+  assert.deepEqual((await stav()).oznamy, 0);
+  // The large row selected: no preview; the next one: its own.
+  await page.click('tr[data-i="1"] td.cislo');
+  await page.waitForFunction(() => !document.querySelector('#obsah [data-nahlad] canvas'));
+  assert.deepEqual(await stav(), { chyby: [chybaRiadku], nahlad: 0, popis: '', oznamy: 0 });
+  await page.click('tr[data-i="2"] td.cislo');
+  await page.waitForSelector('#obsah [data-nahlad] canvas');
+  assert.equal((await stav()).popis, 'Riadok 3: presne takto pôjde na hlavu tlačiarne (400 × 240 bodov, 203 dpi).');
+
+  // The page image of the selected row is saved; printing and the raw file name the large row.
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => window.__posledny_export);
+  await page.click('[data-akcia="tlacit"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 1);
+  await page.click('[data-akcia="raw"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
+  // The page image of the large row itself names it too.
+  await page.click('tr[data-i="1"] td.cislo');
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 3);
+  const oznamy = await notices(page);
+  assert.equal(oznamy.length, 4);
+  assert.match(oznamy[0], /^ok: Uložené: \/x\/A-203dpi-\d{4}-\d\d-\d\d\.png/);
+  assert.deepEqual(oznamy.slice(1), [`chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`]);
+  assert.deepEqual(await page.evaluate(() => window.__host.volania.map((v) => v.prikaz).filter((p) => /^(tlac_|export_)/.test(p))), []);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('counts are read in decimal only, typed and imported alike', async () => {
+  const pripady = [
+    ['0x10', 0], ['0b101', 0], ['0o17', 0], ['010', 10], ['1e3', 1], ['12 ks', 12], [' 7', 7], ['+4', 4],
+    ['-5', 0], ['1,5', 1], ['2.9', 2], ['', 0], ['ks', 0],
+  ];
+  const { page, chyby } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: { profily: [profilZpl()], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 1 }] },
+    host: {},
+  });
+  const zadane = [];
+  for (const [text, n] of pripady) {
+    await page.fill('tr[data-i="0"] [data-pocet]', text);
+    zadane.push([text, await page.evaluate(() => window.__S.nast.davka[0].pocet)]);
+    await cakajFigury(page, [String(n), String(n), n ? '1' : '0']);
+  }
+  assert.deepEqual(zadane, pripady);
+  // The arrows step from the decimal count the text gives.
+  await page.fill('tr[data-i="0"] [data-pocet]', '0x10');
+  await page.press('tr[data-i="0"] [data-pocet]', 'ArrowUp');
+  assert.deepEqual(await page.evaluate(() => [document.querySelector('tr[data-i="0"] [data-pocet]').value, window.__S.nast.davka[0].pocet]), ['1', 1]);
+
+  const csv = `sablona;ks\n${pripady.map(([t]) => `A;"${t}"`).join('\n')}\n`;
+  await page.setInputFiles('#obsah [data-subor]', { name: 'pocty.csv', mimeType: 'text/csv', buffer: Buffer.from(csv) });
+  await page.waitForSelector('.zavoj .dialog');
+  await page.click('.zavoj footer button:text-is("Nahradiť dávku")');
+  await page.waitForFunction((n) => window.__S.nast.davka.length === n, pripady.length);
+  assert.deepEqual(await page.evaluate(() => window.__S.nast.davka.map((r) => r.pocet)), pripady.map(([, n]) => n));
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('a raw file past one request goes in bounded parts the host joins; a second one takes a name of its own', async () => {
+  // 80 rows of 100 × 150 mm at 203 dpi: 19 MB of ZPL, past one request's 16 MiB.
+  const velka = sablona('v', 'Veľká', [text('t', '{c}')], { sirka: 100, vyska: 150 });
+  const davka = Array.from({ length: 80 }, (_, i) => ({ sablonaId: 'v', pocet: i + 1, premenne: { c: String(i) } }));
+  const { page, chyby } = await nacitaj({
+    sablony: [velka],
+    nast: { profily: [profilZpl({ maxSirka: 200 })], aktivnyProfil: 'p1', davka },
+    host: {},
+  });
+  await cakajFigury(page, ['3 240', '3 240', '80']);
+  await page.evaluate(() => { window.__S.datumVyroby = '2025-03-07'; });
+  // The bytes a raw print sends, joined, as the file must hold them.
+  const tlac = async () => page.evaluate(async () => {
+    const T = await import('/js/tlac.js');
+    const { S, profil } = await import('/js/stav.js');
+    const { datumZIso } = await import('/js/pomocne.js');
+    const poslane = [];
+    const invoke = window.__DRUMVESTA__.invoke;
+    window.__DRUMVESTA__.invoke = (p, a) => (p === 'tlac_surovo' ? (poslane.push(atob(a.dataB64)), Promise.resolve(1)) : invoke(p, a));
+    await T.odosli({ ulohy: T.pripravPostupne(S.nast.davka, S.sablony, profil(), datumZIso(S.datumVyroby)) }, profil());
+    window.__DRUMVESTA__.invoke = invoke;
+    window.__tlac = poslane.join('');
+    return { dlzka: window.__tlac.length, limit: T.MAX_BAJTOV_POZIADAVKY };
+  });
+  const { dlzka, limit } = await tlac();
+  assert.ok(dlzka > limit);
+  const exportuj = async (kolkaty) => {
+    await page.click('[data-akcia="raw"]');
+    await page.waitForFunction((n) => document.querySelectorAll('#toasty .toast.ok').length === n, kolkaty);
+  };
+  await exportuj(1);
+  await exportuj(2);
+  const v = await page.evaluate(() => ({
+    volania: window.__host.volania.filter((c) => /export/.test(c.prikaz)).map((c) => [c.prikaz, c.args.od ?? c.args.dlzka ?? c.args.meno, c.args.dataB64 ? atob(c.args.dataB64).length : null]),
+    subory: [...window.__host.exporty.keys()],
+    rovnake: [...window.__host.exporty.values()].map((d) => d === window.__tlac),
+  }));
+  const casti = v.volania.filter(([p]) => p === 'export_pridaj').map(([, , n]) => n);
+  assert.ok(casti.length >= 4, `parts: ${casti}`);
+  for (const n of casti) assert.ok(n > 0 && n <= limit, `a part of ${n} bytes`);
+  assert.equal(v.volania.filter(([p]) => p === 'uloz_export').length, 0);
+  assert.deepEqual(v.volania.filter(([p]) => p !== 'export_pridaj'), [
+    ['export_zacni', 'tabrino-2025-03-07.zpl', null], ['export_dokonci', dlzka, null],
+    ['export_zacni', 'tabrino-2025-03-07.zpl', null], ['export_dokonci', dlzka, null],
+  ]);
+  assert.deepEqual(v.subory, ['tabrino-2025-03-07.zpl', 'tabrino-2025-03-07 (2).zpl']);
+  assert.deepEqual(v.rovnake, [true, true]);
+  assert.deepEqual(await notices(page), [
+    'ok: Uložené: /tmp/x/export/tabrino-2025-03-07.zpl', 'ok: Uložené: /tmp/x/export/tabrino-2025-03-07 (2).zpl',
+  ]);
+
+  // A part the host refuses: its error shows, the parts go, nothing is saved, nothing says saved.
+  await page.evaluate(() => {
+    window.__host.obsluha = (p, a, host) => {
+      if (p === 'export_pridaj' && a.od > 0) throw 'No space left on device (os error 28)';
+      if (p === 'export_zrus') host.stav.zrusene = a.subor;
+      return undefined;
+    };
+  });
+  await page.click('[data-akcia="raw"]');
+  await page.waitForSelector('#toasty .toast.chyba');
+  await page.waitForFunction(() => window.__host.stav.zrusene);
+  assert.deepEqual((await notices(page)).slice(2), ['chyba: No space left on device (os error 28)']);
+  assert.equal(await page.evaluate(() => window.__host.exporty.size), 2);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('small exports go in one call; an empty batch saves an empty raw file; a failed folder opening says why', async () => {
+  const { page, chyby } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: { profily: [profilZpl()], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 2 }] },
+    host: { zamietni: { otvor_priecinok: 'Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available' } },
+  });
+  await cakajFigury(page, ['2', '2', '1']);
+  await page.click('[data-akcia="raw"]');
+  await page.waitForSelector('#toasty .toast.ok');
+  await page.click('[data-akcia="png"]');
+  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.ok').length === 2);
+  await page.click('#toasty .toast.ok:last-child button');
+  await page.waitForSelector('#toasty .toast.chyba');
+  assert.deepEqual((await notices(page)).filter((n) => n.startsWith('chyba')), [
+    'chyba: Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available',
+  ]);
+  await page.fill('tr[data-i="0"] [data-pocet]', '0');
+  await cakajFigury(page, ['0', '0', '0']);
+  await page.click('[data-akcia="raw"]');
+  await page.waitForFunction(() => window.__host.exporty.size === 3);
+  const v = await page.evaluate(() => ({
+    volania: window.__host.volania.filter((c) => /export/.test(c.prikaz)).map((c) => c.prikaz),
+    dlzky: [...window.__host.exporty.entries()].map(([m, d]) => [m.replace(/\d{4}-\d\d-\d\d/, 'D'), d.length > 0]),
+  }));
+  assert.deepEqual(v.volania, ['uloz_export', 'uloz_export', 'uloz_export']);
+  assert.deepEqual(v.dlzky, [['tabrino-D.zpl', true], ['A-203dpi-D.png', true], ['tabrino-D (2).zpl', false]]);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});
+
+test('a raw file past 400 MB is saved whole, each label in it, never empty', async () => {
+  // 100 labels of 200 × 150 mm at 600 dpi: 4.2 MB of ZPL each, 419 MB in all, more than the
+  // engine's Base64 text of one call can hold. The host here checks every byte as it comes
+  // against the one block all labels share, and keeps only counts.
+  const RIADKOV = 100;
+  const velka = sablona('v', 'Veľká', [text('t', 'Drumvesta')], { sirka: 200, vyska: 150 });
+  const { page, chyby } = await nacitaj({
+    sablony: [velka],
+    nast: { profily: [profilZpl({ dpi: 600, maxSirka: 999 })], aktivnyProfil: 'p1', davka: Array.from({ length: RIADKOV }, () => ({ sablonaId: 'v', pocet: 1 })) },
+    host: {
+      obsluha: (p, a, host) => {
+        const h = host.stav;
+        const pridaj = (od, dataB64) => {
+          const d = atob(dataB64);
+          h.casti.push(d.length);
+          for (let i = 0; i < d.length; i++) if (d.charCodeAt(i) !== h.blok[(od + i) % h.blok.length]) h.zle++;
+          return od + d.length;
+        };
+        if (p === 'uloz_export') return `/x/${a.meno} ${pridaj(0, a.dataB64)}`;
+        if (p === 'export_zacni') return '.t.0000000000000001.tmp';
+        if (p === 'export_pridaj') return pridaj(a.od, a.dataB64);
+        if (p === 'export_dokonci') return `/x/${a.subor} ${a.dlzka}`;
+        return undefined;
+      },
+    },
+  });
+  await cakajFigury(page, ['100', '100', '100']);
+  const dlzkaBloku = await page.evaluate(async () => {
+    const T = await import('/js/tlac.js');
+    const { S, profil } = await import('/js/stav.js');
+    const priprava = await T.pripravDavku(S.nast.davka.slice(0, 1), S.sablony, profil(), new Date());
+    const blok = T.rawSubor(priprava, profil());
+    Object.assign(window.__host.stav, { blok, casti: [], zle: 0 });
+    return blok.length;
+  });
+  assert.ok(dlzkaBloku * RIADKOV > 402_000_000);
+  await page.click('[data-akcia="raw"]');
+  await page.waitForSelector('#toasty .toast', { timeout: 300_000 });
+  const v = await page.evaluate(() => ({ casti: window.__host.stav.casti, zle: window.__host.stav.zle }));
+  assert.deepEqual(await notices(page), [`ok: Uložené: /x/.t.0000000000000001.tmp ${dlzkaBloku * RIADKOV}`]);
+  assert.equal(v.casti.reduce((a, b) => a + b, 0), dlzkaBloku * RIADKOV);
+  assert.ok(v.casti.every((n) => n > 0 && n <= 16 * 1024 * 1024), String(v.casti));
+  assert.equal(v.zle, 0);
+  assert.deepEqual(chyby, []);
+  await page.close();
+});

@@ -41,13 +41,14 @@ const ZOZNAM_KLUCOV = [
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
   ["tvar", 5, `tvar.druh tvar.ciara tvar.ramcek tvar.hrubka tvar.vypln`],
-  ["tlac", 38, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
+  ["tlac", 41, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
     tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.chybaSablona tlac.chybaSablonaRiadok tlac.chybaSablonaOtazka tlac.odstranRiadok
     tlac.prazdnaDavka tlac.tlaciaren tlac.profil tlac.nevybrana tlac.etikiet tlac.stran
     tlac.uloh tlac.tlacit tlac.exportPng tlac.exportRaw tlac.nahlad tlac.nahladPopis
     tlac.bezProfilu tlac.riadokChyba tlac.pripravujem tlac.posielam tlac.nicNaTlac
     tlac.opravKody tlac.sirokeNadpis tlac.sirokeOtazka tlac.premenneNadpis
-    tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne`],
+    tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne tlac.velaNadpis
+    tlac.velaOtazka tlac.velaAno`],
   ["csv", 8, `csv.nadpis csv.suhrn csv.nezname csv.popis csv.pridat csv.nahradit csv.prazdny
     csv.hotovo`],
   ["nast", 35, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
@@ -80,10 +81,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 220 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 223 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 220);
-    assert.equal(new Set(vsetky).size, 220);
+    assert.equal(vsetky.length, 223);
+    assert.equal(new Set(vsetky).size, 223);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

@@ -98,6 +98,17 @@ describe("demonstration mode", () => {
     assert.equal(await most.volaj("uloz_export", { meno: "../zly/meno.zpl", dataB64: "" }),
       "C:\\Tabrino\\Tabrino-data\\export\\../zly/meno.zpl", "no name check in the demonstration");
 
+    // A large export in parts: the byte counts follow the parts, the path names the export.
+    const subor = await most.volaj("export_zacni", { meno: "tabrino-2024-03-05.zpl" });
+    assert.match(subor, /^\.tabrino-2024-03-05\.zpl\.[0-9a-f]{16}\.tmp$/);
+    assert.equal(await most.volaj("export_pridaj", { subor, od: 0, dataB64: "QUJD" }), 3);
+    assert.equal(await most.volaj("export_pridaj", { subor, od: 3, dataB64: "QUI=" }), 5);
+    assert.equal(await most.volaj("export_pridaj", { subor, od: 5, dataB64: "QQ==" }), 6);
+    const koniec = { subor, dlzka: 6 };
+    assert.equal(await most.volaj("export_dokonci", koniec), "C:\\Tabrino\\Tabrino-data\\export\\tabrino-2024-03-05.zpl");
+    assert.equal(globalThis.__posledny_export, koniec);
+    assert.equal(await most.volaj("export_zrus", { subor }), null);
+
     const obrazy = {
       poziadavka: {
         tlaciaren: "ZDesigner GK420d", nazovUlohy: "Drumvesta", sirkaMm: 50, vyskaMm: 30,

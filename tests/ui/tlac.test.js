@@ -11,7 +11,7 @@ globalThis.__DRUMVESTA__ = {
     return odpovedaj(prikaz, args, volania.length);
   },
 };
-const { premenneSablony, odosli, rawSubor, MAX_ETIKIET } = await import('../../ui/js/tlac.js');
+const { premenneSablony, odosli, rawSubor, rawCasti, pocetZPola, MAX_ETIKIET } = await import('../../ui/js/tlac.js');
 const { vHostiteli } = await import('../../ui/js/most.js');
 
 beforeEach(() => {
@@ -188,4 +188,33 @@ test('rawSubor: null without a ready module, an empty buffer without jobs', () =
   const prazdny = rawSubor({ ulohy: [], etikiet: 0, stran: 0, chyby: [] }, { jazyk: 'zpl' });
   assert.ok(prazdny instanceof Uint8Array);
   assert.equal(prazdny.length, 0);
+});
+
+test('rawCasti: parts of exactly the size asked, the last shorter, joined the bytes of rawSubor', async () => {
+  const profil = { ...PROFIL, jazyk: 'zpl' };
+  const cele = rawSubor(priprava(), profil);
+  async function* postupne(ulohy) {
+    for (const u of ulohy) yield u;
+  }
+  for (const max of [1, 7, 64, cele.length - 1, cele.length, cele.length + 1]) {
+    const casti = [];
+    for await (const c of rawCasti(postupne(priprava().ulohy), profil, max)) casti.push(Uint8Array.from(c));
+    assert.ok(casti.slice(0, -1).every((c) => c.length === max), `max ${max}`);
+    assert.ok(casti.at(-1).length > 0 && casti.at(-1).length <= max, `max ${max}`);
+    assert.deepEqual(Buffer.concat(casti), Buffer.from(cele), `max ${max}`);
+  }
+  const ziadne = [];
+  for await (const c of rawCasti([], profil, 8)) ziadne.push(c);
+  assert.deepEqual(ziadne, []);
+  await assert.rejects(rawCasti([], { ...PROFIL, jazyk: 'ovladac' }).next(), (e) => e.kluc === 'chyba.jazykNehotovy');
+  const prilis = { ulohy: [uloha('X', [strana([0x80], 1, 1, MAX_ETIKIET + 1)], MAX_ETIKIET + 1)] };
+  await assert.rejects(rawCasti(prilis.ulohy, profil).next(), (e) => e.kluc === 'chyba.prilisVelaKopii');
+});
+
+test('pocetZPola: the leading whole number in decimal, never another base or an exponent', () => {
+  const pripady = [
+    ['7', 7], ['0x10', 0], ['0X1f', 0], ['0b101', 0], ['0o17', 0], ['010', 10], ['1e3', 1], ['12 ks', 12], [' \t7', 7],
+    ['+4', 4], ['-5', 0], ['1,5', 1], ['2.9', 2], ['', 0], ['abc', 0], [null, 0], [undefined, 0], [12, 12], ['Infinity', 0],
+  ];
+  assert.deepEqual(pripady.map(([t]) => [t, pocetZPola(t)]), pripady);
 });

@@ -189,6 +189,9 @@ const SK = Object.freeze({
   "tlac.odoslane": "Odoslané do tlačiarne: {n} etikiet ({tlaciaren}).",
   "tlac.ulozene": "Uložené: {cesta}",
   "tlac.ciastocne": "Do tlačiarne už odišli riadky {riadky} – tie znova netlačte.",
+  "tlac.velaNadpis": "Veľa etikiet",
+  "tlac.velaOtazka": "Dávka má {n} etikiet. Naozaj ich všetky vytlačiť?",
+  "tlac.velaAno": "Tlačiť {n} etikiet",
 
   "csv.nadpis": "Import CSV",
   "csv.suhrn": "Riadkov: {r} · spolu kusov: {n} · stĺpce: {stlpce}",
@@ -427,6 +430,9 @@ const EN = Object.freeze({
   "tlac.odoslane": "Sent to printer: {n} labels ({tlaciaren}).",
   "tlac.ulozene": "Saved: {cesta}",
   "tlac.ciastocne": "Rows {riadky} were already sent to the printer – do not print them again.",
+  "tlac.velaNadpis": "Many labels",
+  "tlac.velaOtazka": "The batch holds {n} labels. Really print them all?",
+  "tlac.velaAno": "Print {n} labels",
 
   "csv.nadpis": "CSV import",
   "csv.suhrn": "Rows: {r} · total qty: {n} · columns: {stlpce}",

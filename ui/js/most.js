@@ -78,6 +78,12 @@ function zmaz(n) {
 // The same shapes as the host's replies. A Map, so a name such as "constructor" or "toString"
 // is an unknown command and not a property of Object.prototype.
 
+let exportov = 0;
+const bajtovB64 = (text) => {
+  const t = String(text);
+  return (t.length / 4) * 3 - (t.endsWith("==") ? 2 : t.endsWith("=") ? 1 : 0);
+};
+
 const UKAZKA = new Map([
   ["data_cesta", () => DATA_CESTA],
   ["nacitaj", (a) => citaj(`${a.druh}/${a.meno}`)],
@@ -110,6 +116,14 @@ const UKAZKA = new Map([
     globalThis.__posledny_export = a;
     return `${DATA_CESTA}\\export\\${a.meno}`;
   }],
+  // A large export in parts: the demonstration joins nothing, it counts the bytes.
+  ["export_zacni", (a) => `.${a.meno}.${(++exportov).toString(16).padStart(16, "0")}.tmp`],
+  ["export_pridaj", (a) => Number(a.od) + bajtovB64(a.dataB64)],
+  ["export_dokonci", (a) => {
+    globalThis.__posledny_export = a;
+    return `${DATA_CESTA}\\export\\${String(a.subor).slice(1, -21)}`;
+  }],
+  ["export_zrus", () => null],
   ["otvor_priecinok", () => null],
   ["tlaciarne", () => ({ zoznam: [...TLACIARNE.zoznam], predvolena: TLACIARNE.predvolena })],
   ["tlaciaren_info", () => ({ ...INFO_TLACIARNE })],

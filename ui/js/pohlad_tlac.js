@@ -9,7 +9,7 @@ import { volaj } from "./most.js";
 import { t } from "./i18n.js";
 import { S, sab, profil } from "./stav.js";
 import { esc, $, cislo, datumZIso, dnesIso, krokSpinnera } from "./pomocne.js";
-import { toast, chybaToast, textChyby, otazka } from "./spravy.js";
+import { toast, chybaToast, textChyby, otazka, dialog } from "./spravy.js";
 import { ulozNast } from "./ukladanie.js";
 import { jeZobrazeny } from "./kostra.js";
 import { jazyk } from "./jazyky/index.js";
@@ -17,8 +17,8 @@ import { platneDpi } from "./jednotky.js";
 import { bityNaPng, bajtyNaB64 } from "./strana.js";
 import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
-  premenneSablony, pripravDavku, pripravPostupne, suhrnDavky, odosli, rawSubor, skontrolujDavku,
-  pocetRiadku, pocetZPola, nastavVlastnu, MAX_ETIKIET,
+  premenneSablony, pripravPostupne, suhrnDavky, odosli, rawCasti, skontrolujDavku,
+  pocetRiadku, pocetZPola, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
 } from "./tlac.js";
 import { CHYBA_KOPIE } from "./jazyky/zpl.js";
 import { importujCsv } from "./import_csv.js";
@@ -28,6 +28,7 @@ const ODKLAD_SUHRNU = 60; // ms: keystrokes within this share one summary
 const RIADKOV_NARAZ = 200; // table rows drawn at once; more as the table scrolls
 const MAX_RIADKOV_CHYB = 200; // error lines listed in the summary
 const MAX_BAJTOV_MENA = 120; // the host's limit on an export's file name, in UTF-8
+const ETIKIET_BEZ_OTAZKY = 10_000; // a print of more labels asks first
 
 // What the print button shows while a print is under way (S.tlaciSa): a key, drawn on every redraw.
 let fazaTlace = "tlac.pripravujem";
@@ -49,11 +50,12 @@ function ukazkoveHodnoty(sablona) {
   return o;
 }
 
+const robiUlohu = (r) => najdiSablonu(r?.sablonaId) !== undefined && pocetRiadku(r?.pocet) > 0;
+
 /** The job of a row, or −1: the rows up to it that make a job, minus one. */
 export function indexUlohy(i) {
   const riadky = davka();
   if (!(i >= 0 && i < riadky.length)) return -1;
-  const robiUlohu = (r) => najdiSablonu(r?.sablonaId) !== undefined && pocetRiadku(r?.pocet) > 0;
   if (!robiUlohu(riadky[i])) return -1;
   let n = 0;
   for (let j = 0; j <= i; j++) if (robiUlohu(riadky[j])) n++;
@@ -272,7 +274,10 @@ function viazTabulku(telo) {
   });
 
   telo.addEventListener("keydown", (e) => {
-    if (e.target.matches("[data-pocet]")) krokSpinnera(e);
+    if (!e.target.matches("[data-pocet]")) return;
+    // The arrows step from the count the text gives, as typing reads it.
+    if (e.key === "ArrowUp" || e.key === "ArrowDown") e.target.value = String(pocetZPola(e.target.value));
+    krokSpinnera(e);
   });
 
   telo.addEventListener("change", (e) => {
@@ -312,6 +317,10 @@ function chybajuceSablony(riadky) {
 }
 
 const chybaText = (c) => `${t("tlac.riadokChyba", { r: c.riadok, sablona: c.sablona })}: ${t(c.kluc, c)}`;
+
+/** An error as shown: a row's own error (a label too large) with its row, any other as `textChyby` gives it. */
+const textChybyRiadku = (e) => (e?.kluc && e.riadok > 0 ? chybaText(e) : textChyby(e));
+const chybaRiadkuToast = (e) => toast(textChybyRiadku(e), { druh: "chyba", trvanie: 7000 });
 
 /** Recomputes the summary and the preview; a summary overtaken by a newer one shows nothing. */
 export async function obnovSuhrn() {
@@ -427,6 +436,20 @@ function snimkaDavky() {
   return { riadky, sablony: structuredClone(sablony().filter((s) => ids.has(s.id))) };
 }
 
+/** Asks before a print of many labels, naming them; No is the answer of Enter and of closing. */
+async function tlacitVela(n) {
+  const pocet = cislo(n, 0);
+  const ano = await dialog({
+    nadpis: t("tlac.velaNadpis"),
+    obsah: `<p>${esc(t("tlac.velaOtazka", { n: pocet }))}</p>`,
+    tlacidla: [
+      { text: t("spolocne.nie"), druh: "nie", hodnota: false, predvolene: true },
+      { text: t("tlac.velaAno", { n: pocet }), druh: "ano", hodnota: true },
+    ],
+  });
+  return ano === true;
+}
+
 /** The print button: checks, questions, then the batch job by job to the printer. */
 export async function tlacit() {
   if (S.tlaciSa) return;
@@ -456,7 +479,13 @@ export async function tlacit() {
       toast(t("tlac.opravKody"), { druh: "chyba", trvanie: 7000 });
       return;
     }
+    const velka = s.chyby.find((c) => c.kluc === VELKA_ETIKETA);
+    if (velka) {
+      chybaRiadkuToast(velka);
+      return;
+    }
     skontrolujDavku(riadky);
+    if (s.etikiet > ETIKIET_BEZ_OTAZKY && !(await tlacitVela(s.etikiet))) return;
     const max = maxSirka(profilTlace);
     if (s.maxSirkaMm > max + 0.01) {
       const ano = await otazka(
@@ -484,7 +513,7 @@ export async function tlacit() {
     if (odoslane.length) {
       toast(`${textChyby(e)} ${t("tlac.ciastocne", { riadky: zoznamRiadkov(odoslane) })}`, { druh: "chyba", trvanie: 12000 });
     } else {
-      chybaToast(e);
+      chybaRiadkuToast(e);
     }
   } finally {
     S.tlaciSa = false;
@@ -516,13 +545,49 @@ export function menoPng(nazov, dpi, datum) {
   return meno + chvost;
 }
 
-async function ulozExport(meno, dataB64, sAkciou) {
-  const cesta = await volaj("uloz_export", { meno, dataB64 });
+/**
+ * Writes an export of parts (an async iterable of byte arrays) under `meno`: one call when it
+ * is one part, else a temporary file the host joins part by part and names only when all of it
+ * arrived, so no export is ever saved short. Answers the path the host wrote.
+ */
+async function zapisPoCastiach(meno, casti) {
+  let prva = null;
+  let subor = null;
+  let dlzka = 0;
+  const pridaj = async (cast) => {
+    const od = dlzka;
+    dlzka += cast.length;
+    await volaj("export_pridaj", { subor, od, dataB64: bajtyNaB64(cast) });
+  };
+  try {
+    for await (const cast of casti) {
+      if (subor === null && prva === null) {
+        prva = cast;
+        continue;
+      }
+      if (subor === null) {
+        subor = await volaj("export_zacni", { meno });
+        await pridaj(prva);
+        prva = null;
+      }
+      await pridaj(cast);
+    }
+    if (subor === null) return await volaj("uloz_export", { meno, dataB64: bajtyNaB64(prva ?? new Uint8Array(0)) });
+    return await volaj("export_dokonci", { subor, dlzka });
+  } catch (e) {
+    if (subor !== null) volaj("export_zrus", { subor }).catch(() => {});
+    throw e;
+  }
+}
+
+/** Saves an export (`zapis` gives the path written) and says where; the PNG's notice opens the folder. */
+async function ulozExport(meno, zapis, sAkciou) {
+  const cesta = await zapis(meno);
   toast(t("tlac.ulozene", { cesta }), {
     druh: "ok",
     trvanie: 8000,
     ...(sAkciou
-      ? { akcia: () => volaj("otvor_priecinok", { druh: "export" }).catch(() => {}), akciaText: t("nast.otvoritPriecinok") }
+      ? { akcia: () => volaj("otvor_priecinok", { druh: "export" }).catch(chybaToast), akciaText: t("nast.otvoritPriecinok") }
       : {}),
   });
 }
@@ -534,14 +599,11 @@ export async function exportPng() {
   try {
     const dpi = platneDpi(p.dpi);
     const riadky = davka();
-    const vybrany = indexUlohy(S.vybranyRiadok) >= 0 ? S.vybranyRiadok + 1 : 0;
-    // Only the rows up to the one wanted are prepared, one at a time.
+    // Only the row wanted is prepared, so another row's fault does not stop it.
+    const ciel = robiUlohu(riadky[S.vybranyRiadok]) ? S.vybranyRiadok : riadky.findIndex(robiUlohu);
     let uloha = null;
-    for await (const u of pripravPostupne(riadky, sablony(), p, datumZIso(S.datumVyroby))) {
-      if (vybrany === 0 || u.riadok === vybrany) {
-        uloha = u;
-        break;
-      }
+    if (ciel >= 0) {
+      for await (const u of pripravPostupne(riadky, sablony(), p, datumZIso(S.datumVyroby), { len: ciel })) uloha = u;
     }
     if (!uloha) {
       chybaToast({ kluc: "tlac.nicNaTlac" });
@@ -549,26 +611,25 @@ export async function exportPng() {
     }
     const strana = uloha.strany[0];
     const png = await bityNaPng(strana.bity, strana.sirkaPx, strana.vyskaPx, dpi);
-    await ulozExport(menoPng(uloha.sablona?.nazov, dpi, S.datumVyroby), png, true);
+    await ulozExport(menoPng(uloha.sablona?.nazov, dpi, S.datumVyroby), (meno) => volaj("uloz_export", { meno, dataB64: png }), true);
   } catch (e) {
-    chybaToast(e);
+    chybaRiadkuToast(e);
   }
 }
 
-/** Saves the whole batch in the profile's printer language. */
+/** Saves the whole batch in the profile's printer language: the bytes a raw print sends. */
 export async function exportRaw() {
   const p = profil();
   if (!p) return;
   try {
-    skontrolujDavku(davka());
-    const priprava = await pripravDavku(davka(), sablony(), p, datumZIso(S.datumVyroby));
-    const bajty = rawSubor(priprava, p);
-    if (!bajty) {
+    if (!jazyk(p.jazyk)?.hotovy) {
       chybaToast({ kluc: "chyba.jazykNehotovy" });
       return;
     }
-    await ulozExport(`tabrino-${S.datumVyroby}.${p.jazyk}`, bajtyNaB64(bajty), false);
+    skontrolujDavku(davka());
+    const ulohy = pripravPostupne(davka(), sablony(), p, datumZIso(S.datumVyroby));
+    await ulozExport(`tabrino-${S.datumVyroby}.${p.jazyk}`, (meno) => zapisPoCastiach(meno, rawCasti(ulohy, p)), false);
   } catch (e) {
-    chybaToast(e);
+    chybaRiadkuToast(e);
   }
 }

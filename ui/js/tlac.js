@@ -54,15 +54,22 @@ export function pocetRiadku(pocet) {
 }
 
 /**
- * The count a typed field shows: the whole text when it is a number ("1e3" is
- * 1000), else its leading whole number ("12 ks" is 12); 0 when there is none,
- * when it is negative or not finite.
+ * A typed or imported count: the leading whole number of the text in decimal,
+ * after white space and a sign ("12 ks" is 12, "1,5" is 1, "0x10" and "0b101"
+ * are 0, "1e3" is 1); 0 when there is none or it is negative.
  */
 export function pocetZPola(text) {
-  const t = String(text ?? '').trim();
-  if (t !== '' && Number.isFinite(Number(t))) return pocetRiadku(t);
-  const m = /^[+-]?\d+/.exec(t);
-  return m ? pocetRiadku(m[0]) : 0;
+  const m = /^\s*([+-]?\d+)/.exec(String(text ?? ''));
+  return m ? pocetRiadku(m[1]) : 0;
+}
+
+/** The error of a label too large to draw. */
+export const VELKA_ETIKETA = 'chyba.velkaEtiketa';
+
+/** An error of row i (0-based) with the row's number and template, as the summary's records carry them. */
+function sRiadkom(e, i, sablona) {
+  if (e && typeof e === 'object') Object.assign(e, { riadok: i + 1, sablona: sablona?.nazov ?? '' });
+  return e;
 }
 
 function najdiSablonu(sablony, id) {
@@ -120,19 +127,27 @@ const premenneRiadku = (riadok) => (jeObjekt(riadok?.premenne) ? riadok.premenne
  * The jobs of a batch one after another, in batch order, each as it is made:
  * { riadok (1-based), sablona, strany, sirkaMm, vyskaMm, etikiet, chyby }.
  * A consumer that lets each job go before taking the next holds one row's
- * bitmaps at a time, however long the batch.
+ * bitmaps at a time, however long the batch. With `len` (a 0-based row index)
+ * only that row is prepared. A label too large to draw is thrown as its error
+ * with the row's `riadok` and `sablona`.
  */
-export async function* pripravPostupne(davka, sablony, profil, datum) {
+export async function* pripravPostupne(davka, sablony, profil, datum, { len = null } = {}) {
   const riadky = Array.isArray(davka) ? davka : [];
   const dpi = platneDpi(profil?.dpi);
   const k = bodyNaMm(dpi);
-  const { sablonyRiadkov, obrazky } = await sablonyAObrazky(riadky, sablony);
+  const potrebne = len === null ? riadky : riadky.map((r, i) => (i === len ? r : null));
+  const { sablonyRiadkov, obrazky } = await sablonyAObrazky(potrebne, sablony);
   for (let i = 0; i < riadky.length; i++) {
     const sablona = sablonyRiadkov[i];
     const pocet = pocetRiadku(riadky[i]?.pocet);
     if (!sablona || pocet === 0) continue;
-    // Only the bitmap is used: the render's surface is never asked for, so never made.
-    const r = vykresli(sablona, { dpi, premenne: premenneRiadku(riadky[i]), datum, obrazky });
+    let r;
+    try {
+      // Only the bitmap is used: the render's surface is never asked for, so never made.
+      r = vykresli(sablona, { dpi, premenne: premenneRiadku(riadky[i]), datum, obrazky });
+    } catch (e) {
+      throw sRiadkom(e, i, sablona);
+    }
     const strany = stranyRiadku(r, sablona, pocet, dpi, profil?.otocit);
     yield {
       riadok: i + 1,
@@ -240,8 +255,9 @@ const dalsiaUloha = () => new Promise((hotovo) => setTimeout(hotovo, 0));
  * The figures of a batch without holding its bitmaps: { etikiet, stran, uloh,
  * chyby, maxSirkaMm, maxPocet, nahlad } where `nahlad` is the first page of the
  * row at index `vybrany` (exactly the bits that are sent) or null. The error
- * records are those preparation gives. Answers null as soon as `aktualne()`
- * says the summary was overtaken.
+ * records are those preparation gives; a row whose label is too large to draw
+ * is left out of the figures and gives one record of `VELKA_ETIKETA`. Answers
+ * null as soon as `aktualne()` says the summary was overtaken.
  */
 export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, aktualne = () => true } = {}) {
   const riadky = Array.isArray(davka) ? davka : [];
@@ -265,13 +281,20 @@ export async function suhrnDavky(davka, sablony, profil, datum, { vybrany = -1, 
     const premenne = premenneRiadku(riadky[i]);
     const kontext = { dpi, premenne, datum, obrazky };
     let chyby;
-    if (i === vybrany) {
-      const render = vykresli(sablona, kontext);
-      chyby = render.chyby;
-      vysledok.nahlad = stranyRiadku(render, sablona, pocet, dpi, profil?.otocit)[0];
-    } else {
-      const { id, mena } = opisSablony(sablona, miestne);
-      chyby = chybyZPamate(`${id}|${den}|${hodnotyPouzite(mena, premenne)}`, () => chybyVykreslenia(sablona, kontext));
+    try {
+      if (i === vybrany) {
+        const render = vykresli(sablona, kontext);
+        chyby = render.chyby;
+        vysledok.nahlad = stranyRiadku(render, sablona, pocet, dpi, profil?.otocit)[0];
+      } else {
+        const { id, mena } = opisSablony(sablona, miestne);
+        chyby = chybyZPamate(`${id}|${den}|${hodnotyPouzite(mena, premenne)}`, () => chybyVykreslenia(sablona, kontext));
+      }
+    } catch (e) {
+      // A label too large to draw is this row's error line; the other rows keep their figures.
+      if (e?.kluc !== VELKA_ETIKETA) throw e;
+      vysledok.chyby.push({ riadok: i + 1, sablona: sablona.nazov, kluc: e.kluc, w: e.w, h: e.h, dpi: e.dpi });
+      continue;
     }
     const { sirkaPx } = rozmerRadu(sablona, dpi);
     vysledok.uloh++;
@@ -414,6 +437,35 @@ export async function odosli(priprava, profil, pokrok = null) {
   return spolu;
 }
 
+/**
+ * The raw bytes of a batch's jobs (a list or an async iterable, such as
+ * `pripravPostupne` gives) in the profile's language, as parts of `max` bytes,
+ * the last one shorter; no part for no bytes. Joined, they are `rawSubor`'s
+ * bytes, and a raw print's. Holds one part and one job's bytes at a time.
+ */
+export async function* rawCasti(ulohy, profil, max = MAX_BAJTOV_POZIADAVKY) {
+  const modul = jazyk(profil?.jazyk);
+  if (!modul || !modul.hotovy) throw chyba('chyba.jazykNehotovy');
+  let cast = new Uint8Array(max);
+  let n = 0;
+  for await (const u of ulohy ?? []) {
+    skontrolujUlohu(u);
+    const blok = modul.vytvor({ strany: u.strany, profil });
+    for (let od = 0; od < blok.length;) {
+      const kus = Math.min(blok.length - od, max - n);
+      cast.set(blok.subarray(od, od + kus), n);
+      n += kus;
+      od += kus;
+      if (n === max) {
+        yield cast;
+        cast = new Uint8Array(max);
+        n = 0;
+      }
+    }
+  }
+  if (n > 0) yield cast.subarray(0, n);
+}
+
 /** The raw bytes of the whole preparation in the profile's language, or null without a ready module. */
 export function rawSubor(priprava, profil) {
   const modul = jazyk(profil?.jazyk);
@@ -542,12 +594,6 @@ export function citajCsv(text) {
   return { hlavicka, riadky };
 }
 
-/** The leading whole decimal number of a cell (white space and a sign allowed), 0 when none or negative. */
-function pocetZBunky(text) {
-  const m = /^\s*([+-]?\d+)/.exec(String(text ?? ''));
-  return m ? pocetRiadku(m[1]) : 0;
-}
-
 /**
  * The batch rows of a parsed CSV: { sablonaId, pocet, premenne, neznamaSablona }
  * per record, in file order; a template name that matches nothing takes the
@@ -570,7 +616,7 @@ export function csvNaDavku(csv, sablony, predvolenaId) {
     for (const m of ine) nastavVlastnu(premenne, m, bunka(z, m));
     const riadok = {};
     if (sablona) riadok.sablonaId = sablona.id;
-    riadok.pocet = stlpecPoctu === undefined ? 1 : pocetZBunky(bunka(z, stlpecPoctu));
+    riadok.pocet = stlpecPoctu === undefined ? 1 : pocetZPola(bunka(z, stlpecPoctu));
     riadok.premenne = premenne;
     riadok.neznamaSablona = meno !== '' && (!sablona || String(sablona.nazov ?? '').toLowerCase() !== male);
     return riadok;
