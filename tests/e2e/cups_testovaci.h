@@ -112,6 +112,16 @@ class CupsTestovaci {
     return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
   }
 
+  // Documents whole in the spool: cupsd keeps a job's file there once its
+  // last byte came, until the job is purged.
+  std::size_t dokumenty_v_spoole() const {
+    std::size_t n = 0;
+    std::error_code e;
+    for (const auto& s : std::filesystem::directory_iterator(cupsd() / "spool", e))
+      if (s.path().filename().string().starts_with("d")) ++n;
+    return n;
+  }
+
   // The newest job's number; 0 before the first.
   int posledna(const std::string& front) const {
     auto u = ulohy(front);

@@ -329,10 +329,12 @@ function rawBajty(priprava, modul, profil) {
 /**
  * Raw bytes per print request. Both engines give up on strings of a few
  * hundred megabytes (Chromium's Base64 of 400 MB comes back empty), and one
- * request holds its data three times over (bytes, Base64, the host's copy), so
- * a large batch goes as several jobs, each of whole jobs of the batch.
+ * request is held several times over until it is answered (the bytes, their
+ * Base64, the message, the window's and the host's copies of it, the decoded
+ * bytes), so a large batch goes as several jobs, each of whole jobs of the
+ * batch, small enough that those copies stay tens of megabytes.
  */
-export const MAX_BAJTOV_POZIADAVKY = 16 * 1024 * 1024;
+export const MAX_BAJTOV_POZIADAVKY = 4 * 1024 * 1024;
 
 const naCislo = (v) => {
   const n = Number(v);
