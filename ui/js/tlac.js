@@ -393,27 +393,45 @@ export async function odosli(priprava, profil, pokrok = null) {
   }
 
   let spolu = 0;
-  for await (const u of ulohy) {
-    skontrolujUlohu(u);
-    const poziadavka = {
-      tlaciaren: profil.tlaciaren,
-      nazovUlohy: `${ZNACKA.nazov} – ${u.sablona?.nazov ?? ''}`,
-      sirkaMm: u.sirkaMm,
-      vyskaMm: u.vyskaMm,
-      posunXMm: naCislo(profil.posunX),
-      posunYMm: naCislo(profil.posunY),
-      nastavitPapier: profil.nastavitPapier !== false,
-      strany: u.strany.map((s) => ({
-        sirkaPx: s.sirkaPx,
-        vyskaPx: s.vyskaPx,
-        dataB64: bajtyNaB64(s.bity),
-        pocet: s.pocet,
-      })),
-    };
-    spolu += Number(await volaj('tlac_obrazy', { poziadavka }));
-    ohlas([u]);
+  const dalsie = (ulohy[Symbol.asyncIterator] ?? ulohy[Symbol.iterator]).call(ulohy);
+  let dalsia = Promise.resolve(dalsie.next());
+  try {
+    for (;;) {
+      const { value: u, done } = await dalsia;
+      if (done) break;
+      skontrolujUlohu(u);
+      const odpoved = volaj('tlac_obrazy', { poziadavka: poziadavkaObrazov(u, profil) });
+      // The next row is drawn while the host prints this one; it goes only after this one's answer.
+      dalsia = Promise.resolve(dalsie.next());
+      spolu += Number(await odpoved);
+      ohlas([u]);
+    }
+  } catch (e) {
+    dalsia.catch(() => {}); // a row drawn ahead is never sent
+    throw e;
+  } finally {
+    await dalsie.return?.();
   }
   return spolu;
+}
+
+/** The image print request of one job. */
+function poziadavkaObrazov(u, profil) {
+  return {
+    tlaciaren: profil.tlaciaren,
+    nazovUlohy: `${ZNACKA.nazov} – ${u.sablona?.nazov ?? ''}`,
+    sirkaMm: u.sirkaMm,
+    vyskaMm: u.vyskaMm,
+    posunXMm: naCislo(profil.posunX),
+    posunYMm: naCislo(profil.posunY),
+    nastavitPapier: profil.nastavitPapier !== false,
+    strany: u.strany.map((s) => ({
+      sirkaPx: s.sirkaPx,
+      vyskaPx: s.vyskaPx,
+      dataB64: bajtyNaB64(s.bity),
+      pocet: s.pocet,
+    })),
+  };
 }
 
 /** The raw bytes of the whole preparation in the profile's language, or null without a ready module. */
