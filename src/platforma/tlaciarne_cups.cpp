@@ -7,10 +7,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "lib/subory_os.h"
 #include "platforma/dokument_cups.h"
@@ -63,28 +66,50 @@ Rozmer predvolene_medium(ipp_t* atributy) {
   return {};
 }
 
-bool v_rozsahu(ipp_attribute_t* a, std::int64_t hodnota) {
-  if (!a) return false;
-  if (ippGetValueTag(a) == IPP_TAG_INTEGER) return ippGetInteger(a, 0) == hodnota;
-  if (ippGetValueTag(a) == IPP_TAG_RANGE) {
+// One side's values of one entry of media-size-supported: a value, or a range.
+struct Rozsah {
+  std::int64_t od = 1, po = 0;  // empty unless given
+  bool obsahuje(std::int64_t h) const { return od <= h && h <= po; }
+};
+
+Rozsah rozsah(ipp_attribute_t* a) {
+  if (a && ippGetValueTag(a) == IPP_TAG_INTEGER) return {ippGetInteger(a, 0), ippGetInteger(a, 0)};
+  if (a && ippGetValueTag(a) == IPP_TAG_RANGE) {
     int horna = 0;
     const int dolna = ippGetRange(a, 0, &horna);
-    return dolna <= hodnota && hodnota <= horna;
+    return {dolna, horna};
   }
-  return false;
+  return {};
 }
 
-// Whether media-size-supported holds the size, exactly or within a range.
-bool berie_papier(ipp_t* atributy, Rozmer papier) {
-  ipp_attribute_t* velkosti = ippFindAttribute(atributy, "media-size-supported", IPP_TAG_BEGIN_COLLECTION);
-  if (!velkosti || ippGetValueTag(velkosti) != IPP_TAG_BEGIN_COLLECTION) return false;
-  for (int i = 0; i < ippGetCount(velkosti); ++i) {
-    ipp_t* v = ippGetCollection(velkosti, i);
-    if (v_rozsahu(ippFindAttribute(v, "x-dimension", IPP_TAG_ZERO), papier.sirka) &&
-        v_rozsahu(ippFindAttribute(v, "y-dimension", IPP_TAG_ZERO), papier.vyska))
-      return true;
+// What a queue's driver says of its page, read once from its attributes.
+struct StranaFronty {
+  std::int32_t dpiX = 0, dpiY = 0;
+  Rozmer medium;                                      // the default
+  std::vector<std::pair<Rozsah, Rozsah>> velkosti;    // media-size-supported: widths, lengths
+  std::chrono::steady_clock::time_point kedy;
+
+  // Whether the queue takes the size, exactly or within a range.
+  bool berie(Rozmer papier) const {
+    return std::any_of(velkosti.begin(), velkosti.end(), [&](const auto& v) {
+      return v.first.obsahuje(papier.sirka) && v.second.obsahuje(papier.vyska);
+    });
   }
-  return false;
+};
+
+StranaFronty precitaj_stranu(ipp_t* atributy) {
+  StranaFronty s;
+  precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-default", IPP_TAG_ZERO), s.dpiX, s.dpiY);
+  if (s.dpiX == 0 && s.dpiY == 0)
+    precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-supported", IPP_TAG_ZERO), s.dpiX, s.dpiY);
+  s.medium = predvolene_medium(atributy);
+  ipp_attribute_t* velkosti = ippFindAttribute(atributy, "media-size-supported", IPP_TAG_BEGIN_COLLECTION);
+  for (int i = 0; velkosti && i < ippGetCount(velkosti); ++i) {
+    ipp_t* v = ippGetCollection(velkosti, i);
+    s.velkosti.emplace_back(rozsah(ippFindAttribute(v, "x-dimension", IPP_TAG_ZERO)),
+                            rozsah(ippFindAttribute(v, "y-dimension", IPP_TAG_ZERO)));
+  }
+  return s;
 }
 
 // The printer-uri of a queue: the one the server gave, else its local name.
@@ -147,6 +172,11 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     hlavicka_.ImagingBoundingBox[2] = hlavicka_.PageSize[0];
     hlavicka_.ImagingBoundingBox[3] = hlavicka_.PageSize[1];
     raster_ = cupsRasterOpenIO(&StrankovaUlohaCups::zapis, this, CUPS_RASTER_WRITE);
+    // The sync word goes at once: a document that takes nothing fails the start.
+    if (raster_ && dokument_ && !odovzdaj()) {
+      cupsRasterClose(raster_);
+      raster_ = nullptr;
+    }
   }
 
   ~StrankovaUlohaCups() override {
@@ -175,6 +205,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
       if (cupsRasterWritePixels(raster_, riadok.data(), hlavicka_.cupsBytesPerLine) == 0)
         return std::unexpected(chyba_zapisu());
     }
+    // A page goes to the document whole, so a failure is always its page's.
+    if (dokument_ && !odovzdaj()) return std::unexpected(*kod_);
     return {};
   }
 
@@ -187,10 +219,20 @@ class StrankovaUlohaCups final : public StrankovaUloha {
       if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{.kod = chyba_zatvorenia, .zo_systemu = true});
       return {};
     }
+    if (!odovzdaj()) return std::unexpected(*kod_);
     return dokument_->dokonci();
   }
 
  private:
+  // Hands the rows gathered so far to the document; false with the code kept.
+  bool odovzdaj() {
+    if (vyrovnavac_.empty()) return true;
+    auto r = dokument_->zapis(vyrovnavac_.data(), vyrovnavac_.size());
+    vyrovnavac_.clear();
+    if (!r) kod_ = std::move(r.error());
+    return r.has_value();
+  }
+
   // The raster writer's output: the file, or the job's document.
   static ssize_t zapis(void* ctx, unsigned char* data, size_t dlzka) {
     auto* u = static_cast<StrankovaUlohaCups*>(ctx);
@@ -202,14 +244,16 @@ class StrankovaUlohaCups final : public StrankovaUloha {
       }
       return static_cast<ssize_t>(dlzka);
     }
-    if (auto r = u->dokument_->zapis(data, dlzka); !r) {
-      u->kod_ = std::move(r.error());
-      return -1;
-    }
+    // Rows come a few hundred bytes at a time; the document takes them a page
+    // at a time (a page larger than the bound in pieces of it).
+    u->vyrovnavac_.insert(u->vyrovnavac_.end(), data, data + dlzka);
+    if (u->vyrovnavac_.size() >= VYROVNAVAC && !u->odovzdaj()) return -1;
     return static_cast<ssize_t>(dlzka);
   }
 
+  static constexpr std::size_t VYROVNAVAC = 1 << 20;
   std::unique_ptr<DokumentCups> dokument_;  // none for a file
+  std::vector<std::uint8_t> vyrovnavac_;
   Deskriptor subor_;
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t hlavicka_;
@@ -313,27 +357,44 @@ class TlaciarneCups final : public Tlaciarne {
       uri = uri_fronty(dest);
       cupsFreeDests(1, dest);
     }
-    ipp_t* atributy = atributy_stranky(uri);
-    if (!atributy) return std::unexpected(posledna_chyba_cups());
+    auto strana = strana_fronty(uri);
+    if (!strana) return std::unexpected(std::move(strana.error()));
 
-    Zariadenie z;
-    precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-default", IPP_TAG_ZERO), z.dpiX, z.dpiY);
-    if (z.dpiX == 0 && z.dpiY == 0)
-      precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-supported", IPP_TAG_ZERO), z.dpiX, z.dpiY);
-    Rozmer medium = predvolene_medium(atributy);
+    Zariadenie z{.dpiX = strana->dpiX, .dpiY = strana->dpiY};
+    Rozmer medium = strana->medium;
     if (papier) {
       const Rozmer vlastny{static_cast<std::int64_t>(papier->sirka) * 10, static_cast<std::int64_t>(papier->vyska) * 10};
-      if (berie_papier(atributy, vlastny)) medium = vlastny;
+      if (strana->berie(vlastny)) medium = vlastny;
     }
-    ippDelete(atributy);
     z.sirkaBodov = na_body(medium.sirka, z.dpiX);
     z.vyskaBodov = na_body(medium.vyska, z.dpiY);
     return std::make_unique<OtvorenaTlaciarenCups>(std::move(uri), z, medium);
   }
 
  private:
+  // How long what a queue's driver says of its page is taken as it stands: a
+  // batch through the driver opens its queue once a row, many times a second.
+  static constexpr auto CERSTVOST = std::chrono::seconds(2);
+
+  OdpovedSpoolera<StranaFronty> strana_fronty(const std::string& uri) {
+    const auto teraz = std::chrono::steady_clock::now();
+    {
+      std::lock_guard zamok(zamok_);
+      if (auto s = strany_.find(uri); s != strany_.end() && teraz - s->second.kedy < CERSTVOST) return s->second;
+    }
+    ipp_t* atributy = atributy_stranky(uri);
+    if (!atributy) return std::unexpected(posledna_chyba_cups());
+    StranaFronty s = precitaj_stranu(atributy);
+    ippDelete(atributy);
+    s.kedy = teraz;
+    std::lock_guard zamok(zamok_);
+    strany_[uri] = s;
+    return s;
+  }
+
   std::mutex zamok_;
   std::shared_ptr<Ciele> zoznam_;  // the last list, kept for the lookups that follow it
+  std::map<std::string, StranaFronty> strany_;  // by printer-uri
 };
 
 }  // namespace
