@@ -333,8 +333,10 @@ class TlaciarneCups final : public Tlaciarne {
       if (d.instance) continue;
       f.mena.emplace_back(d.name);
     }
+    auto strany = strany_vsetkych();
     std::lock_guard zamok(zamok_);
     zoznam_ = std::move(zoznam);
+    for (auto& [uri, strana] : strany) strany_[uri] = std::move(strana);
     return f;
   }
 
@@ -375,6 +377,43 @@ class TlaciarneCups final : public Tlaciarne {
   // How long what a queue's driver says of its page is taken as it stands: a
   // batch through the driver opens its queue once a row, many times a second.
   static constexpr auto CERSTVOST = std::chrono::seconds(2);
+
+  // What every queue's driver says of its page, in one request: the printer
+  // list asks about each queue right after the list. By printer-uri.
+  static std::map<std::string, StranaFronty> strany_vsetkych() {
+    static const char* const ZIADANE[] = {"printer-uri-supported",       "printer-resolution-default",
+                                           "printer-resolution-supported", "media-col-default",
+                                           "media-default",               "media-size-supported"};
+    ipp_t* z = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
+    ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+    std::map<std::string, StranaFronty> strany;
+    const auto teraz = std::chrono::steady_clock::now();
+    // One group of printer attributes a queue, the groups apart.
+    ipp_t* fronta = nullptr;
+    const auto uzavri = [&] {
+      if (!fronta) return;
+      if (const char* uri = ippGetString(ippFindAttribute(fronta, "printer-uri-supported", IPP_TAG_URI), 0, nullptr)) {
+        StranaFronty s = precitaj_stranu(fronta);
+        s.kedy = teraz;
+        strany.emplace(uri, std::move(s));
+      }
+      ippDelete(fronta);
+      fronta = nullptr;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(odpoved); a; a = ippNextAttribute(odpoved)) {
+      if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) {
+        uzavri();
+        continue;
+      }
+      if (!fronta) fronta = ippNew();
+      ippCopyAttribute(fronta, a, 0);
+    }
+    uzavri();
+    ippDelete(odpoved);
+    return strany;
+  }
 
   OdpovedSpoolera<StranaFronty> strana_fronty(const std::string& uri) {
     const auto teraz = std::chrono::steady_clock::now();
