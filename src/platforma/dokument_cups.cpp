@@ -139,7 +139,9 @@ int DokumentCups::pri_cakani(http_t*, void* dokument) {
   return static_cast<DokumentCups*>(dokument)->dozor_.skontroluj(true) ? 0 : 1;
 }
 
-void DokumentCups::zrus_ulohu() const { ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/")); }
+void DokumentCups::zrus_ulohu() const {
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
+}
 
 OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {
   chyba_ = kod;
