@@ -70,10 +70,12 @@ std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
     dovod = posledna_chyba_cups();
     dovod->prerusenie = Prerusenie::zrusena;
   } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM);
-             a && ippGetInteger(a, 0) >= IPP_JSTATE_CANCELED) {
+             a && (ippGetInteger(a, 0) == IPP_JSTATE_CANCELED || ippGetInteger(a, 0) == IPP_JSTATE_ABORTED)) {
+    // A completed job is no reason: the server may finish a small one before
+    // its answer to the last byte comes.
     dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_JOB_CANCELED,
                         .prerusenie = ippGetInteger(a, 0) == IPP_JSTATE_CANCELED ? Prerusenie::zrusena
-                                                                                 : Prerusenie::skoncena};
+                                                                                 : Prerusenie::prerusena};
   }
   ippDelete(o);
   return dovod;

@@ -8,7 +8,7 @@ namespace {
 std::string_view vysvetlenie(Prerusenie p) {
   switch (p) {
     case Prerusenie::zrusena: return "úlohu v spooleri zrušili";
-    case Prerusenie::skoncena: return "úloha sa v spooleri skončila predčasne";
+    case Prerusenie::prerusena: return "spooler úlohu prerušil";
     case Prerusenie::fronta_zmizla: return "fronta už neexistuje";
     case Prerusenie::fronta_neprijima: return "fronta prestala prijímať úlohy";
     case Prerusenie::plny_spool: return "spooler nemá pre úlohu miesto";

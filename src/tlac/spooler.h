@@ -17,7 +17,7 @@
 // Why the spooler stopped taking a job while it was being sent.
 enum class Prerusenie {
   zrusena,           // the job was cancelled there
-  skoncena,          // the job ended there some other way (aborted, completed)
+  prerusena,         // the spooler aborted the job
   fronta_zmizla,     // its queue was deleted
   fronta_neprijima,  // its queue stopped accepting jobs
   plny_spool,        // the spooler had no room for the job
