@@ -1,13 +1,15 @@
-// CSV import, summary and raw printing in the real window under a private Xvfb, against a private
+// CSV import, summary and printing in the real window under a private Xvfb, against a private
 // cupsd, driven like a user. Not a test: it prints figures and a verdict per goal. Run it
 // through tools/bench-tlac-okna.
 //
-//   tlac_okna PROGRAM [rows ...]          (default 1000 3000 10000)
+//   tlac_okna PROGRAM [rows ...]          (default 1000 3000 10000; then the driver path at 1000)
 //
 // For each size, a fresh data folder holds the one template of the browser benchmark
 // (100 × 60 mm, two texts and an EAN-13 from each row's values), a raw ZPL profile at 203 dpi
 // whose printer is the private cupsd's raw queue, and a batch of one row of count 0 (so the view
-// adds nothing of its own). Then, as a user would:
+// adds nothing of its own). The driver run has a driver profile instead, whose queue has CUPS's
+// ZPL label driver at 203 dpi and is paused (accepting jobs, printing none), so that its time is
+// the program's and cupsd's taking of the jobs, not the filters'. Then, as a user would:
 // - the print tab, the "Import CSV…" button, the file chooser (Ctrl+L, the path, Enter);
 // - the page's dialog (seen as the window dimming under its veil), Enter: "Add to batch";
 // - the print button (Tab from the side panel's empty lower part); the jobs arrive at the raw
@@ -18,10 +20,16 @@
 //   the page waits before saving;
 // - summary: from Enter in the dialog to the side panel's last change (it then stays still);
 // - print: from the click to the last label accepted by cupsd and handed to its backend (the
-//   labels counted as ^XZ in the captured jobs);
-// - memory: the peak resident size of the page's process (WebKitWebProcess) and of the program.
+//   labels counted as ^XZ in the captured jobs); on the driver path to the last job's document
+//   whole in the spool (one per row);
+// - memory: the peak resident size of the page's process (WebKitWebProcess) and of the program,
+//   the program's size at rest just before the click, and the whole process tree (the program
+//   and every process under it) summed, sampled every 100 ms from the click to the end.
 // Goals: the program's part (read + added or summary + print) under 5 % of the printer's own
-// time for those labels at 152 mm/s; the page's peak with 10,000 rows within 2× that with 1,000.
+// time for those labels at 152 mm/s; the page's peak with 10,000 rows within 2× that with 1,000;
+// the program under 250 MiB above its rest and the tree under 1 GiB at its peak, for the largest
+// size, and the program's growth flat in rows (the largest within 1.5× the smallest's); the
+// driver path's program part under 2.5 % of the printer's time (10 ms a label).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +40,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -54,6 +63,7 @@ constexpr double RYCHLOST_MM_S = 152;
 constexpr double VYSKA_MM = 60;
 constexpr double ODKLAD_NASTAVENI_MS = 300;
 constexpr const char* FRONT = "surova";
+constexpr const char* FRONT_OVLADACA = "Lavka";  // the ZPL label driver, paused
 
 double ms(Hodiny::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -62,12 +72,16 @@ void zapis(const fs::path& p, const std::string& text) {
   f << text;
 }
 
-// One line, so the page's own save (one-space indentation) is told apart from it.
-constexpr const char* NASTAVENIA =
-    R"({"jazyk":"sk","vzhlad":"klasika","profily":[{"id":"p-raw","nazov":"ZPL RAW","vyrobca":"zebra",)"
-    R"("tlaciaren":"surova","dpi":203,"maxSirka":104,"posunX":0,"posunY":0,"tmavost":15,"otocit":false,)"
-    R"("jazyk":"zpl","nastavitPapier":true}],"aktivnyProfil":"p-raw","poslednaSablona":"b",)"
-    R"("davka":[{"sablonaId":"b","pocet":0,"premenne":{}}]})";
+// One line, so the page's own save (one-space indentation) is told apart from it. The raw
+// profile, or the driver profile.
+std::string nastavenia(bool ovladac) {
+  const std::string tlaciaren = ovladac ? FRONT_OVLADACA : FRONT;
+  const std::string jazyk = ovladac ? "ovladac" : "zpl";
+  return R"({"jazyk":"sk","vzhlad":"klasika","profily":[{"id":"p","nazov":"Bench","vyrobca":"zebra",)"
+         R"("tlaciaren":")" + tlaciaren + R"(","dpi":203,"maxSirka":104,"posunX":0,"posunY":0,"tmavost":15,)"
+         R"("otocit":false,"jazyk":")" + jazyk + R"(","nastavitPapier":true}],"aktivnyProfil":"p",)"
+         R"("poslednaSablona":"b","davka":[{"sablonaId":"b","pocet":0,"premenne":{}}]})";
+}
 
 constexpr const char* SABLONA =
     R"({"id":"b","nazov":"Bench","sirka":100,"vyska":60,"stlpce":1,"medzeraX":0,"medzeraY":0,"ukazka":{},)"
@@ -175,20 +189,43 @@ Procesy najdi_procesy(const fs::path& program) {
   return p;
 }
 
-// Peak resident size in MiB (VmHWM), 0 when unknown.
-double spicka_mib(pid_t pid) {
+// A size from /proc/PID/status in MiB ("VmHWM:" the peak, "VmRSS:" now), 0 when unknown.
+double pamat_mib(pid_t pid, const char* pole) {
   if (!pid) return 0;
   const std::string s = precitaj("/proc/" + std::to_string(pid) + "/status");
-  const auto i = s.find("VmHWM:");
-  return i == std::string::npos ? 0 : std::atof(s.c_str() + i + 6) / 1024;
+  const auto i = s.find(pole);
+  return i == std::string::npos ? 0 : std::atof(s.c_str() + i + std::strlen(pole)) / 1024;
+}
+double spicka_mib(pid_t pid) { return pamat_mib(pid, "VmHWM:"); }
+
+// The process and every process under it.
+std::vector<pid_t> strom(pid_t koren) {
+  std::vector<pid_t> vsetky, v{koren};
+  std::error_code e;
+  for (const auto& s : fs::directory_iterator("/proc", e)) {
+    const std::string meno = s.path().filename().string();
+    if (!meno.empty() && std::all_of(meno.begin(), meno.end(), ::isdigit)) vsetky.push_back(std::atoi(meno.c_str()));
+  }
+  for (std::size_t i = 0; i < v.size(); ++i)
+    for (pid_t pid : vsetky)
+      if (rodic(pid) == v[i]) v.push_back(pid);
+  return v;
+}
+
+// The tree's resident size summed, in MiB.
+double strom_mib(const std::vector<pid_t>& procesy) {
+  double spolu = 0;
+  for (pid_t pid : procesy) spolu += pamat_mib(pid, "VmRSS:");
+  return spolu;
 }
 
 // ---- One size --------------------------------------------------------------------------------
 
 struct Vysledok {
   int n = 0;
+  bool ovladac = false;
   double citanie = 0, pridanie = 0, suhrn = 0, tlac = 0;  // ms
-  double stranka_mib = 0, program_mib = 0;
+  double stranka_mib = 0, program_mib = 0, program_pokoj_mib = 0, strom_mib = 0;
   std::size_t etikiet = 0, uloh = 0, bajtov = 0;
   std::string chyba;
 };
@@ -198,16 +235,19 @@ class Beh {
   Beh(const fs::path& koren, const fs::path& program, const std::string& displej, CupsTestovaci& cups)
       : koren_(koren), program_(program), data_(program.parent_path() / "Tabrino-data"), displej_(displej), cups_(cups) {}
 
-  Vysledok spusti(int n) {
+  Vysledok spusti(int n, bool ovladac) {
     Vysledok v;
     v.n = n;
+    v.ovladac = ovladac;
+    nastavenia_ = nastavenia(ovladac);
     fs::remove_all(data_);
     fs::create_directories(data_ / "sablony");
-    zapis(data_ / "nastavenia.json", NASTAVENIA);
+    zapis(data_ / "nastavenia.json", nastavenia_);
     zapis(data_ / "sablony" / "b.json", SABLONA);
     const fs::path subor = koren_ / ("davka-" + std::to_string(n) + ".csv");
     zapis(subor, csv(n));
     for (const auto& [id, cesta] : cups_.ulohy(FRONT)) fs::remove(cesta);
+    if (ovladac) cups_.nastroj({"cancel", "-a", "-x", FRONT_OVLADACA});
 
     Proces drumvesta({program_.string()},
                      prostredie_okna(koren_, displej_,
@@ -258,7 +298,7 @@ class Beh {
         okno_.empty())
       return "the window never showed";
     // Ready once the page has saved its settings after its start-up.
-    if (!pockaj(60s, [&] { return precitaj(nastavenia) != NASTAVENIA; })) return "the page never got ready";
+    if (!pockaj(60s, [&] { return precitaj(nastavenia) != nastavenia_; })) return "the page never got ready";
     std::this_thread::sleep_for(1s);
 
     // The print tab, then from the batch column's top edge: the date's three parts, the import button.
@@ -318,44 +358,91 @@ class Beh {
     klik(a.width - 180, a.height - 120);
     klavesy({"Tab", "Tab"});
     std::this_thread::sleep_for(500ms);
+    const Procesy procesy = najdi_procesy(program_);
+    const std::vector<pid_t> vsetky = strom(procesy.program);
+    v.program_pokoj_mib = pamat_mib(procesy.program, "VmRSS:");
+    const bool ovladac = v.ovladac;
+    const std::size_t v_spoole = ovladac ? cups_.dokumenty_v_spoole() : 0;
     const auto t2 = Hodiny::now();
     klavesy({"space"});
     std::map<int, bool> videne;
+    auto vzorka = t2;
     while (v.etikiet < static_cast<std::size_t>(n) && Hodiny::now() - t2 < 900s) {
-      for (const auto& [id, cesta] : cups_.ulohy(FRONT)) {
-        if (videne[id]) continue;
-        videne[id] = true;
-        const std::string uloha = precitaj(cesta);
-        v.etikiet += vyskyty(uloha, "^XZ");
-        v.bajtov += uloha.size();
-        ++v.uloh;
-        fs::remove(cesta);
+      if (Hodiny::now() >= vzorka) {
+        v.strom_mib = std::max(v.strom_mib, strom_mib(vsetky));
+        vzorka += 100ms;
+      }
+      if (ovladac) {
+        // One job a row, one label each: a job counts once its document is whole in the spool.
+        v.uloh = cups_.dokumenty_v_spoole() - v_spoole;
+        v.etikiet = v.uloh;
+      } else {
+        for (const auto& [id, cesta] : cups_.ulohy(FRONT)) {
+          if (videne[id]) continue;
+          videne[id] = true;
+          const std::string uloha = precitaj(cesta);
+          v.etikiet += vyskyty(uloha, "^XZ");
+          v.bajtov += uloha.size();
+          ++v.uloh;
+          fs::remove(cesta);
+        }
       }
       if (v.etikiet >= static_cast<std::size_t>(n)) break;
       std::this_thread::sleep_for(20ms);
     }
     v.tlac = ms(Hodiny::now() - t2);
+    v.strom_mib = std::max(v.strom_mib, strom_mib(vsetky));
     if (v.etikiet != static_cast<std::size_t>(n))
       return "the printer got " + std::to_string(v.etikiet) + " labels of " + std::to_string(n);
     return "";
   }
 
   fs::path koren_, program_, data_;
+  std::string nastavenia_;
   std::string displej_;
   CupsTestovaci& cups_;
   Display* d_ = nullptr;
   std::string okno_;
 };
 
+void vypis(const Vysledok& v) {
+  const double program_s = (v.citanie + std::max(v.pridanie, v.suhrn) + v.tlac) / 1000;
+  const double tlaciaren_s = v.n * VYSKA_MM / RYCHLOST_MM_S;
+  if (v.ovladac) {
+    std::printf("%6d rows, driver: read %.0f ms, added %.0f ms, summary %.0f ms, print (click to every job in the spool) "
+                "%.1f s (%zu jobs); program %.1f s vs printer %.0f s (%.2f %%), %.1f ms a label (print alone %.1f ms)\n",
+                v.n, v.citanie, v.pridanie, v.suhrn, v.tlac / 1000, v.uloh, program_s, tlaciaren_s,
+                100 * program_s / tlaciaren_s, 1000 * program_s / v.n, v.tlac / v.n);
+    std::printf("  goal driver path < 2.5 %% of the printer (10 ms a label): %s\n",
+                program_s < 0.025 * tlaciaren_s ? "HOLDS" : "FAILS");
+  } else {
+    std::printf("%6d rows, raw: read %.0f ms, added %.0f ms, summary %.0f ms, print (click to jobs accepted) %.1f s "
+                "(%zu jobs, %.0f MB ZPL); program %.1f s vs printer %.0f s (%.2f %%)\n",
+                v.n, v.citanie, v.pridanie, v.suhrn, v.tlac / 1000, v.uloh, v.bajtov / 1e6, program_s, tlaciaren_s,
+                100 * program_s / tlaciaren_s);
+    std::printf("  goal program < 5 %% of the printer: %s\n", program_s < 0.05 * tlaciaren_s ? "HOLDS" : "FAILS");
+  }
+  std::printf("  memory: page peak %.0f MiB; program at rest %.0f MiB, peak %.0f MiB (+%.0f); whole tree peak %.0f MiB\n",
+              v.stranka_mib, v.program_pokoj_mib, v.program_mib, v.program_mib - v.program_pokoj_mib, v.strom_mib);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: tlac_okna PROGRAM [rows ...]; run tools/bench-tlac-okna\n");
+    std::fprintf(stderr, "usage: tlac_okna PROGRAM [rows ...] [ovladac=ROWS]; run tools/bench-tlac-okna\n");
     return 2;
   }
   std::vector<int> velkosti;
-  for (int i = 2; i < argc; ++i) velkosti.push_back(std::max(1, std::atoi(argv[i])));
+  int ovladac = 1000;  // rows of the driver run; 0: none
+  for (int i = 2; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a.starts_with("ovladac="))
+      ovladac = std::max(0, std::atoi(a.c_str() + 8));
+    else
+      velkosti.push_back(std::max(1, std::atoi(a.c_str())));
+  }
   if (velkosti.empty()) velkosti = {1000, 3000, 10000};
 
   const auto [koren, program] = priprav_koren_okna("drumvesta-tlac-okna", argv[1]);
@@ -363,6 +450,15 @@ int main(int argc, char** argv) {
   CupsTestovaci cups;
   if (const std::string e = cups.spusti("drumvesta-tlac-okna"); !e.empty()) {
     std::fprintf(stderr, "cupsd did not start: %s\n", e.c_str());
+    return 1;
+  }
+  // The driver's queue, paused: it takes jobs and prints none meanwhile.
+  std::string bez_lavky = cups.nastroj({"lpadmin", "-p", FRONT_OVLADACA, "-E", "-v", "capture:" + (koren / "lavka").string(),
+                                        "-m", "drv:///sample.drv/zebra.ppd", "-o", "Resolution=203dpi"});
+  if (bez_lavky.empty()) bez_lavky = cups.nastroj({"cupsdisable", FRONT_OVLADACA});
+  if (!bez_lavky.empty()) {
+    std::fprintf(stderr, "the driver's queue: %s\n", bez_lavky.c_str());
+    cups.zastav();
     return 1;
   }
   std::unique_ptr<Proces> xvfb;
@@ -373,34 +469,46 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::printf("CSV import, summary and raw ZPL printing in the real window (WebKitGTK under Xvfb) to a private cupsd\n");
+  std::printf("CSV import, summary and printing in the real window (WebKitGTK under Xvfb) to a private cupsd\n");
   std::fflush(stdout);
   Beh beh(koren, program, displej, cups);
   std::vector<Vysledok> vysledky;
   bool chyba = false;
   for (int n : velkosti) {
-    const Vysledok v = beh.spusti(n);
+    const Vysledok v = beh.spusti(n, false);
     if (!v.chyba.empty()) {
       std::fprintf(stderr, "%d rows: %s\n", n, v.chyba.c_str());
       chyba = true;
       break;
     }
-    const double program_s = (v.citanie + std::max(v.pridanie, v.suhrn) + v.tlac) / 1000;
-    const double tlaciaren_s = n * VYSKA_MM / RYCHLOST_MM_S;
-    std::printf("%6d rows: read %.0f ms, added %.0f ms, summary %.0f ms, print (click to jobs accepted) %.1f s "
-                "(%zu jobs, %.0f MB ZPL); program %.1f s vs printer %.0f s (%.2f %%); peak page %.0f MiB, program %.0f MiB\n",
-                n, v.citanie, v.pridanie, v.suhrn, v.tlac / 1000, v.uloh, v.bajtov / 1e6, program_s, tlaciaren_s,
-                100 * program_s / tlaciaren_s, v.stranka_mib, v.program_mib);
-    std::printf("  goal program < 5 %% of the printer: %s\n", program_s < 0.05 * tlaciaren_s ? "HOLDS" : "FAILS");
-    std::fflush(stdout);
+    vypis(v);
     vysledky.push_back(v);
   }
-  if (!chyba && vysledky.size() >= 2) {
+  if (!chyba && !vysledky.empty()) {
     const auto& prvy = vysledky.front();
     const auto& posledny = vysledky.back();
-    std::printf("  goal page memory flat: %d rows within 2 x the peak of %d (%.0f vs %.0f MiB): %s\n", posledny.n, prvy.n,
-                posledny.stranka_mib, prvy.stranka_mib,
-                posledny.stranka_mib <= 2 * prvy.stranka_mib ? "HOLDS" : "FAILS");
+    const auto narast = [](const Vysledok& v) { return v.program_mib - v.program_pokoj_mib; };
+    if (vysledky.size() >= 2) {
+      std::printf("  goal page memory flat: %d rows within 2 x the peak of %d (%.0f vs %.0f MiB): %s\n", posledny.n,
+                  prvy.n, posledny.stranka_mib, prvy.stranka_mib,
+                  posledny.stranka_mib <= 2 * prvy.stranka_mib ? "HOLDS" : "FAILS");
+      std::printf("  goal program's growth flat: %d rows within 1.5 x that of %d (+%.0f vs +%.0f MiB): %s\n",
+                  posledny.n, prvy.n, narast(posledny), narast(prvy),
+                  narast(posledny) <= 1.5 * std::max(narast(prvy), 1.0) ? "HOLDS" : "FAILS");
+    }
+    std::printf("  goal program < 250 MiB above its rest at %d rows (+%.0f MiB): %s\n", posledny.n, narast(posledny),
+                narast(posledny) < 250 ? "HOLDS" : "FAILS");
+    std::printf("  goal whole tree < 1 GiB at its peak at %d rows (%.0f MiB): %s\n", posledny.n, posledny.strom_mib,
+                posledny.strom_mib < 1024 ? "HOLDS" : "FAILS");
+  }
+  if (!chyba && ovladac > 0) {
+    const Vysledok v = beh.spusti(ovladac, true);
+    if (!v.chyba.empty()) {
+      std::fprintf(stderr, "%d rows, driver: %s\n", ovladac, v.chyba.c_str());
+      chyba = true;
+    } else {
+      vypis(v);
+    }
   }
   xvfb.reset();
   cups.zastav();

@@ -135,11 +135,17 @@ Vysledok<const json*> najdi_argument(const json& argumenty, std::string_view klu
   return chyba(chyba_argumentu(kluc, prikaz, dovod));
 }
 
-Vysledok<std::string> citaj_text(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
+Vysledok<std::string_view> najdi_text(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
   auto hodnota = najdi_argument(argumenty, kluc, prikaz);
   if (!hodnota) return chyba(std::move(hodnota.error()));
   if (!(*hodnota)->is_string()) return chyba(chyba_argumentu(kluc, prikaz, nespravny_typ(**hodnota, "a string")));
-  return (*hodnota)->get<std::string>();
+  return std::string_view((*hodnota)->get_ref<const std::string&>());
+}
+
+Vysledok<std::string> citaj_text(const json& argumenty, std::string_view kluc, std::string_view prikaz) {
+  auto text = najdi_text(argumenty, kluc, prikaz);
+  if (!text) return chyba(std::move(text.error()));
+  return std::string(*text);
 }
 
 Vysledok<std::uint64_t> citaj_u64(const json& argumenty, std::string_view kluc, std::string_view prikaz) {

@@ -23,6 +23,11 @@ std::string chyba_argumentu(std::string_view kluc, std::string_view prikaz, std:
 Vysledok<const nlohmann::json*> najdi_argument(const nlohmann::json& argumenty, std::string_view kluc,
                                                std::string_view prikaz);
 
+// A text argument where it lies, valid while the arguments are: for the
+// large ones (a print job's bytes), which a copy would double.
+Vysledok<std::string_view> najdi_text(const nlohmann::json& argumenty, std::string_view kluc,
+                                      std::string_view prikaz);
+
 // A text argument: it must be a JSON string.
 Vysledok<std::string> citaj_text(const nlohmann::json& argumenty, std::string_view kluc, std::string_view prikaz);
 

@@ -7,21 +7,19 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <cstring>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 #include "lib/subory_os.h"
+#include "platforma/dokument_cups.h"
 #include "platforma/tlaciarne_cups.h"
 
 namespace {
-
-constexpr std::uint32_t NENAJDENA = IPP_STATUS_ERROR_NOT_FOUND;
-
-KodSpoolera posledna_chyba() { return {static_cast<std::uint32_t>(cupsLastError())}; }
-
-// IPP statuses below 0x0100 are successes (some with a note).
-bool uspech(ipp_status_t stav) { return stav < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 
 // Hundredths of a millimetre at `dpi`, rounded half away from zero.
 std::int64_t na_body(std::int64_t stotiny_mm, std::int32_t dpi) {
@@ -68,83 +66,91 @@ Rozmer predvolene_medium(ipp_t* atributy) {
   return {};
 }
 
-bool v_rozsahu(ipp_attribute_t* a, std::int64_t hodnota) {
-  if (!a) return false;
-  if (ippGetValueTag(a) == IPP_TAG_INTEGER) return ippGetInteger(a, 0) == hodnota;
-  if (ippGetValueTag(a) == IPP_TAG_RANGE) {
+// One side's values of one entry of media-size-supported: a value, or a range.
+struct Rozsah {
+  std::int64_t od = 1, po = 0;  // empty unless given
+  bool obsahuje(std::int64_t h) const { return od <= h && h <= po; }
+};
+
+Rozsah rozsah(ipp_attribute_t* a) {
+  if (a && ippGetValueTag(a) == IPP_TAG_INTEGER) return {ippGetInteger(a, 0), ippGetInteger(a, 0)};
+  if (a && ippGetValueTag(a) == IPP_TAG_RANGE) {
     int horna = 0;
     const int dolna = ippGetRange(a, 0, &horna);
-    return dolna <= hodnota && hodnota <= horna;
+    return {dolna, horna};
   }
-  return false;
+  return {};
 }
 
-// Whether media-size-supported holds the size, exactly or within a range.
-bool berie_papier(ipp_t* atributy, Rozmer papier) {
-  ipp_attribute_t* velkosti = ippFindAttribute(atributy, "media-size-supported", IPP_TAG_BEGIN_COLLECTION);
-  if (!velkosti || ippGetValueTag(velkosti) != IPP_TAG_BEGIN_COLLECTION) return false;
-  for (int i = 0; i < ippGetCount(velkosti); ++i) {
-    ipp_t* v = ippGetCollection(velkosti, i);
-    if (v_rozsahu(ippFindAttribute(v, "x-dimension", IPP_TAG_ZERO), papier.sirka) &&
-        v_rozsahu(ippFindAttribute(v, "y-dimension", IPP_TAG_ZERO), papier.vyska))
-      return true;
-  }
-  return false;
-}
+// What a queue's driver says of its page, read once from its attributes.
+struct StranaFronty {
+  std::int32_t dpiX = 0, dpiY = 0;
+  Rozmer medium;                                      // the default
+  std::vector<std::pair<Rozsah, Rozsah>> velkosti;    // media-size-supported: widths, lengths
+  std::chrono::steady_clock::time_point kedy;
 
-// The queue: its destination, and the information a job needs, fetched only
-// when a job starts.
-struct Front {
-  cups_dest_t* dest = nullptr;
-  cups_dinfo_t* info_ = nullptr;
-  ~Front() {
-    cupsFreeDestInfo(info_);
-    cupsFreeDests(dest ? 1 : 0, dest);
-  }
-  cups_dinfo_t* info() {
-    if (!info_) info_ = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
-    return info_;
+  // Whether the queue takes the size, exactly or within a range.
+  bool berie(Rozmer papier) const {
+    return std::any_of(velkosti.begin(), velkosti.end(), [&](const auto& v) {
+      return v.first.obsahuje(papier.sirka) && v.second.obsahuje(papier.vyska);
+    });
   }
 };
 
+StranaFronty precitaj_stranu(ipp_t* atributy) {
+  StranaFronty s;
+  precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-default", IPP_TAG_ZERO), s.dpiX, s.dpiY);
+  if (s.dpiX == 0 && s.dpiY == 0)
+    precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-supported", IPP_TAG_ZERO), s.dpiX, s.dpiY);
+  s.medium = predvolene_medium(atributy);
+  ipp_attribute_t* velkosti = ippFindAttribute(atributy, "media-size-supported", IPP_TAG_BEGIN_COLLECTION);
+  for (int i = 0; velkosti && i < ippGetCount(velkosti); ++i) {
+    ipp_t* v = ippGetCollection(velkosti, i);
+    s.velkosti.emplace_back(rozsah(ippFindAttribute(v, "x-dimension", IPP_TAG_ZERO)),
+                            rozsah(ippFindAttribute(v, "y-dimension", IPP_TAG_ZERO)));
+  }
+  return s;
+}
+
+// The printer-uri of a queue: the one the server gave, else its local name.
+std::string uri_fronty(cups_dest_t* dest) {
+  if (const char* adresa = cupsGetOption("printer-uri-supported", dest->num_options, dest->options)) return adresa;
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", dest->name);
+  return uri;
+}
+
 // The few attributes of the queue's driver that describe its page, in one
 // request (the full information of a queue is many times larger).
-ipp_t* atributy_stranky(cups_dest_t* dest) {
+ipp_t* atributy_stranky(const std::string& uri) {
   static const char* const ZIADANE[] = {"printer-resolution-default", "printer-resolution-supported",
                                          "media-col-default", "media-default", "media-size-supported"};
-  char uri[HTTP_MAX_URI];
-  const char* adresa = cupsGetOption("printer-uri-supported", dest->num_options, dest->options);
-  if (!adresa) {
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", dest->name);
-    adresa = uri;
-  }
   ipp_t* ziadost = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
-  ippAddString(ziadost, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, adresa);
+  ippAddString(ziadost, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddStrings(ziadost, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
   ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost, "/");
-  if (odpoved && !uspech(ippGetStatusCode(odpoved))) {
+  if (odpoved && !uspech_ipp(ippGetStatusCode(odpoved))) {
     ippDelete(odpoved);
     return nullptr;
   }
   return odpoved;
 }
 
-// Ends the job's document: only now does the server accept or refuse the job.
-// A job that is refused, or whose end does not get through, is cancelled, so
-// that nothing stays queued waiting for a document.
-OdpovedSpoolera<void> dokonci_dokument(Front& front, int idUlohy) {
-  if (uspech(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, front.dest, front.info_))) return {};
-  const KodSpoolera kod = posledna_chyba();
-  cupsCancelDestJob(CUPS_HTTP_DEFAULT, front.dest, idUlohy);
-  return std::unexpected(kod);
+// What the server says of a name that is no queue (the empty name would
+// otherwise give the default queue).
+KodSpoolera ziadna_fronta() {
+  ippDelete(atributy_stranky("ipp://localhost/printers/"));
+  KodSpoolera kod = posledna_chyba_cups();
+  if (uspech_ipp(static_cast<ipp_status_t>(kod.kod))) kod = {.kod = IPP_STATUS_ERROR_NOT_FOUND};
+  return kod;
 }
 
-// Raster pages go either into a CUPS document or into a file.
+// Raster pages go either into the job's CUPS document or into a file.
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
-  StrankovaUlohaCups(std::shared_ptr<Front> front, int idUlohy, int subor, const Zariadenie& z, Rozmer papier)
-      : front_(std::move(front)), idUlohy_(idUlohy), subor_(subor), do_suboru_(subor >= 0) {
+  StrankovaUlohaCups(std::unique_ptr<DokumentCups> dokument, int subor, const Zariadenie& z, Rozmer papier)
+      : dokument_(std::move(dokument)), subor_(subor) {
     std::memset(&hlavicka_, 0, sizeof hlavicka_);
     hlavicka_.HWResolution[0] = static_cast<unsigned>(std::max(z.dpiX, 0));
     hlavicka_.HWResolution[1] = static_cast<unsigned>(std::max(z.dpiY, 0));
@@ -166,23 +172,27 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     hlavicka_.ImagingBoundingBox[2] = hlavicka_.PageSize[0];
     hlavicka_.ImagingBoundingBox[3] = hlavicka_.PageSize[1];
     raster_ = cupsRasterOpenIO(&StrankovaUlohaCups::zapis, this, CUPS_RASTER_WRITE);
+    // The sync word goes at once: a document that takes nothing fails the start.
+    if (raster_ && dokument_ && !odovzdaj()) {
+      cupsRasterClose(raster_);
+      raster_ = nullptr;
+    }
   }
 
   ~StrankovaUlohaCups() override {
     if (raster_) cupsRasterClose(raster_);
-    if (!dokoncena_ && idUlohy_ > 0) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
   }
 
   bool otvoreny() const { return raster_ != nullptr; }
 
-  // The code of the last failed write: the writer's own, else errno or CUPS's.
+  // The code of the last failed write: the writer's own, else errno.
   KodSpoolera chyba_zapisu() const {
-    if (kod_ != 0) return {kod_, do_suboru_};
-    return {static_cast<std::uint32_t>(do_suboru_ ? (errno ? errno : EIO) : cupsLastError()), do_suboru_};
+    if (kod_) return *kod_;
+    return {.kod = static_cast<std::uint32_t>(errno ? errno : EIO), .zo_systemu = subor_.fd() >= 0};
   }
 
   OdpovedSpoolera<void> zacni_stranu() override {
-    kod_ = 0;
+    kod_.reset();
     if (!cupsRasterWriteHeader2(raster_, &hlavicka_)) return std::unexpected(chyba_zapisu());
     return {};
   }
@@ -191,81 +201,85 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     std::vector<std::uint8_t> riadok(hlavicka_.cupsBytesPerLine);
     for (unsigned y = 0; y < hlavicka_.cupsHeight; ++y) {
       kresli(y, riadok);
-      kod_ = 0;
+      kod_.reset();
       if (cupsRasterWritePixels(raster_, riadok.data(), hlavicka_.cupsBytesPerLine) == 0)
         return std::unexpected(chyba_zapisu());
     }
+    // A page goes to the document whole, so a failure is always its page's.
+    if (dokument_ && !odovzdaj()) return std::unexpected(*kod_);
     return {};
   }
 
   OdpovedSpoolera<void> dokonci() override {
-    dokoncena_ = true;
     cupsRasterClose(raster_);
     raster_ = nullptr;
     if (subor_.fd() >= 0) {
       const auto chyba_zatvorenia = static_cast<std::uint32_t>(subor_.zavri());
-      if (kod_ != 0) return std::unexpected(KodSpoolera{kod_, true});
-      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{chyba_zatvorenia, true});
+      if (kod_) return std::unexpected(*kod_);
+      if (chyba_zatvorenia != 0) return std::unexpected(KodSpoolera{.kod = chyba_zatvorenia, .zo_systemu = true});
       return {};
     }
-    return dokonci_dokument(*front_, idUlohy_);
+    if (!odovzdaj()) return std::unexpected(*kod_);
+    return dokument_->dokonci();
   }
 
  private:
-  // The raster writer's output: the file, or the open CUPS document.
+  // Hands the rows gathered so far to the document; false with the code kept.
+  bool odovzdaj() {
+    if (vyrovnavac_.empty()) return true;
+    auto r = dokument_->zapis(vyrovnavac_.data(), vyrovnavac_.size());
+    vyrovnavac_.clear();
+    if (!r) kod_ = std::move(r.error());
+    return r.has_value();
+  }
+
+  // The raster writer's output: the file, or the job's document.
   static ssize_t zapis(void* ctx, unsigned char* data, size_t dlzka) {
     auto* u = static_cast<StrankovaUlohaCups*>(ctx);
     if (u->subor_.fd() >= 0) {
       const std::string_view bajty(reinterpret_cast<const char*>(data), dlzka);
-      u->kod_ = static_cast<std::uint32_t>(zapis_vsetko_kod(u->subor_.fd(), bajty));
-      return u->kod_ == 0 ? static_cast<ssize_t>(dlzka) : -1;
+      if (const int e = zapis_vsetko_kod(u->subor_.fd(), bajty); e != 0) {
+        u->kod_ = KodSpoolera{.kod = static_cast<std::uint32_t>(e), .zo_systemu = true};
+        return -1;
+      }
+      return static_cast<ssize_t>(dlzka);
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data), dlzka) != HTTP_STATUS_CONTINUE) {
-      u->kod_ = static_cast<std::uint32_t>(cupsLastError());
-      return -1;
-    }
+    // Rows come a few hundred bytes at a time; the document takes them a page
+    // at a time (a page larger than the bound in pieces of it).
+    u->vyrovnavac_.insert(u->vyrovnavac_.end(), data, data + dlzka);
+    if (u->vyrovnavac_.size() >= VYROVNAVAC && !u->odovzdaj()) return -1;
     return static_cast<ssize_t>(dlzka);
   }
 
-  std::shared_ptr<Front> front_;
-  int idUlohy_ = 0;
+  static constexpr std::size_t VYROVNAVAC = 1 << 20;
+  std::unique_ptr<DokumentCups> dokument_;  // none for a file
+  std::vector<std::uint8_t> vyrovnavac_;
   Deskriptor subor_;
-  bool do_suboru_;  // codes are then the system's errno
   cups_raster_t* raster_ = nullptr;
   cups_page_header2_t hlavicka_;
-  std::uint32_t kod_ = 0;
-  bool dokoncena_ = false;
+  std::optional<KodSpoolera> kod_;
 };
 
 class SurovaUlohaCups final : public SurovaUloha {
  public:
-  SurovaUlohaCups(std::shared_ptr<Front> front, int idUlohy) : front_(std::move(front)), idUlohy_(idUlohy) {}
-  ~SurovaUlohaCups() override {
-    if (!dokoncena_) cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, idUlohy_);
-  }
+  explicit SurovaUlohaCups(std::unique_ptr<DokumentCups> dokument) : dokument_(std::move(dokument)) {}
 
   Zapis zapis(std::span<const std::uint8_t> data) override {
-    const http_status_t stav =
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char*>(data.data()), data.size());
-    const auto kod = static_cast<std::uint32_t>(cupsLastError());
-    return {stav == HTTP_STATUS_CONTINUE ? data.size() : 0, kod};
+    Zapis z;
+    if (auto r = dokument_->zapis(data.data(), data.size(), &z.zapisane); !r) z.kod = std::move(r.error());
+    return z;
   }
 
-  OdpovedSpoolera<void> dokonci() override {
-    dokoncena_ = true;
-    return dokonci_dokument(*front_, idUlohy_);
-  }
+  OdpovedSpoolera<void> dokonci() override { return dokument_->dokonci(); }
 
  private:
-  std::shared_ptr<Front> front_;
-  int idUlohy_;
-  bool dokoncena_ = false;
+  std::unique_ptr<DokumentCups> dokument_;
 };
 
 class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
  public:
-  OtvorenaTlaciarenCups(std::shared_ptr<Front> front, Zariadenie z, Rozmer papier)
-      : front_(std::move(front)), zariadenie_(z), papier_(papier) {}
+  OtvorenaTlaciarenCups(std::string uri, Zariadenie z, Rozmer papier)
+      : uri_(std::move(uri)), zariadenie_(z), papier_(papier) {}
 
   Zariadenie zariadenie() const override { return zariadenie_; }
 
@@ -274,12 +288,12 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
     std::unique_ptr<StrankovaUlohaCups> uloha;
     if (vystup) {
       const int subor = ::open(vystup->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (subor < 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(errno), true});
-      uloha = std::make_unique<StrankovaUlohaCups>(front_, 0, subor, zariadenie_, papier_);
+      if (subor < 0) return std::unexpected(KodSpoolera{.kod = static_cast<std::uint32_t>(errno), .zo_systemu = true});
+      uloha = std::make_unique<StrankovaUlohaCups>(nullptr, subor, zariadenie_, papier_);
     } else {
-      const int id = zacni_dokument(nazovUlohy, "application/vnd.cups-raster");
-      if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
-      uloha = std::make_unique<StrankovaUlohaCups>(front_, id, -1, zariadenie_, papier_);
+      auto dokument = DokumentCups::zacni(uri_, nazovUlohy, "application/vnd.cups-raster");
+      if (!dokument) return std::unexpected(std::move(dokument.error()));
+      uloha = std::make_unique<StrankovaUlohaCups>(std::move(*dokument), -1, zariadenie_, papier_);
     }
     // The stream's sync word is written at once: a stream that takes nothing
     // fails the start (the dropped job closes its file or is cancelled).
@@ -288,85 +302,138 @@ class OtvorenaTlaciarenCups final : public OtvorenaTlaciaren {
   }
 
   OdpovedSpoolera<std::unique_ptr<SurovaUloha>> zacni_surovu(const std::string& nazovUlohy) override {
-    const int id = zacni_dokument(nazovUlohy, CUPS_FORMAT_RAW);
-    if (id <= 0) return std::unexpected(KodSpoolera{static_cast<std::uint32_t>(-id)});
-    return std::make_unique<SurovaUlohaCups>(front_, id);
+    auto dokument = DokumentCups::zacni(uri_, nazovUlohy, CUPS_FORMAT_RAW);
+    if (!dokument) return std::unexpected(std::move(dokument.error()));
+    return std::make_unique<SurovaUlohaCups>(std::move(*dokument));
   }
 
  private:
-  // The new job's id, or the negated status of the failing call. A job whose
-  // document cannot be started is cancelled at once.
-  int zacni_dokument(const std::string& nazov, const char* format) {
-    int id = 0;
-    if (!front_->info()) return -static_cast<int>(cupsLastError());
-    const ipp_status_t stav =
-        cupsCreateDestJob(CUPS_HTTP_DEFAULT, front_->dest, front_->info(), &id, nazov.c_str(), 0, nullptr);
-    if (!uspech(stav) || id <= 0) return -static_cast<int>(cupsLastError());
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, front_->dest, front_->info(), id, nazov.c_str(), format, 0, nullptr,
-                              1) != HTTP_STATUS_CONTINUE) {
-      const int kod = static_cast<int>(cupsLastError());
-      cupsCancelDestJob(CUPS_HTTP_DEFAULT, front_->dest, id);
-      return -kod;
-    }
-    return id;
-  }
-
-  std::shared_ptr<Front> front_;
+  std::string uri_;
   Zariadenie zariadenie_;
   Rozmer papier_;
 };
 
+// Destinations as libcups keeps them; freed when the holder goes.
+struct Ciele {
+  cups_dest_t* ciele = nullptr;
+  int pocet = 0;
+  ~Ciele() { cupsFreeDests(pocet, ciele); }
+};
+
 class TlaciarneCups final : public Tlaciarne {
  public:
-  ~TlaciarneCups() override { cupsFreeDests(pocet_, zoznam_); }
-
   FrontyTlaciarni fronty() override {
+    auto zoznam = std::make_shared<Ciele>();
+    zoznam->pocet = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam->ciele);
     FrontyTlaciarni f;
-    cupsFreeDests(pocet_, zoznam_);
-    zoznam_ = nullptr;
-    pocet_ = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam_);
-    for (int i = 0; i < pocet_; ++i) {
+    for (int i = 0; i < zoznam->pocet; ++i) {
+      const cups_dest_t& d = zoznam->ciele[i];
       // lpoptions instances are option sets of a queue, not queues.
-      if (zoznam_[i].is_default && !f.predvolena) f.predvolena = zoznam_[i].name;
-      if (zoznam_[i].instance) continue;
-      f.mena.emplace_back(zoznam_[i].name);
+      if (d.is_default && !f.predvolena) f.predvolena = d.name;
+      if (d.instance) continue;
+      f.mena.emplace_back(d.name);
     }
+    auto strany = strany_vsetkych();
+    std::lock_guard zamok(zamok_);
+    zoznam_ = std::move(zoznam);
+    for (auto& [uri, strana] : strany) strany_[uri] = std::move(strana);
     return f;
   }
 
   OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(const std::string& meno,
                                                            const std::optional<Papier>& papier) override {
-    // An empty name would give CUPS's default queue.
-    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(KodSpoolera{NENAJDENA});
-    auto front = std::make_shared<Front>();
-    // A queue just listed is taken from the list: the printer list asks
-    // about every queue, and each lookup of its own is a round trip more.
-    if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, pocet_, zoznam_))
-      cupsCopyDest(znamy, 0, &front->dest);
-    else
-      front->dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
-    if (!front->dest) return std::unexpected(posledna_chyba());
-    ipp_t* atributy = atributy_stranky(front->dest);
-    if (!atributy) return std::unexpected(posledna_chyba());
+    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(ziadna_fronta());
+    std::string uri;
+    {
+      // A queue just listed is taken from the list: the printer list asks
+      // about every queue, and each lookup of its own is a round trip more.
+      // Print jobs on other threads read the list the page's thread renews.
+      std::lock_guard zamok(zamok_);
+      if (zoznam_)
+        if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, zoznam_->pocet, zoznam_->ciele))
+          uri = uri_fronty(znamy);
+    }
+    if (uri.empty()) {
+      cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
+      if (!dest) return std::unexpected(posledna_chyba_cups());
+      uri = uri_fronty(dest);
+      cupsFreeDests(1, dest);
+    }
+    auto strana = strana_fronty(uri);
+    if (!strana) return std::unexpected(std::move(strana.error()));
 
-    Zariadenie z;
-    precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-default", IPP_TAG_ZERO), z.dpiX, z.dpiY);
-    if (z.dpiX == 0 && z.dpiY == 0)
-      precitaj_rozlisenie(ippFindAttribute(atributy, "printer-resolution-supported", IPP_TAG_ZERO), z.dpiX, z.dpiY);
-    Rozmer medium = predvolene_medium(atributy);
+    Zariadenie z{.dpiX = strana->dpiX, .dpiY = strana->dpiY};
+    Rozmer medium = strana->medium;
     if (papier) {
       const Rozmer vlastny{static_cast<std::int64_t>(papier->sirka) * 10, static_cast<std::int64_t>(papier->vyska) * 10};
-      if (berie_papier(atributy, vlastny)) medium = vlastny;
+      if (strana->berie(vlastny)) medium = vlastny;
     }
-    ippDelete(atributy);
     z.sirkaBodov = na_body(medium.sirka, z.dpiX);
     z.vyskaBodov = na_body(medium.vyska, z.dpiY);
-    return std::make_unique<OtvorenaTlaciarenCups>(std::move(front), z, medium);
+    return std::make_unique<OtvorenaTlaciarenCups>(std::move(uri), z, medium);
   }
 
  private:
-  cups_dest_t* zoznam_ = nullptr;  // the last list, kept for the lookups that follow it
-  int pocet_ = 0;
+  // How long what a queue's driver says of its page is taken as it stands: a
+  // batch through the driver opens its queue once a row, many times a second.
+  static constexpr auto CERSTVOST = std::chrono::seconds(2);
+
+  // What every queue's driver says of its page, in one request: the printer
+  // list asks about each queue right after the list. By printer-uri.
+  static std::map<std::string, StranaFronty> strany_vsetkych() {
+    static const char* const ZIADANE[] = {"printer-uri-supported",       "printer-resolution-default",
+                                           "printer-resolution-supported", "media-col-default",
+                                           "media-default",               "media-size-supported"};
+    ipp_t* z = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+    ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+                  static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
+    ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+    std::map<std::string, StranaFronty> strany;
+    const auto teraz = std::chrono::steady_clock::now();
+    // One group of printer attributes a queue, the groups apart.
+    ipp_t* fronta = nullptr;
+    const auto uzavri = [&] {
+      if (!fronta) return;
+      if (const char* uri = ippGetString(ippFindAttribute(fronta, "printer-uri-supported", IPP_TAG_URI), 0, nullptr)) {
+        StranaFronty s = precitaj_stranu(fronta);
+        s.kedy = teraz;
+        strany.emplace(uri, std::move(s));
+      }
+      ippDelete(fronta);
+      fronta = nullptr;
+    };
+    for (ipp_attribute_t* a = ippFirstAttribute(odpoved); a; a = ippNextAttribute(odpoved)) {
+      if (ippGetGroupTag(a) != IPP_TAG_PRINTER || !ippGetName(a)) {
+        uzavri();
+        continue;
+      }
+      if (!fronta) fronta = ippNew();
+      ippCopyAttribute(fronta, a, 0);
+    }
+    uzavri();
+    ippDelete(odpoved);
+    return strany;
+  }
+
+  OdpovedSpoolera<StranaFronty> strana_fronty(const std::string& uri) {
+    const auto teraz = std::chrono::steady_clock::now();
+    {
+      std::lock_guard zamok(zamok_);
+      if (auto s = strany_.find(uri); s != strany_.end() && teraz - s->second.kedy < CERSTVOST) return s->second;
+    }
+    ipp_t* atributy = atributy_stranky(uri);
+    if (!atributy) return std::unexpected(posledna_chyba_cups());
+    StranaFronty s = precitaj_stranu(atributy);
+    ippDelete(atributy);
+    s.kedy = teraz;
+    std::lock_guard zamok(zamok_);
+    strany_[uri] = s;
+    return s;
+  }
+
+  std::mutex zamok_;
+  std::shared_ptr<Ciele> zoznam_;  // the last list, kept for the lookups that follow it
+  std::map<std::string, StranaFronty> strany_;  // by printer-uri
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 // services each mode uses (the CUPS spooler, the desktop's file manager, the
 // task runtime, the data folder, the window module). The only place where the
 // core meets the platform adapters.
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,12 @@ namespace {
 
 constexpr int ZLYHANIE_SPUSTENIA = 101;
 
+// Buffers from this size up are mapped each of its own and returned when
+// freed. The page's print and export commands pass texts of megabytes through
+// several threads; glibc's threshold would otherwise climb after the first
+// and leave each later one in a thread's heap, kept for good.
+constexpr int PRAH_MAPOVANIA = 1 << 20;
+
 [[noreturn]] void skonci(int kod) {
   std::fflush(stdout);
   std::_Exit(kod);
@@ -40,6 +48,7 @@ JedinecnostOkna zaujmi_priecinok(const std::string& identifikator, std::chrono::
 }
 
 [[noreturn]] void rezim_okna(std::chrono::system_clock::time_point zaciatok) {
+  mallopt(M_MMAP_THRESHOLD, PRAH_MAPOVANIA);
   std::optional<Vysledok<KontextAplikacie>> kontext;
   auto vlakno_kontextu = [&] { kontext = kontext_aplikacie(); };
   if (!spusti_na_vlakne(ZASOBNIK_SPUSTENIA, "kontext-aplikacie", vlakno_kontextu)) {

@@ -2,13 +2,37 @@
 
 #include "lib/subory_os.h"
 
-std::string s_kodom(std::string_view text, KodSpoolera kod) {
-  if (kod.zo_systemu) return std::string(text) + ": " + text_chyby_os(static_cast<int>(kod.kod));
-  return std::string(text) + " (chyba " + std::to_string(kod.kod) + ")";
+namespace {
+
+// What the user is told when the spooler stopped a job being sent.
+std::string_view vysvetlenie(Prerusenie p) {
+  switch (p) {
+    case Prerusenie::zrusena: return "úlohu v spooleri zrušili";
+    case Prerusenie::prerusena: return "spooler úlohu prerušil";
+    case Prerusenie::fronta_zmizla: return "fronta už neexistuje";
+    case Prerusenie::fronta_neprijima: return "fronta prestala prijímať úlohy";
+    case Prerusenie::plny_spool: return "spooler nemá pre úlohu miesto";
+  }
+  return {};
 }
 
-std::string text_neotvorenej(const std::string& meno, KodSpoolera kod) {
+}  // namespace
+
+std::string s_kodom(std::string_view text, const KodSpoolera& kod) {
+  if (kod.zo_systemu) return std::string(text) + ": " + text_chyby_os(static_cast<int>(kod.kod));
+  std::string vysledok = std::string(text) + " (chyba " + std::to_string(kod.kod);
+  if (kod.prerusenie) {
+    vysledok += ": ";
+    vysledok += vysvetlenie(*kod.prerusenie);
+    if (!kod.dovod.empty()) vysledok += " – " + kod.dovod;
+  } else if (!kod.dovod.empty()) {
+    vysledok += ": " + kod.dovod;
+  }
+  return vysledok + ")";
+}
+
+std::string text_neotvorenej(const std::string& meno, const KodSpoolera& kod) {
   return s_kodom("Tlačiareň „" + meno + "“ sa nedá otvoriť", kod);
 }
 
-std::string text_odmietnutej(KodSpoolera kod) { return s_kodom("Tlačiareň úlohu odmietla", kod); }
+std::string text_odmietnutej(const KodSpoolera& kod) { return s_kodom("Tlačiareň úlohu odmietla", kod); }

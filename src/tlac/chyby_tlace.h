@@ -5,12 +5,15 @@
 
 #include "tlac/spooler.h"
 
-// "{text} (chyba {code})": every failed spooler step reads so; a failed file
-// output "{text}: {system message} (os error {code})".
-std::string s_kodom(std::string_view text, KodSpoolera kod);
+// "{text} (chyba {code}: {the server's words})": every failed spooler step
+// reads so, the words left out when the server gave none. A job the spooler
+// stopped while it was sent says why first: "{text} (chyba {code}: fronta už
+// neexistuje – {the server's words})". A failed file output reads
+// "{text}: {system message} (os error {code})".
+std::string s_kodom(std::string_view text, const KodSpoolera& kod);
 
-// "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code})"
-std::string text_neotvorenej(const std::string& meno, KodSpoolera kod);
+// "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code}: …)"
+std::string text_neotvorenej(const std::string& meno, const KodSpoolera& kod);
 
-// The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code})"
-std::string text_odmietnutej(KodSpoolera kod);
+// The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code}: …)"
+std::string text_odmietnutej(const KodSpoolera& kod);

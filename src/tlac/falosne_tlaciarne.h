@@ -19,6 +19,8 @@ struct FalosneTlaciarne : Tlaciarne {
   struct Zlyhanie {
     int poradie = 1;
     std::uint32_t kod = 0;
+    std::string dovod = {};
+    std::optional<Prerusenie> prerusenie = std::nullopt;
   };
   std::map<std::string, Zlyhanie> zlyhania;
   std::uint64_t zapisatNajviac = UINT64_MAX;  // a short write keeps only this many
@@ -35,7 +37,8 @@ struct FalosneTlaciarne : Tlaciarne {
     zaznam.push_back(krok);
     const int n = ++pocty[krok];
     auto it = zlyhania.find(krok);
-    if (it != zlyhania.end() && it->second.poradie == n) return KodSpoolera{it->second.kod};
+    if (it != zlyhania.end() && it->second.poradie == n)
+      return KodSpoolera{.kod = it->second.kod, .dovod = it->second.dovod, .prerusenie = it->second.prerusenie};
     return std::nullopt;
   }
 
@@ -77,10 +80,10 @@ struct FalosneTlaciarne : Tlaciarne {
   struct Surova : FalosnaUloha<SurovaUloha> {
     using FalosnaUloha::FalosnaUloha;
     Zapis zapis(std::span<const std::uint8_t> data) override {
-      if (auto k = t.zlyha("zapis")) return {0, k->kod};
+      if (auto k = t.zlyha("zapis")) return {0, *k};
       const std::size_t n = std::min<std::uint64_t>(data.size(), t.zapisatNajviac);
       t.surove.insert(t.surove.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(n));
-      return {n, 0};
+      return {n, {}};
     }
   };
 

@@ -282,10 +282,11 @@ void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     if (!tlaciaren) return kanal->odmietni(std::move(tlaciaren.error()));
     auto nazov = citaj_text(argumenty, "nazovUlohy", PRIKAZ);
     if (!nazov) return kanal->odmietni(std::move(nazov.error()));
-    auto dataB64 = citaj_text(argumenty, "dataB64", PRIKAZ);
+    // The largest argument of all: decoded where it lies, never copied.
+    auto dataB64 = najdi_text(argumenty, "dataB64", PRIKAZ);
     if (!dataB64) return kanal->odmietni(std::move(dataB64.error()));
-    argumenty = nullptr;
     auto data = base64_dekoduj(*dataB64);
+    argumenty = nullptr;
     if (!data) return kanal->odmietni(std::move(data.error()));
     beh.blokujuco<Pocet>([tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov),
                           d = std::move(*data)] { return bez_vynimky([&] { return tlac.surovo(t, n, d); }); },

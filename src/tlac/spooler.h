@@ -14,11 +14,23 @@
 #include <string>
 #include <vector>
 
-// A failure code of the spooler, written as an unsigned decimal; or, for a
-// job written into a file, the system's errno, written with its text.
+// Why the spooler stopped taking a job while it was being sent.
+enum class Prerusenie {
+  zrusena,           // the job was cancelled there
+  prerusena,         // the spooler aborted the job
+  fronta_zmizla,     // its queue was deleted
+  fronta_neprijima,  // its queue stopped accepting jobs
+  plny_spool,        // the spooler had no room for the job
+};
+
+// A failure code of the spooler, written as an unsigned decimal, with the
+// server's own words for it; or, for a job written into a file, the system's
+// errno, written with its text.
 struct KodSpoolera {
   std::uint32_t kod = 0;
   bool zo_systemu = false;
+  std::string dovod = {};                 // the server's words, when it gave any
+  std::optional<Prerusenie> prerusenie = {};  // set when a job was stopped for this
 };
 
 template <class T>
@@ -53,7 +65,7 @@ class SurovaUloha {
   virtual ~SurovaUloha() = default;
   struct Zapis {
     std::uint64_t zapisane = 0;  // bytes the spooler took
-    std::uint32_t kod = 0;       // code read right after the write, also on success
+    KodSpoolera kod;             // read right after the write, also on success
   };
   virtual Zapis zapis(std::span<const std::uint8_t> data) = 0;
   // Closes the document; the spooler accepts or refuses the job only here.

@@ -86,27 +86,31 @@ TEST(VytlacObrazy, KopieSuFyzickeStrany) {
 TEST(VytlacObrazy, KazdyKrokMozeZlyhatSoSvojimTextom) {
   struct Pripad {
     const char* krok;
-    int poradie;
-    std::uint32_t kod;
+    FalosneTlaciarne::Zlyhanie zlyhanie;
     std::string chyba;
     std::vector<std::string> zaznam;
   };
   const Pripad pripady[] = {
-      {"otvor", 1, 1030, "Tlačiareň „Zebra“ sa nedá otvoriť (chyba 1030)", {"otvor"}},
-      {"zacni", 1, 1286, "Tlač sa nedala začať (chyba 1286)", {"otvor Zebra", "zacni"}},
-      {"zacni_stranu", 2, 5, "Strana sa nedala začať (chyba 5)",
+      {"otvor", {1, 1030}, "Tlačiareň „Zebra“ sa nedá otvoriť (chyba 1030)", {"otvor"}},
+      {"zacni", {1, 1286}, "Tlač sa nedala začať (chyba 1286)", {"otvor Zebra", "zacni"}},
+      {"zacni_stranu", {2, 5}, "Strana sa nedala začať (chyba 5)",
        {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "dokonci"}},
-      {"posli_stranu", 3, 1280, "Obrázok sa nedal poslať tlačiarni (chyba 1280)",
+      {"posli_stranu", {3, 1280}, "Obrázok sa nedal poslať tlačiarni (chyba 1280)",
        {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
         "zacni_stranu", "posli_stranu", "dokonci"}},
+      // Cancelled in the spooler during the second copy: nothing after it is sent.
+      {"posli_stranu", {2, 1288, "job-canceled-by-user", Prerusenie::zrusena},
+       "Obrázok sa nedal poslať tlačiarni (chyba 1288: úlohu v spooleri zrušili – job-canceled-by-user)",
+       {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
+        "dokonci"}},
       // The server refuses the job only when its document is finished.
-      {"dokonci", 1, 1024, "Tlačiareň úlohu odmietla (chyba 1024)",
+      {"dokonci", {1, 1024}, "Tlačiareň úlohu odmietla (chyba 1024)",
        {"otvor Zebra", "zacni Drumvesta – Etiketa", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
         "zacni_stranu", "posli_stranu", "dokonci"}},
   };
   for (const auto& p : pripady) {
     FalosneTlaciarne t;
-    t.zlyhania[p.krok] = {p.poradie, p.kod};
+    t.zlyhania[p.krok] = p.zlyhanie;
     auto r = vytlac_obrazy(t, poziadavka({strana(8, 1, 1, 3)}));
     ASSERT_FALSE(r) << p.krok;
     EXPECT_EQ(r.error(), p.chyba) << p.krok;

@@ -31,7 +31,7 @@ Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& t
   if (zapis.zapisane != data.size()) {
     const std::string prijala =
         "Tlačiareň prijala " + std::to_string(zapis.zapisane) + " z " + std::to_string(data.size()) + " bajtov";
-    return chyba(s_kodom(prijala, KodSpoolera{zapis.kod}));
+    return chyba(s_kodom(prijala, zapis.kod));
   }
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
   return static_cast<std::uint32_t>(data.size());
@@ -85,7 +85,7 @@ Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std:
     if (zapis.zapisane != *n) {
       const std::string prijala = "Tlačiareň prijala " + std::to_string(spolu) + " bajtov súboru";
       (void)(*uloha)->dokonci();
-      return chyba(s_kodom(prijala, KodSpoolera{zapis.kod}));
+      return chyba(s_kodom(prijala, zapis.kod));
     }
     n = citaj_kus(fd, kus);
     if (!n) return chyba(text_chyby_os(n.error()));

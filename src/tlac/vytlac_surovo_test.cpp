@@ -36,21 +36,28 @@ TEST(VytlacSurovo, PrazdnyBufferJeTiezUloha) {
 TEST(VytlacSurovo, KazdyKrokMozeZlyhatSoSvojimTextom) {
   struct Pripad {
     const char* krok;
-    std::uint32_t kod;
+    FalosneTlaciarne::Zlyhanie zlyhanie;
     std::string chyba;
     std::vector<std::string> zaznam;
   };
   const Pripad pripady[] = {
-      {"otvor", 1030, "Tlačiareň „surova“ sa nedá otvoriť (chyba 1030)", {"otvor"}},
-      {"zacni_surovu", 1286, "RAW tlač sa nedala začať (chyba 1286)", {"otvor surova", "zacni_surovu"}},
-      {"zapis", 1280, "Tlačiareň prijala 0 z 8 bajtov (chyba 1280)",
+      {"otvor", {.kod = 1030}, "Tlačiareň „surova“ sa nedá otvoriť (chyba 1030)", {"otvor"}},
+      {"zacni_surovu", {.kod = 1286, .dovod = "Destination \"surova\" is not accepting jobs."},
+       "RAW tlač sa nedala začať (chyba 1286: Destination \"surova\" is not accepting jobs.)",
+       {"otvor surova", "zacni_surovu"}},
+      {"zapis", {.kod = 1280}, "Tlačiareň prijala 0 z 8 bajtov (chyba 1280)",
        {"otvor surova", "zacni_surovu Drumvesta", "zapis", "dokonci"}},
-      {"dokonci", 1024, "Tlačiareň úlohu odmietla (chyba 1024)",
+      // The job's queue went away while the bytes were on their way.
+      {"zapis",
+       {.kod = 1030, .dovod = "The printer or class does not exist.", .prerusenie = Prerusenie::fronta_zmizla},
+       "Tlačiareň prijala 0 z 8 bajtov (chyba 1030: fronta už neexistuje – The printer or class does not exist.)",
+       {"otvor surova", "zacni_surovu Drumvesta", "zapis", "dokonci"}},
+      {"dokonci", {.kod = 1024}, "Tlačiareň úlohu odmietla (chyba 1024)",
        {"otvor surova", "zacni_surovu Drumvesta", "zapis", "dokonci"}},
   };
   for (const auto& p : pripady) {
     FalosneTlaciarne t;
-    t.zlyhania[p.krok] = {1, p.kod};
+    t.zlyhania[p.krok] = p.zlyhanie;
     auto r = vytlac_surovo(t, "surova", "Drumvesta", DATA);
     ASSERT_FALSE(r) << p.krok;
     EXPECT_EQ(r.error(), p.chyba) << p.krok;

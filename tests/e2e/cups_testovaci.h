@@ -1,10 +1,13 @@
 #pragma once
 // The private cupsd of tools/cups-testovaci for the tests of one process: its
 // temporary folder, its socket, and the jobs its capture queues keep.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,8 +20,11 @@ class CupsTestovaci {
  public:
   // Starts cupsd in a new folder /tmp/{predpona}-XXXXXX; an empty text, or
   // what the script and cupsd said. The script stops cupsd by itself should
-  // this process die first.
-  std::string spusti(const std::string& predpona) {
+  // this process die first. With `spool` ("8m") the spool is a file system of
+  // that size of its own, so that a test can fill it; a system that refuses
+  // the mount gives a text that begins with NEPRIPOJENY.
+  static constexpr std::string_view NEPRIPOJENY = "mount refused: ";
+  std::string spusti(const std::string& predpona, const std::string& spool = "") {
     std::string vzor = "/tmp/" + predpona + "-XXXXXX";
     if (!::mkdtemp(vzor.data())) return "mkdtemp failed";
     priecinok_ = vzor;
@@ -26,6 +32,15 @@ class CupsTestovaci {
     namespace fs = std::filesystem;
     fs::permissions(priecinok_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);
+    if (!spool.empty()) {
+      fs::create_directories(cupsd() / "spool");
+      if (::mount("tmpfs", (cupsd() / "spool").c_str(), "tmpfs", MS_NOSUID | MS_NODEV, ("size=" + spool).c_str()) != 0) {
+        const std::string dovod = std::string(NEPRIPOJENY) + std::strerror(errno);
+        zastav();
+        return dovod;
+      }
+      pripojeny_spool_ = true;
+    }
     const VysledokProcesu b =
         spusti_proces({"/bin/bash", skript(), "start", cupsd().string(), std::to_string(::getpid())}, {},
                       std::chrono::seconds(120));
@@ -38,6 +53,8 @@ class CupsTestovaci {
   void zastav() {
     if (priecinok_.empty()) return;
     spusti_proces({"/bin/bash", skript(), "stop", cupsd().string()});
+    if (pripojeny_spool_) ::umount2((cupsd() / "spool").c_str(), MNT_DETACH);
+    pripojeny_spool_ = false;
     std::error_code e;
     std::filesystem::remove_all(priecinok_, e);
     priecinok_.clear();
@@ -45,6 +62,25 @@ class CupsTestovaci {
   }
 
   bool bezi() const { return bezi_; }
+
+  // One of CUPS's own tools (lpadmin, cupsreject, cancel, …) run on this
+  // server; "" or what it said when it failed.
+  std::string nastroj(std::vector<std::string> argumenty) const {
+    const std::filesystem::path sbin = "/usr/sbin/" + argumenty[0];
+    argumenty[0] = std::filesystem::exists(sbin) ? sbin.string() : "/usr/bin/" + argumenty[0];
+    const VysledokProcesu b = spusti_proces(argumenty, {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
+    return b.kod == 0 ? "" : b.vystup + b.chyby;
+  }
+
+  // Bytes in the spool's files: the documents being received and the jobs'.
+  std::uintmax_t bajty_spoolu() const {
+    std::uintmax_t spolu = 0;
+    std::error_code e;
+    for (auto it = std::filesystem::recursive_directory_iterator(cupsd() / "spool", e);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(e))
+      if (it->is_regular_file(e)) spolu += it->file_size(e);
+    return spolu;
+  }
   // The temporary folder; cupsd's own is its "cups".
   const std::filesystem::path& priecinok() const { return priecinok_; }
   std::filesystem::path server() const { return cupsd() / "cups.sock"; }
@@ -67,6 +103,23 @@ class CupsTestovaci {
     const VysledokProcesu b = spusti_proces({"/usr/bin/lpstat", "-W", "all", "-o", front},
                                             {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
     return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
+  }
+
+  // The jobs of a queue still waiting or printing.
+  std::size_t pocet_uloh_nedokoncenych(const std::string& front) const {
+    const VysledokProcesu b = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", front},
+                                            {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
+    return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
+  }
+
+  // Documents whole in the spool: cupsd keeps a job's file there once its
+  // last byte came, until the job is purged.
+  std::size_t dokumenty_v_spoole() const {
+    std::size_t n = 0;
+    std::error_code e;
+    for (const auto& s : std::filesystem::directory_iterator(cupsd() / "spool", e))
+      if (s.path().filename().string().starts_with("d")) ++n;
+    return n;
   }
 
   // The newest job's number; 0 before the first.
@@ -99,4 +152,5 @@ class CupsTestovaci {
 
   std::filesystem::path priecinok_;
   bool bezi_ = false;
+  bool pripojeny_spool_ = false;
 };

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -144,12 +145,32 @@ TEST_F(PrikazyTlaceCups, VystupStrankyOstaneVExporte) {
 TEST_F(PrikazyTlaceCups, OdmietnutaUlohaNieJeUspech) {
   // CUPS refuses an empty document only when it is finished.
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", ""}}),
-            "odmietnutie: Tlačiareň úlohu odmietla (chyba 1024)");
+            "odmietnutie: Tlačiareň úlohu odmietla (chyba 1024: No file in print request.)");
   // The refused job is cancelled, not left queued waiting for its document.
   const VysledokProcesu fronta = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"},
                                                {{"CUPS_SERVER", cups().server().string()}}, 30s);
   EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
   EXPECT_EQ(fronta.vystup, "");
+}
+
+// A page's call whose job the spooler stops while it is sent gets the host's
+// text, which the page shows with the rows already sent.
+TEST_F(PrikazyTlaceCups, ZastavenaUlohaOdmietneVolanie) {
+  ASSERT_EQ(cups().nastroj({"lpadmin", "-p", "Dlha", "-E", "-v", "capture:" + (cups().priecinok() / "dlha").string(),
+                            "-m", "drv:///sample.drv/zebra.ppd"}),
+            "");
+  json p = poziadavka(99'999'999);
+  p["tlaciaren"] = "Dlha";
+  const std::size_t pred = cups().pocet_uloh("Dlha");
+  auto odpoved = std::async(std::launch::async, [&] { return volaj("tlac_obrazy", {{"poziadavka", p}}); });
+  ASSERT_TRUE(pockaj(30s, [&] { return cups().pocet_uloh("Dlha") > pred; })) << "the job never started";
+  ASSERT_EQ(cups().nastroj({"cupsreject", "-r", "Došli etikety", "Dlha"}), "");
+  ASSERT_EQ(odpoved.wait_for(5s), std::future_status::ready) << "the call goes on after its queue stopped";
+  EXPECT_EQ(odpoved.get(),
+            "odmietnutie: Obrázok sa nedal poslať tlačiarni (chyba 1286: fronta prestala prijímať úlohy – Došli "
+            "etikety)");
+  EXPECT_EQ(cups().pocet_uloh_nedokoncenych("Dlha"), 0u) << "nothing of the stopped job may print later";
+  EXPECT_EQ(cups().nastroj({"lpadmin", "-x", "Dlha"}), "");
 }
 
 TEST_F(PrikazyTlaceCups, ChybyArgumentovNictNevytlacia) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <thread>
 
 #include "e2e/cups_testovaci.h"
@@ -177,10 +178,12 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
     std::string riadok;
   };
   const Pripad pripady[] = {
-      {{"--raw", "etiketa.zpl", "--tlaciaren", "Zastavena"}, false, "CHYBA: RAW tlač sa nedala začať (chyba 1286)\n"},
-      {{"--raw", "etiketa.zpl", "--tlaciaren", "Nikde"}, false, "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
+      {{"--raw", "etiketa.zpl", "--tlaciaren", "Zastavena"}, false, "CHYBA: RAW tlač sa nedala začať (chyba 1286: Destination \"Zastavena\" is not accepting jobs.)\n"},
+      {{"--raw", "etiketa.zpl", "--tlaciaren", "Nikde"}, false,
+       "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030: The printer or class does not exist.)\n"},
       // Never CUPS's default queue.
-      {{"--raw", "etiketa.zpl"}, false, "CHYBA: Tlačiareň „“ sa nedá otvoriť (chyba 1030)\n"},
+      {{"--raw", "etiketa.zpl"}, false,
+       "CHYBA: Tlačiareň „“ sa nedá otvoriť (chyba 1030: The printer or class does not exist.)\n"},
       // A raw queue has no driver to print a page with.
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zastavena", "--sirka-mm", "20", "--vyska-mm", "15"}, true,
        "CHYBA: Tlačiareň „Zastavena“ nemá ovládač s rozlíšením a veľkosťou strany (surová fronta); tlačte na ňu "
@@ -200,7 +203,7 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup"}, true,
        "CHYBA: chýba hodnota --vystup\n"},
       {{"--tlac-png", "obr.png", "--tlaciaren", "Nikde", "--sirka-mm", "20", "--vyska-mm", "15", "--papier"}, true,
-       "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030)\n"},
+       "CHYBA: Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030: The printer or class does not exist.)\n"},
       // An output file that takes nothing: the job cannot start (ENOSPC).
       {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--vystup", "/dev/full"},
        true, "CHYBA: Tlač sa nedala začať: No space left on device (os error 28)\n"},
@@ -215,6 +218,121 @@ TEST_F(TlacCups, ZastavenaAleboChybajucaTlaciarenJeChyba) {
     EXPECT_EQ(b.vystup, p.riadok) << p.argumenty[3];
     EXPECT_EQ(b.kod, 1) << p.argumenty[3];
     EXPECT_TRUE(ulohy() == pred) << p.riadok << ": no job may be created";
+  }
+}
+
+// A mistyped count: the most copies of a label a page may ask for, so the
+// job's document would grow for hours. Whatever stops the job in the spooler
+// stops the program within moments, with a line that says why, and nothing
+// of the job stays in the spool.
+TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
+  zapis_png(pracovny_ / "obr.png");
+  struct Pripad {
+    std::vector<std::vector<std::string>> zasah;  // CUPS's tools, run once the job is being sent
+    std::string riadok;
+  };
+  const Pripad pripady[] = {
+      {{{"lpadmin", "-x", "Dlha"}},
+       "CHYBA: Obrázok sa nedal poslať tlačiarni (chyba 1030: fronta už neexistuje – The printer or class does "
+       "not exist.)\n"},
+      {{{"cupsreject", "-r", "Výmena etikiet", "Dlha"}},
+       "CHYBA: Obrázok sa nedal poslať tlačiarni (chyba 1286: fronta prestala prijímať úlohy – Výmena etikiet)\n"},
+      {{{"cupsdisable", "Dlha"}, {"cupsreject", "Dlha"}},
+       "CHYBA: Obrázok sa nedal poslať tlačiarni (chyba 1286: fronta prestala prijímať úlohy – Rejecting Jobs)\n"},
+      {{{"cancel", "-a", "Dlha"}},
+       "CHYBA: Obrázok sa nedal poslať tlačiarni (chyba 1288: úlohu v spooleri zrušili)\n"},
+  };
+  for (const auto& p : pripady) {
+    const std::string& prikaz = p.zasah.front().front();
+    // A queue of the label driver of its own, made anew for each case.
+    (void)cups().nastroj({"lpadmin", "-x", "Dlha"});
+    ASSERT_EQ(cups().nastroj({"lpadmin", "-p", "Dlha", "-E", "-v", "capture:" + (pracovny_ / "dlha").string(), "-m",
+                              "drv:///sample.drv/zebra.ppd"}),
+              "");
+    const std::size_t pred = cups().pocet_uloh("Dlha");
+    Proces drumvesta({DRUMVESTA_PROGRAM, "--tlac-png", (pracovny_ / "obr.png").string(), "--tlaciaren", "Dlha", "--sirka-mm", "20",
+                      "--vyska-mm", "15", "--kopie", "99999999", "--papier"},
+                     prostredie_so_zmenami({{"CUPS_SERVER", cups().server().string()},
+                                            {"HOME", (cups().priecinok() / "domov").string()},
+                                            {"XDG_DATA_HOME", (cups().priecinok() / "domov/data").string()},
+                                            {"TABRINO_SERVIS", "1"},
+                                            {"LC_ALL", std::nullopt}}),
+                     pracovny_ / "dlha-tlac");
+    // Sent from the moment its job exists.
+    ASSERT_TRUE(pockaj(30s, [&] { return cups().pocet_uloh("Dlha") > pred || !drumvesta.bezi(); })) << prikaz;
+    ASSERT_TRUE(drumvesta.bezi()) << prikaz << ": " << precitaj(pracovny_ / "dlha-tlac.out");
+    for (const auto& n : p.zasah) ASSERT_EQ(cups().nastroj(n), "") << prikaz;
+    const auto zasah = std::chrono::steady_clock::now();
+    // A second, with room for a loaded machine; never the hours it would take.
+    EXPECT_EQ(drumvesta.pockaj_na_koniec(5s), 1) << prikaz;
+    const auto trvanie = std::chrono::steady_clock::now() - zasah;
+    EXPECT_LT(trvanie, 3s) << prikaz << ": "
+                           << std::chrono::duration_cast<std::chrono::milliseconds>(trvanie).count() << " ms";
+    EXPECT_EQ(precitaj(pracovny_ / "dlha-tlac.out"), p.riadok);
+    EXPECT_TRUE(pockaj(10s, [] { return cups().bajty_spoolu() < 1024 * 1024; }))
+        << prikaz << ": the spool still holds " << cups().bajty_spoolu() << " bytes";
+    if (prikaz != "lpadmin") {
+      EXPECT_EQ(cups().pocet_uloh_nedokoncenych("Dlha"), 0u) << prikaz << ": the stopped job stays queued";
+    }
+  }
+  (void)cups().nastroj({"lpadmin", "-x", "Dlha"});
+}
+
+// A spooler whose spool is a small file system of its own, to be filled.
+class PlnySpool : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string chyba = cups_.spusti("drumvesta-plny-spool", "8m");
+    if (chyba.starts_with(CupsTestovaci::NEPRIPOJENY)) GTEST_SKIP() << "no file system of its own for the spool: " << chyba;
+    ASSERT_EQ(chyba, "");
+    pracovny_ = cups_.priecinok() / "praca";
+    fs::create_directories(pracovny_);
+  }
+  void TearDown() override { cups_.zastav(); }
+
+  VysledokProcesu program(std::vector<std::string> argumenty) {
+    argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
+    return spusti_proces(argumenty,
+                         {{"CUPS_SERVER", cups_.server().string()},
+                          {"HOME", (cups_.priecinok() / "domov").string()},
+                          {"XDG_DATA_HOME", (cups_.priecinok() / "domov/data").string()},
+                          {"TABRINO_SERVIS", "1"},
+                          {"LC_ALL", std::nullopt}},
+                         60s, pracovny_);
+  }
+
+  CupsTestovaci cups_;
+  fs::path pracovny_;
+};
+
+// The spooler keeps no job it has no room for: both paths end at once with a
+// line that says so, and the spool is left empty.
+TEST_F(PlnySpool, UlohaSaSkonciSChybouAPrazdnymSpoolom) {
+  zapis_png(pracovny_ / "obr.png");
+  std::ofstream(pracovny_ / "velky.zpl", std::ios::binary) << std::string(12 << 20, 'Z');
+  struct Pripad {
+    std::vector<std::string> argumenty;
+    std::string front;
+    std::regex riadok;
+  };
+  const Pripad pripady[] = {
+      {{"--tlac-png", "obr.png", "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "15", "--kopie",
+        "99999999", "--papier"},
+       "Zebra",
+       std::regex("CHYBA: Obrázok sa nedal poslať tlačiarni \\(chyba 1033: spooler nemá pre úlohu miesto – "
+                  "Request Entity Too Large\\)\n")},
+      {{"--raw", "velky.zpl", "--tlaciaren", "surova"},
+       "surova",
+       std::regex("CHYBA: Tlačiareň prijala [0-9]+ bajtov súboru \\(chyba 1033: spooler nemá pre úlohu miesto – "
+                  "Request Entity Too Large\\)\n")},
+  };
+  for (const auto& p : pripady) {
+    const VysledokProcesu b = program(p.argumenty);
+    EXPECT_TRUE(std::regex_match(b.vystup, p.riadok)) << b.vystup;
+    EXPECT_EQ(b.kod, 1) << p.front;
+    EXPECT_TRUE(pockaj(10s, [&] { return cups_.bajty_spoolu() < 64 * 1024; }))
+        << p.front << ": the spool still holds " << cups_.bajty_spoolu() << " bytes";
+    EXPECT_EQ(cups_.pocet_uloh_nedokoncenych(p.front), 0u) << p.front << ": the refused job stays queued";
   }
 }
 

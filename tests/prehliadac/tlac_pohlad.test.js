@@ -194,7 +194,7 @@ test('a failure part way names the rows already sent', async () => {
 });
 
 test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {
-  // 80 rows of 100 × 150 mm at 203 dpi: about 240 kB of ZPL each, 19 MB in all, past one request's 16 MiB.
+  // 80 rows of 100 × 150 mm at 203 dpi: about 240 kB of ZPL each, 19 MB in all, past one request's limit.
   const velka = sablona('v', 'Veľká', [text('t', '{c}')], { sirka: 100, vyska: 150 });
   const { page } = await nacitaj({
     sablony: [velka],

@@ -117,6 +117,33 @@ test('driver path: each job awaited; the second rejected stops the third, the te
   assert.equal(volania.length, 2);
 });
 
+test('driver path: the next job is made while the host prints the one before, and sent only after its answer', async () => {
+  const zaznam = [];
+  let uzavrete = false;
+  async function* postupne() {
+    try {
+      for (const [i, u] of priprava().ulohy.entries()) {
+        zaznam.push(`urob ${i + 1}`);
+        yield u;
+      }
+    } finally {
+      uzavrete = true;
+    }
+  }
+  odpovedaj = (prikaz, args, poradie) => {
+    zaznam.push(`posli ${poradie}`);
+    return new Promise((ok, zle) => setTimeout(() => {
+      zaznam.push(`odpoved ${poradie}`);
+      if (poradie === 2) zle('Tlačiareň neodpovedá (chyba 1722)');
+      else ok(1);
+    }, 10));
+  };
+  await assert.rejects(odosli({ ulohy: postupne() }, PROFIL), (e) => e === 'Tlačiareň neodpovedá (chyba 1722)');
+  // The third job was made ahead but never sent; the jobs' source was closed.
+  assert.deepEqual(zaznam, ['urob 1', 'posli 1', 'urob 2', 'odpoved 1', 'posli 2', 'urob 3', 'odpoved 2']);
+  assert.equal(uzavrete, true);
+});
+
 test('raw path: the whole batch as one tlac_surovo named by the product', async () => {
   const profil = { ...PROFIL, jazyk: 'zpl', tmavost: 7.5, posunX: -0.5, posunY: 1.2 };
   const n = await odosli(priprava(), profil);

@@ -352,10 +352,12 @@ function rawBajty(priprava, modul, profil) {
 /**
  * Raw bytes per print request. Both engines give up on strings of a few
  * hundred megabytes (Chromium's Base64 of 400 MB comes back empty), and one
- * request holds its data three times over (bytes, Base64, the host's copy), so
- * a large batch goes as several jobs, each of whole jobs of the batch.
+ * request is held several times over until it is answered (the bytes, their
+ * Base64, the message, the window's and the host's copies of it, the decoded
+ * bytes), so a large batch goes as several jobs, each of whole jobs of the
+ * batch, small enough that those copies stay tens of megabytes.
  */
-export const MAX_BAJTOV_POZIADAVKY = 16 * 1024 * 1024;
+export const MAX_BAJTOV_POZIADAVKY = 4 * 1024 * 1024;
 
 const naCislo = (v) => {
   const n = Number(v);
@@ -414,25 +416,24 @@ export async function odosli(priprava, profil, pokrok = null) {
   }
 
   let spolu = 0;
-  for await (const u of ulohy) {
-    skontrolujUlohu(u);
-    const poziadavka = {
-      tlaciaren: profil.tlaciaren,
-      nazovUlohy: `${ZNACKA.nazov} – ${u.sablona?.nazov ?? ''}`,
-      sirkaMm: u.sirkaMm,
-      vyskaMm: u.vyskaMm,
-      posunXMm: naCislo(profil.posunX),
-      posunYMm: naCislo(profil.posunY),
-      nastavitPapier: profil.nastavitPapier !== false,
-      strany: u.strany.map((s) => ({
-        sirkaPx: s.sirkaPx,
-        vyskaPx: s.vyskaPx,
-        dataB64: bajtyNaB64(s.bity),
-        pocet: s.pocet,
-      })),
-    };
-    spolu += Number(await volaj('tlac_obrazy', { poziadavka }));
-    ohlas([u]);
+  const dalsie = (ulohy[Symbol.asyncIterator] ?? ulohy[Symbol.iterator]).call(ulohy);
+  let dalsia = Promise.resolve(dalsie.next());
+  try {
+    for (;;) {
+      const { value: u, done } = await dalsia;
+      if (done) break;
+      skontrolujUlohu(u);
+      const odpoved = volaj('tlac_obrazy', { poziadavka: poziadavkaObrazov(u, profil) });
+      // The next row is drawn while the host prints this one; it goes only after this one's answer.
+      dalsia = Promise.resolve(dalsie.next());
+      spolu += Number(await odpoved);
+      ohlas([u]);
+    }
+  } catch (e) {
+    dalsia.catch(() => {}); // a row drawn ahead is never sent
+    throw e;
+  } finally {
+    await dalsie.return?.();
   }
   return spolu;
 }
@@ -464,6 +465,25 @@ export async function* rawCasti(ulohy, profil, max = MAX_BAJTOV_POZIADAVKY) {
     }
   }
   if (n > 0) yield cast.subarray(0, n);
+}
+
+/** The image print request of one job. */
+function poziadavkaObrazov(u, profil) {
+  return {
+    tlaciaren: profil.tlaciaren,
+    nazovUlohy: `${ZNACKA.nazov} – ${u.sablona?.nazov ?? ''}`,
+    sirkaMm: u.sirkaMm,
+    vyskaMm: u.vyskaMm,
+    posunXMm: naCislo(profil.posunX),
+    posunYMm: naCislo(profil.posunY),
+    nastavitPapier: profil.nastavitPapier !== false,
+    strany: u.strany.map((s) => ({
+      sirkaPx: s.sirkaPx,
+      vyskaPx: s.vyskaPx,
+      dataB64: bajtyNaB64(s.bity),
+      pocet: s.pocet,
+    })),
+  };
 }
 
 /** The raw bytes of the whole preparation in the profile's language, or null without a ready module. */

@@ -1,0 +1,205 @@
+#include "platforma/dokument_cups.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// One write of the document; the job is looked at between writes.
+constexpr std::size_t KUS = 64 * 1024;
+// How long a write that waits on the server goes between looks at the job.
+constexpr double CAKANIE_S = 0.25;
+// How long a failed write waits for the server's answer that says why.
+constexpr double ODPOVED_PO_CHYBE_S = 1.0;
+
+void pridaj_text(ipp_t* z, ipp_tag_t znacka, const char* meno, const std::string& hodnota) {
+  ippAddString(z, IPP_TAG_OPERATION, znacka, meno, nullptr, hodnota.c_str());
+}
+
+ipp_t* ziadost(ipp_op_t operacia, const std::string& uri, int id) {
+  ipp_t* z = ippNewRequest(operacia);
+  pridaj_text(z, IPP_TAG_URI, "printer-uri", uri);
+  if (id > 0) ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+  ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+  return z;
+}
+
+std::string text_atributu(ipp_t* odpoved, const char* meno) {
+  ipp_attribute_t* a = ippFindAttribute(odpoved, meno, IPP_TAG_ZERO);
+  std::string text;
+  for (int i = 0; a && i < ippGetCount(a); ++i) {
+    const char* h = ippGetString(a, i, nullptr);
+    if (!h || !*h || std::strcmp(h, "none") == 0) continue;
+    if (!text.empty()) text += ", ";
+    text += h;
+  }
+  return text;
+}
+
+// How the job and its queue stand: the reason to stop sending, or none. A
+// query that fails for another reason stops nothing; the write itself will.
+std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
+  // The queue first: a deleted queue takes its jobs with it.
+  static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
+  ipp_t* z = ziadost(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, 0);
+  ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, FRONTA);
+  ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+  std::optional<KodSpoolera> dovod;
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    dovod = posledna_chyba_cups();
+    dovod->prerusenie = Prerusenie::fronta_zmizla;
+  } else if (ipp_attribute_t* a = ippFindAttribute(o, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+             a && !ippGetBoolean(a, 0)) {
+    dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
+                        .dovod = text_atributu(o, "printer-state-message"),
+                        .prerusenie = Prerusenie::fronta_neprijima};
+  }
+  ippDelete(o);
+  if (dovod) return dovod;
+
+  // The job's state is what counts: its reasons pass through passing words
+  // ("processing-to-stop-point") on the way to its end.
+  static const char* const ULOHA[] = {"job-state"};
+  z = ziadost(IPP_OP_GET_JOB_ATTRIBUTES, uri, id);
+  ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, ULOHA);
+  o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+    // Cancelled and purged.
+    dovod = posledna_chyba_cups();
+    dovod->prerusenie = Prerusenie::zrusena;
+  } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM);
+             a && (ippGetInteger(a, 0) == IPP_JSTATE_CANCELED || ippGetInteger(a, 0) == IPP_JSTATE_ABORTED)) {
+    // A completed job is no reason: the server may finish a small one before
+    // its answer to the last byte comes.
+    dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_JOB_CANCELED,
+                        .prerusenie = ippGetInteger(a, 0) == IPP_JSTATE_CANCELED ? Prerusenie::zrusena
+                                                                                 : Prerusenie::prerusena};
+  }
+  ippDelete(o);
+  return dovod;
+}
+
+}  // namespace
+
+KodSpoolera posledna_chyba_cups() {
+  const char* slova = cupsLastErrorString();
+  return {.kod = static_cast<std::uint32_t>(cupsLastError()), .dovod = slova ? slova : ""};
+}
+
+OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::string& uri, const std::string& nazov,
+                                                                  const char* format) {
+  char schema[32], pouzivatel[256], hostitel[256], zdroj[1024];
+  int port = 0;
+  if (httpSeparateURI(HTTP_URI_CODING_ALL, uri.c_str(), schema, sizeof schema, pouzivatel, sizeof pouzivatel,
+                      hostitel, sizeof hostitel, &port, zdroj, sizeof zdroj) < HTTP_URI_STATUS_OK)
+    return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_BAD_REQUEST, .dovod = "printer-uri " + uri});
+
+  // A connection of the job's own, so that it can be dropped mid-document.
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (!http)
+    return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, .dovod = std::strerror(errno)});
+
+  ipp_t* z = ziadost(IPP_OP_CREATE_JOB, uri, 0);
+  pridaj_text(z, IPP_TAG_NAME, "job-name", nazov);
+  ipp_t* o = cupsDoRequest(http, z, zdroj);
+  ipp_attribute_t* a = ippFindAttribute(o, "job-id", IPP_TAG_INTEGER);
+  const int id = a ? ippGetInteger(a, 0) : 0;
+  ippDelete(o);
+  if (!uspech_ipp(cupsLastError()) || id <= 0) {
+    const KodSpoolera kod = posledna_chyba_cups();
+    httpClose(http);
+    return std::unexpected(kod);
+  }
+  std::unique_ptr<DokumentCups> dokument(new DokumentCups(http, uri, zdroj, id));
+
+  z = ziadost(IPP_OP_SEND_DOCUMENT, uri, id);
+  pridaj_text(z, IPP_TAG_NAME, "document-name", nazov);
+  pridaj_text(z, IPP_TAG_MIMETYPE, "document-format", format);
+  ippAddBoolean(z, IPP_TAG_OPERATION, "last-document", 1);
+  const http_status_t stav = cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE);
+  ippDelete(z);
+  if (stav != HTTP_STATUS_CONTINUE) return std::unexpected(posledna_chyba_cups());  // the job goes with it
+  httpSetTimeout(http, CAKANIE_S, &DokumentCups::pri_cakani, dokument.get());
+  return dokument;
+}
+
+DokumentCups::DokumentCups(http_t* http, std::string uri, std::string zdroj, int id)
+    : http_(http),
+      uri_(std::move(uri)),
+      zdroj_(std::move(zdroj)),
+      id_(id),
+      dozor_([this] { return pohlad_na_ulohu(uri_, id_); }) {}
+
+DokumentCups::~DokumentCups() {
+  if (http_) httpClose(http_);
+  if (!dokonceny_) zrus_ulohu();
+}
+
+int DokumentCups::pri_cakani(http_t*, void* dokument) {
+  return static_cast<DokumentCups*>(dokument)->dozor_.skontroluj(true) ? 0 : 1;
+}
+
+void DokumentCups::zrus_ulohu() const {
+  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
+}
+
+OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {
+  chyba_ = kod;
+  // The server drops a document whose connection goes mid-way.
+  if (http_) httpClose(http_);
+  http_ = nullptr;
+  dokonceny_ = true;
+  zrus_ulohu();
+  return std::unexpected(std::move(kod));
+}
+
+std::optional<KodSpoolera> DokumentCups::odpoved_po_chybe() {
+  // A server that stops reading answers first; the write that failed may
+  // have left its answer unread. Read only its status line and headers, a
+  // few lines at most: libcups's own reading of a whole answer spins on a
+  // connection the server has closed.
+  if (!httpWait(http_, static_cast<int>(ODPOVED_PO_CHYBE_S * 1000))) return std::nullopt;
+  http_status_t stav = HTTP_STATUS_CONTINUE;
+  for (int riadok = 0; riadok < 32 && stav == HTTP_STATUS_CONTINUE; ++riadok) stav = httpUpdate(http_);
+  if (stav != HTTP_STATUS_REQUEST_TOO_LARGE) return std::nullopt;
+  // The status libcups gives an HTTP 413 everywhere else.
+  return KodSpoolera{.kod = IPP_STATUS_ERROR_REQUEST_VALUE, .dovod = httpStatus(stav)};
+}
+
+OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, std::uint64_t* zapisane) {
+  if (chyba_) return std::unexpected(*chyba_);
+  const char* bajty = static_cast<const char*>(data);
+  for (std::size_t hotovo = 0; hotovo < dlzka;) {
+    if (const auto& dovod = dozor_.skontroluj()) return zastav(*dovod);
+    const std::size_t n = std::min(KUS, dlzka - hotovo);
+    const http_status_t stav = cupsWriteRequestData(http_, bajty + hotovo, n);
+    if (stav != HTTP_STATUS_CONTINUE) {
+      KodSpoolera kod = posledna_chyba_cups();
+      if (kod.kod == IPP_STATUS_ERROR_INTERNAL && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
+      if (kod.kod == IPP_STATUS_ERROR_REQUEST_VALUE)
+        kod.prerusenie = Prerusenie::plny_spool;
+      else if (const auto& dovod = dozor_.skontroluj(true))
+        kod = *dovod;
+      return zastav(std::move(kod));
+    }
+    hotovo += n;
+    if (zapisane) *zapisane += n;
+  }
+  return {};
+}
+
+OdpovedSpoolera<void> DokumentCups::dokonci() {
+  if (chyba_) return std::unexpected(*chyba_);
+  ippDelete(cupsGetResponse(http_, zdroj_.c_str()));
+  if (!uspech_ipp(cupsLastError())) {
+    KodSpoolera kod = posledna_chyba_cups();
+    if (const auto& dovod = dozor_.skontroluj(true)) kod = *dovod;
+    return zastav(std::move(kod));
+  }
+  dokonceny_ = true;
+  httpClose(http_);
+  http_ = nullptr;
+  return {};
+}
