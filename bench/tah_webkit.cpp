@@ -169,12 +169,15 @@ int main(int argc, char** argv) {
       if (!gtk_init_check(nullptr, nullptr)) {
         std::fprintf(stderr, "tah_webkit: no display\n");
       } else {
-        // The rasterizer as the window chooses it.
+        // The rasterizer and compositing mode as the window chooses them.
         const auto softverove = zvol_vykreslovanie_webkitu();
-        const char* prepinac = std::getenv(PREMENNA_CPU_VYKRESLOVANIA);
-        const std::string rasterizer =
-            softverove ? "Skia's CPU rasterizer, chosen for " + *softverove
-                       : std::string(PREMENNA_CPU_VYKRESLOVANIA) + (prepinac ? "=" + std::string(prepinac) : " unset");
+        const auto prepinac = [](const char* meno) {
+          const char* h = std::getenv(meno);
+          return std::string(meno) + (h ? "=" + std::string(h) : " unset");
+        };
+        const std::string rasterizer = (softverove ? "chosen for " + *softverove + ": " : std::string()) +
+                                       prepinac(PREMENNA_CPU_VYKRESLOVANIA) + ", " + prepinac(PREMENNA_BEZ_KOMPOZICIE) +
+                                       ", " + prepinac(PREMENNA_S_KOMPOZICIOU);
         std::printf("STROJ WebKitGTK %u.%u.%u under Xvfb (%s)\n", webkit_get_major_version(), webkit_get_minor_version(),
                     webkit_get_micro_version(), rasterizer.c_str());
         std::fflush(stdout);

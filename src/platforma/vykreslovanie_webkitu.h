@@ -1,5 +1,5 @@
 #pragma once
-// WebKitGTK's rasterizer for this display, chosen before the web context starts its
+// WebKitGTK's rasterizer and compositing mode for this display, chosen before the web context starts its
 // processes (they read the switch from the environment they inherit). Shared by the window
 // and the benchmark runner that measures the page as the window shows it.
 #include <epoxy/gl.h>
@@ -36,13 +36,19 @@ inline std::optional<std::string> renderer_gl_displeja() {
   return renderer;
 }
 
-// After gtk_init, before the first web context: Skia's CPU rasterizer when the display's
-// only OpenGL is a software one and the user has not set the switch. Gives the renderer
-// found when it chose the CPU rasterizer.
+// After gtk_init, before the first web context: on a display whose only OpenGL is a
+// software one, Skia's CPU rasterizer and no compositor, each unless the user set the
+// engine's own switch for it. Gives the renderer found when it chose either.
 inline std::optional<std::string> zvol_vykreslovanie_webkitu() {
-  const bool nastavene = std::getenv(PREMENNA_CPU_VYKRESLOVANIA) != nullptr;
-  auto renderer = nastavene ? std::nullopt : renderer_gl_displeja();
-  if (!zvolit_cpu_vykreslovanie(nastavene, renderer)) return std::nullopt;
-  g_setenv(PREMENNA_CPU_VYKRESLOVANIA, "1", TRUE);
+  const bool rasterizer_nastaveny = std::getenv(PREMENNA_CPU_VYKRESLOVANIA) != nullptr;
+  const bool kompozicia_nastavena =
+      std::getenv(PREMENNA_BEZ_KOMPOZICIE) != nullptr || std::getenv(PREMENNA_S_KOMPOZICIOU) != nullptr;
+  if (rasterizer_nastaveny && kompozicia_nastavena) return std::nullopt;
+  const auto renderer = renderer_gl_displeja();
+  const bool cpu = zvolit_cpu_vykreslovanie(rasterizer_nastaveny, renderer);
+  const bool bez_kompozicie = vypnut_kompoziciu(kompozicia_nastavena, renderer);
+  if (cpu) g_setenv(PREMENNA_CPU_VYKRESLOVANIA, "1", TRUE);
+  if (bez_kompozicie) g_setenv(PREMENNA_BEZ_KOMPOZICIE, "1", TRUE);
+  if (!cpu && !bez_kompozicie) return std::nullopt;
   return renderer;
 }

@@ -144,31 +144,40 @@ std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::stri
   return hodnoty;
 }
 
-// Under Xvfb the only OpenGL is Mesa's llvmpipe: the window has WebKit rasterize on the CPU,
-// unless the user set the switch, whose value then stays as it was.
-TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesore) {
+// Under Xvfb the only OpenGL is Mesa's llvmpipe: the window has WebKit rasterize on the CPU
+// and draw without its compositor, each unless the user set the engine's own switch for it,
+// whose value then stays as it was ("" is a variable the web process does not have).
+TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesoreBezKompozicie) {
   const struct {
     const char* nazov;
-    std::optional<std::string> nastavene;
-    std::string vo_webovom_procese;
+    std::map<std::string, std::optional<std::string>> nastavene;
+    std::string cpu, bez_kompozicie, s_kompoziciou;
   } pripady[] = {
-      {"nenastavene", std::nullopt, "1"},
-      {"pouzivatel nastavil 0", "0", "0"},
+      {"nenastavene", {}, "1", "1", ""},
+      {"pouzivatel nastavil rasterizer 0", {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "0"}}, "0", "1", ""},
+      {"pouzivatel chce kompozitor", {{"WEBKIT_FORCE_COMPOSITING_MODE", "1"}}, "1", "", "1"},
+      {"pouzivatel nastavil kompoziciu 0", {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}}, "1", "0", ""},
   };
   const std::string displej = spusti_xvfb();
   ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazov);
     fs::remove_all(data);
-    auto drumvesta = spusti_program(displej, {{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", p.nastavene}});
+    std::map<std::string, std::optional<std::string>> prostredie{{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", std::nullopt},
+                                                                 {"WEBKIT_DISABLE_COMPOSITING_MODE", std::nullopt},
+                                                                 {"WEBKIT_FORCE_COMPOSITING_MODE", std::nullopt}};
+    for (const auto& [k, v] : p.nastavene) prostredie[k] = v;
+    auto drumvesta = spusti_program(displej, prostredie);
     ASSERT_TRUE(drumvesta->spusteny());
-    std::vector<std::string> hodnoty;
     ASSERT_TRUE(pockaj(60s, [&] {
-      hodnoty = premenna_webovych_procesov(drumvesta->pid(), "WEBKIT_SKIA_ENABLE_CPU_RENDERING");
-      return !hodnoty.empty() || !drumvesta->bezi();
+      return !premenna_webovych_procesov(drumvesta->pid(), "WEBKIT_SKIA_ENABLE_CPU_RENDERING").empty() ||
+             !drumvesta->bezi();
     })) << chyby();
     ASSERT_TRUE(drumvesta->bezi()) << chyby();
-    for (const auto& h : hodnoty) EXPECT_EQ(h, p.vo_webovom_procese);
+    for (const auto& [premenna, ocakavana] : {std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", p.cpu},
+                                              std::pair{"WEBKIT_DISABLE_COMPOSITING_MODE", p.bez_kompozicie},
+                                              std::pair{"WEBKIT_FORCE_COMPOSITING_MODE", p.s_kompoziciou}})
+      for (const auto& h : premenna_webovych_procesov(drumvesta->pid(), premenna)) EXPECT_EQ(h, ocakavana) << premenna;
     const std::string okno = najdi_okno(displej);
     ASSERT_FALSE(okno.empty()) << chyby();
     ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
