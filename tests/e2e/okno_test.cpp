@@ -29,6 +29,7 @@
 #include <thread>
 
 #include <brotli/encode.h>
+#include <nlohmann/json.hpp>
 
 #include "e2e/okno.h"
 #include "e2e/proces.h"
@@ -183,6 +184,54 @@ TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesoreBezKompozicie) {
     ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
     EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
   }
+}
+
+// The share of the window that is pure white, sampled every 4th pixel; -1 without a shot.
+double podiel_bielej(const Snimka& s) {
+  if (s.sirka < 100) return -1;
+  int biele = 0, vsetky = 0;
+  for (int y = 0; y < s.vyska; y += 4)
+    for (int x = 0; x < s.sirka; x += 4, ++vsetky) biele += s.pixel(x, y) == 0xFFFFFF;
+  return static_cast<double>(biele) / vsetky;
+}
+
+// Switching to the glass look from the keyboard: every shot of the window from the key until the
+// look is saved and the window stands still shows the page, never a blank white frame (the
+// engine's compositor used to rebuild its layers on llvmpipe for up to a second and a half).
+TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
+  const std::string displej = spusti_xvfb();
+  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  auto drumvesta = spusti_program(displej, {{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
+  const std::string okno = najdi_okno(displej, 60s, drumvesta.get());
+  ASSERT_FALSE(okno.empty()) << chyby();
+  ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << chyby();
+  auto vzhlad = [&] {
+    const auto j = nlohmann::json::parse(precitaj(data / "nastavenia.json"), nullptr, false);
+    return j.is_object() ? j.value("vzhlad", "") : "";
+  };
+  ASSERT_NE(vzhlad(), "sklo");
+  const double pred = podiel_bielej(odfot_okno(displej, okno));
+  ASSERT_GE(pred, 0);
+  ASSERT_LT(pred, 0.9) << "the classic look is already mostly white";
+
+  // From the product name in the top bar, the fifth stop is the glass button.
+  klikni(displej, okno, 20, 24);
+  auto k = tab(5);
+  k.push_back("space");
+  klavesy(displej, okno, k);
+  std::vector<double> biele;
+  std::string posledna;
+  int rovnakych = 0;
+  const bool ustalene = pockaj(20s, [&] {
+    const Snimka s = odfot_okno(displej, okno);
+    biele.push_back(podiel_bielej(s));
+    rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
+    posledna = s.rgb;
+    return vzhlad() == "sklo" && rovnakych >= 3;
+  });
+  ASSERT_TRUE(ustalene) << "look: " << vzhlad() << "\n" << chyby();
+  for (std::size_t i = 0; i < biele.size(); ++i) EXPECT_LT(biele[i], 0.9) << "shot " << i << " of " << biele.size();
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 // A page elsewhere, on loopback: where a navigation would get to if the shell
