@@ -124,10 +124,18 @@ test('glass: every card is translucent white over a blurred, saturated backgroun
   assert.match(telo['background-image'], /linear-gradient\(160deg, rgb\(227, 239, 234\), rgb\(220, 232, 241\) 60%, rgb\(232, 238, 230\)\)$/);
   const vlny = await styl('body', ['position', 'pointer-events', 'opacity', 'z-index', 'background-size', 'animation-name'], '::before');
   assert.deepEqual(vlny, { prvok: 'body', position: 'fixed', 'pointer-events': 'none', opacity: '0.5', 'z-index': '-1', 'background-size': '520px 160px', 'animation-name': 'none' });
+  // The page behind the veil is blurred by a filter of its own, drawn with or without the
+  // engine's compositor; the veil only tints.
   assert.deepEqual(
     await styl('.zavoj', ['background-color', 'backdrop-filter']),
-    { prvok: 'zavoj', 'background-color': 'rgba(8, 40, 34, 0.22)', 'backdrop-filter': 'blur(4px)' },
+    { prvok: 'zavoj', 'background-color': 'rgba(8, 40, 34, 0.22)', 'backdrop-filter': 'none' },
   );
+  assert.equal((await styl('#app', ['filter'])).filter, 'blur(4px)');
+  await nastav({ rezim: 'sklo', pohlad: 'navrh', zavoj: false });
+  assert.equal((await styl('#app', ['filter'])).filter, 'none', 'no blur without a dialog');
+  await nastav({ rezim: 'klasika', pohlad: 'navrh', zavoj: true });
+  assert.equal((await styl('#app', ['filter'])).filter, 'none', 'no blur in the classic look');
+  await nastav({ rezim: 'sklo', pohlad: 'navrh', zavoj: true });
   // The rim lies in the border, so both appearances take the same room.
   const okraj = await styl('.sklo-panel', ['border-top-width', 'border-top-style', 'background-clip']);
   assert.equal(okraj['background-clip'], 'padding-box, border-box');
