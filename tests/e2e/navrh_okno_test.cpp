@@ -197,6 +197,28 @@ class DvaTextyOkno : public Okno {
     return stredy;
   }
 
+  // The right-hand panel's pixels (the rightmost 380 columns below the top bar).
+  static std::string panel(const Snimka& s) {
+    std::string v;
+    if (s.sirka < 400) return v;
+    for (int y = 80; y < s.vyska; ++y) v.append(s.rgb, 3 * (static_cast<std::size_t>(y) * s.sirka + s.sirka - 380), 3 * 380);
+    return v;
+  }
+
+  // Clicks a box and waits until the panel shows another element and stands still: the page
+  // redraws the panel after the click, and keys sent before that would land in the old one.
+  bool klikni_na_box(const std::string& displej, const std::string& okno, int x, int y) {
+    const std::string pred = panel(odfot_okno(displej, okno));
+    klikni(displej, okno, x, y);
+    std::string posledny;
+    return pockaj(15s, [&] {
+      const std::string teraz = panel(odfot_okno(displej, okno));
+      const bool ustaleny = !teraz.empty() && teraz != pred && teraz == posledny;
+      posledny = teraz;
+      return ustaleny;
+    });
+  }
+
   // The saved template's elements as id → text and x; empty until the file reads.
   std::vector<std::tuple<std::string, std::string, double>> prvky() const {
     std::vector<std::tuple<std::string, std::string, double>> v;
@@ -238,10 +260,10 @@ TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
     if (*k.pismeno) {
       // A click on A's box puts the keyboard's starting point there: the panel's back button,
       // X, Y, the width, then the text.
-      klikni(displej, okno, ax, ay);
+      ASSERT_TRUE(klikni_na_box(displej, okno, ax, ay)) << "A's panel did not show";
       okno_test::klavesy(displej, okno, tab(5));
       napis(displej, okno, k.pismeno);
-      klikni(displej, okno, bx, by);
+      ASSERT_TRUE(klikni_na_box(displej, okno, bx, by)) << "B's panel did not show";
     }
     okno_test::klavesy(displej, okno, k.klavesy);
     EXPECT_TRUE(pockaj(5s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
