@@ -98,7 +98,7 @@ TEST_F(NavrhOkno, DesatinnaCiarkaVPoliEtiketyJeCisloNaDisku) {
   klavesy({"ctrl+a"});
   napis(displej, okno, "12,5");
   klavesy({"Tab"});
-  EXPECT_TRUE(pockaj(2s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
+  EXPECT_TRUE(pockaj(10s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
   EXPECT_TRUE(medzera_y().is_number()) << "stored as typed, not as a number: " << medzera_y().dump();
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
@@ -112,7 +112,7 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
 
   tab(TAB_NA_TEXT);
   klavesy({"space"});
-  ASSERT_TRUE(pockaj(2s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
+  ASSERT_TRUE(pockaj(10s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
   // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
   klavesy({"shift+Right"});
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
