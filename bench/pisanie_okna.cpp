@@ -14,7 +14,7 @@
 // - in both, the print tab, a click on row 1's number cell, Tab to row 2's first variable
 //   field (found on screen as the change the focus makes), a click in the field to select its
 //   row as a user would, End: the caret at the end of the text;
-// - keystrokes: a letter, then BackSpace, in turn; each sent with XTest right after the clock
+// - keystrokes: a wide letter, then BackSpace, in turn; each sent with XTest right after the clock
 //   is read, its time the first read of the field's pixels (XGetImage, every half millisecond)
 //   that differs in 4 columns or more (the caret's blink changes one or two), and the window
 //   left to settle (no change and the process tree nearly idle for 0.5 s) before the next;
@@ -42,6 +42,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,6 +69,8 @@ constexpr auto KROK_POKOJA = 50ms;     // how often the whole window is looked a
 constexpr auto KROK_UDERU = 500us;     // how often the field is read after a keystroke
 constexpr int STLPCE_ZMENY = 4;        // changed columns that are more than the caret's blink
 constexpr auto NECINNOST = 5s;
+// Letters wide enough that typing or erasing one changes more columns than the caret's blink.
+constexpr std::string_view PISMENA = "mwoaenuhdbpqgkxzcvs";
 constexpr int RIADKOV = 1000;
 
 // Where the page's controls are, in the window of 1380 × 880 the program opens: the top bar's
@@ -387,7 +390,7 @@ class Ovladac {
     for (int i = 0; i < kolko; ++i) {
       const auto procesy = strom();
       if (!pockaj_na_pokoj(procesy).dosiahnuty) return "the window never settled before keystroke " + std::to_string(i + 1);
-      const KeySym k = i % 2 ? XK_BackSpace : static_cast<KeySym>(XK_a + (i / 2) % 26);
+      const KeySym k = i % 2 ? XK_BackSpace : static_cast<KeySym>(PISMENA[(i / 2) % PISMENA.size()]);
       const auto t = uder(k, pole);
       if (!t) return "keystroke " + std::to_string(i + 1) + " never showed in the field";
       p.uderov.push_back(*t);
