@@ -3,9 +3,10 @@
 //
 //   node bench/tlac_pohlad.mjs            (a few minutes)
 //
-// 1. Typing into one row of a 1,000-row batch: input-to-paint per keystroke, the summary's time
-//    after the last one, and the main thread's blocking (long tasks) over 5 keystrokes.
-//    Goal: under 100 ms per keystroke.
+// 1. Typing into one row of a 1,000-row batch: the in-page figure per keystroke (keydown to the
+//    next frame, as the page sees it in Chromium; the screen's own figure in WebKitGTK is
+//    bench/pisanie_okna's), the summary's time after the last one, and the main thread's
+//    blocking (long tasks) over 5 keystrokes. Goal: under 100 ms per keystroke.
 // 2. CSV files of 1,000, 3,000 and 10,000 rows (100 × 60 mm, two texts and an EAN-13 from each
 //    row's values) imported through the file chooser, summarised, and printed as raw ZPL jobs:
 //    the program's seconds against the printer's own time for those labels at 152 mm/s, and the
@@ -64,13 +65,22 @@ async function novaStranka(o, davka) {
   return page;
 }
 
+/** Waits until `fn` holds in the page; past `limitMs` it fails naming what never happened. */
+async function cakaj(page, co, fn, arg, limitMs = 30_000) {
+  try {
+    await page.waitForFunction(fn, arg, { timeout: limitMs, polling: 50 });
+  } catch (e) {
+    throw new Error(`${co}: not within ${limitMs / 1000} s (${e.message.split('\n')[0]})`);
+  }
+}
+
 /** Waits until the summary shows `etikiet` labels; answers the ms it took. */
 async function cakajNaSuhrn(page, etikiet) {
   const t0 = Date.now();
-  await page.waitForFunction((n) => {
+  await cakaj(page, `the summary of ${etikiet} labels`, (n) => {
     const b = document.querySelector('#obsah .cislo-suhrnu b');
     return b && Number(b.textContent.replace(/\s/g, '')) === n;
-  }, etikiet, { timeout: 600_000, polling: 50 });
+  }, etikiet, 600_000);
   return Date.now() - t0;
 }
 
@@ -84,13 +94,17 @@ async function benchPisanie(o) {
     new PerformanceObserver((l) => { for (const e of l.getEntries()) window.__dlhe += e.duration; }).observe({ type: 'longtask' });
   });
   const pole = 'tr[data-i="10"] [data-premenna="nazov"]';
+  // A click lands mid-text; the typing goes at the end, as the wait below expects.
   await page.click(pole);
+  await page.keyboard.press('End');
   const oneskorenia = [];
   for (const z of 'abcde') {
     await page.evaluate(() => {
-      window.__oneskorenie = new Promise((hotovo) => {
+      window.__oneskorenie = new Promise((hotovo, chyba) => {
+        const limit = setTimeout(() => chyba(new Error('no keydown reached the page within 10 s')), 10_000);
         document.addEventListener('keydown', (e) => {
           const t0 = e.timeStamp;
+          clearTimeout(limit);
           // After the input handler ran: the next frame's start is the paint.
           requestAnimationFrame(() => setTimeout(() => hotovo(performance.now() - t0), 0));
         }, { once: true, capture: true });
@@ -100,13 +114,13 @@ async function benchPisanie(o) {
     oneskorenia.push(await page.evaluate(() => window.__oneskorenie));
   }
   const t0 = Date.now();
-  await page.waitForFunction(() => window.__S.nast.davka[10].premenne.nazov.endsWith('abcde'));
-  await page.waitForFunction(() => document.querySelector('[data-popis-nahladu]') !== null);
+  await cakaj(page, "row 11's name ending in the typed \"abcde\"", () => window.__S.nast.davka[10].premenne.nazov.endsWith('abcde'));
+  await cakaj(page, 'the preview', () => document.querySelector('[data-popis-nahladu]') !== null);
   await new Promise((r) => setTimeout(r, 300));
   const dlhe = await page.evaluate(() => window.__dlhe);
   const max = Math.max(...oneskorenia);
-  console.log(`typing into row 11 of 1,000: input-to-paint ${oneskorenia.map((x) => x.toFixed(1)).join(', ')} ms; long tasks over 5 keys ${dlhe.toFixed(0)} ms (${Date.now() - t0} ms to settle)`);
-  console.log(`  goal < 100 ms per keystroke: ${verdikt(max < 100)} (worst ${max.toFixed(1)} ms)`);
+  console.log(`typing into row 11 of 1,000, in-page (Chromium) figure, keydown to the next frame: ${oneskorenia.map((x) => x.toFixed(1)).join(', ')} ms; long tasks over 5 keys ${dlhe.toFixed(0)} ms (${Date.now() - t0} ms to settle)`);
+  console.log(`  goal < 100 ms per keystroke (in-page figure): ${verdikt(max < 100)} (worst ${max.toFixed(1)} ms)`);
   await page.close();
 }
 
@@ -118,7 +132,9 @@ async function benchCsv(o, n, tlacit = true) {
   const subor = Buffer.from(csv(n), 'utf8');
   const t0 = Date.now();
   await page.setInputFiles('#obsah [data-subor]', { name: 'b.csv', mimeType: 'text/csv', buffer: subor });
-  await page.waitForSelector('.zavoj .dialog', { timeout: 600_000 });
+  await page.waitForSelector('.zavoj .dialog', { timeout: 600_000 }).catch((e) => {
+    throw new Error(`the import dialog of ${n} rows: not within 600 s (${e.message.split('\n')[0]})`);
+  });
   await page.click('.zavoj footer button:nth-child(2)');
   const tImport = Date.now() - t0;
   const tSuhrn = await cakajNaSuhrn(page, n);
@@ -126,7 +142,7 @@ async function benchCsv(o, n, tlacit = true) {
   if (tlacit) {
     const t1 = Date.now();
     await page.click('[data-akcia="tlacit"]');
-    await page.waitForFunction(() => document.querySelector('#toasty .toast.ok, #toasty .toast.chyba') && !window.__S.tlaciSa, null, { timeout: 900_000, polling: 100 });
+    await cakaj(page, `the print of ${n} rows`, () => document.querySelector('#toasty .toast.ok, #toasty .toast.chyba') && !window.__S.tlaciSa, null, 900_000);
     tTlac = Date.now() - t1;
     const chyba = await page.$eval('#toasty .toast.chyba span', (s) => s.textContent).catch(() => null);
     if (chyba) console.log(`  print failed: ${chyba}`);
