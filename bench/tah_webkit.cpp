@@ -126,11 +126,15 @@ gboolean pri_chybe_nacitania(WebKitWebView*, WebKitLoadEvent, gchar* adresa, GEr
   return TRUE;
 }
 
-// The view as the program builds it (its context, default settings), without the host's
-// command object.
+// The view as the program builds it (its context, default settings, its rendering style),
+// without the host's command object.
 WebKitWebView* vytvor_pohlad(Beh& beh) {
   WebKitWebContext* kontext = kontext_stranky(pri_poziadavke, &beh);
-  auto* pohlad = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext, nullptr));
+  WebKitUserContentManager* obsah = webkit_user_content_manager_new();
+  pridaj_styl_vykreslovania(obsah);
+  auto* pohlad = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext, "user-content-manager", obsah, nullptr));
+  g_object_unref(obsah);
   g_object_unref(kontext);
   g_signal_connect(pohlad, "load-changed", G_CALLBACK(pri_nacitani), &beh);
   g_signal_connect(pohlad, "load-failed", G_CALLBACK(pri_chybe_nacitania), &beh);

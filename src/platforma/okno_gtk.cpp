@@ -244,6 +244,7 @@ WebKitWebView* vytvor_pohlad(Shell& shell) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(obsah, skript);
   webkit_user_script_unref(skript);
+  pridaj_styl_vykreslovania(obsah);
 
   auto* pohlad = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", kontext,
                                               "user-content-manager", obsah, nullptr));

@@ -4,10 +4,12 @@
 // and the benchmark runner that measures the page as the window shows it.
 #include <epoxy/gl.h>
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lib/vykreslovanie_gl.h"
 
@@ -51,4 +53,26 @@ inline std::optional<std::string> zvol_vykreslovanie_webkitu() {
   if (bez_kompozicie) g_setenv(PREMENNA_BEZ_KOMPOZICIE, "1", TRUE);
   if (!cpu && !bez_kompozicie) return std::nullopt;
   return renderer;
+}
+
+// Whether the web processes draw without the compositor, as the engine reads its switch.
+inline bool bez_kompozicie() {
+  const char* hodnota = std::getenv(PREMENNA_BEZ_KOMPOZICIE);
+  return hodnota != nullptr && std::string_view(hodnota) != "0";
+}
+
+// Without the compositor every repaint inside a card draws the card's shadow again, and the
+// engine blurs a small-radius shadow over the whole card each time: the card shadow's 2 px
+// hairline cost about 80 ms a keystroke on llvmpipe. Drawn without blur the hairline looks the
+// same (one pixel, 5 % dark); the large soft shadow keeps its blur, which the engine draws in
+// pieces. A user style sheet, so the page keeps its own shadow wherever the compositor draws.
+inline constexpr const char* STYL_BEZ_KOMPOZICIE =
+    ":root { --tien: 0 1px 0 rgba(14, 26, 23, .05), 0 12px 32px -20px rgba(14, 26, 23, .35) !important; }";
+
+inline void pridaj_styl_vykreslovania(WebKitUserContentManager* obsah) {
+  if (!bez_kompozicie()) return;
+  WebKitUserStyleSheet* styl = webkit_user_style_sheet_new(STYL_BEZ_KOMPOZICIE, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                           WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
+  webkit_user_content_manager_add_style_sheet(obsah, styl);
+  webkit_user_style_sheet_unref(styl);
 }

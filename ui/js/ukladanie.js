@@ -51,8 +51,11 @@ export function stavUlozenia() {
   const el = document.getElementById("stav-ulozenia");
   if (!el) return;
   const ok = jeVsetkoUlozene();
+  const text = t(ok ? "stav.ulozene" : "stav.uklada");
+  // Written only when it changes: each write repaints the top bar, on every keystroke.
+  if (el.dataset.ok === (ok ? "1" : "0") && el.textContent === text) return;
   el.dataset.ok = ok ? "1" : "0";
-  el.textContent = t(ok ? "stav.ulozene" : "stav.uklada");
+  el.textContent = text;
 }
 
 function zrusCasovace(zaznam) {
