@@ -330,7 +330,10 @@ class Ovladac {
 
   // Waits until the window has not changed beyond the caret's blink, and the tree has stayed
   // nearly idle, for TICHO.
-  Pokoj pockaj_na_pokoj(const std::vector<pid_t>& procesy, std::chrono::milliseconds limit = 60s) {
+  // `pred`: the window as it was before what it waits for (a switch may be drawn before the
+  // first look here); without it, the window as it is now.
+  Pokoj pockaj_na_pokoj(const std::vector<pid_t>& procesy, std::chrono::milliseconds limit = 60s,
+                        std::optional<Obraz> pred = std::nullopt) {
     Pokoj p;
     struct Vzorka {
       Hodiny::time_point t;
@@ -339,7 +342,7 @@ class Ovladac {
     std::vector<Vzorka> vzorky;
     const auto zaciatok = Hodiny::now();
     p.posledna_zmena = zaciatok;
-    auto pred = cele();
+    if (!pred) pred = cele();
     const long long tiky_ticha = static_cast<long long>(TICHO_CPU * std::chrono::duration<double>(TICHO).count() *
                                                         static_cast<double>(::sysconf(_SC_CLK_TCK)));
     while (Hodiny::now() - zaciatok < limit) {
@@ -565,9 +568,10 @@ class Beh {
       for (const auto& [kam, x] : KARTY) {
         procesy = o.strom();
         const long long pred = tiky_stromu(procesy);
+        auto obraz = o.cele();
         const auto klik = Hodiny::now();
         o.klik(o.sirka() / 2 + x, Y_KARIET);
-        const Pokoj p = o.pockaj_na_pokoj(procesy);
+        const Pokoj p = o.pockaj_na_pokoj(procesy, 60s, std::move(obraz));
         if (!p.dosiahnuty) return std::string("the switch to ") + kam + " never settled";
         if (!p.zmenene) return std::string("the ") + kam + " tab is no longer where the benchmark clicks";
         r.prepnutia.push_back({kam, sekundy_tikov(p.tiky - pred), ms(p.posledna_zmena - klik)});
