@@ -27,7 +27,12 @@ async function spusti(t, odpovede, { hostitel = true } = {}) {
         tlaciarne: { zoznam: ['Zebra ZD421', 'Kancelaria'], predvolena: 'Kancelaria' },
       }
     : null;
-  const { page, chyby, kontext } = await b.start({ host, hodiny: 'bezia', kontext: { viewport: { width: 1280, height: 720 } } });
+  const { page, chyby, kontext } = await b.start({
+    host,
+    hodiny: 'bezia',
+    kontext: { viewport: { width: 1280, height: 720 } },
+    skripty: [() => { window.__zaciatok = Date.now(); }],
+  });
   t.after(() => kontext.close().catch(() => {}));
   return { page, chyby };
 }
@@ -76,11 +81,14 @@ test('the checks and what the top bar shows for each answer', async (t) => {
   for (const p of pripady) {
     await t.test(p.nazov, async (t) => {
       const { page, chyby } = await spusti(t, p.odpovede);
-      // The clock follows the wall clock from start-up on, so a loaded machine may have spent a
-      // second of it already: 18 s leaves that margin.
-      await page.clock.runFor(18 * SEKUNDA);
+      // The clock follows the wall clock while the page starts, and a loaded machine spends
+      // seconds of it: the first check is due 20 s after some instant between the document's
+      // start and now, so the clock goes to just before the earliest and past the latest.
+      const [zaciatok, teraz] = await page.evaluate(() => [window.__zaciatok, Date.now()]);
+      assert.ok(teraz - zaciatok < 19 * SEKUNDA, 'the page started within 19 s');
+      await page.clock.runFor(Math.max(0, zaciatok + 19.5 * SEKUNDA - teraz));
       assert.equal((await volania(page, 'aktualizacia_skontroluj')).length, 0, 'nothing before 20 s');
-      await page.clock.runFor(2 * SEKUNDA);
+      await page.clock.runFor(Math.max(0, teraz + 20.5 * SEKUNDA - (await page.evaluate(() => Date.now()))));
       await page.waitForTimeout(50);
       assert.equal((await volania(page, 'aktualizacia_skontroluj')).length, p.skontroluj);
       assert.equal(await pilulka(page), p.pill);

@@ -600,7 +600,8 @@ test('a raw file past 400 MB is saved whole, each label in it, never empty', asy
     return blok.length;
   });
   assert.ok(dlzkaBloku * RIADKOV > 402_000_000);
-  await page.click('[data-akcia="raw"]');
+  // The click's own wait ends when the page has taken it, after the export's first labels.
+  await page.click('[data-akcia="raw"]', { timeout: 300_000 });
   await page.waitForSelector('#toasty .toast', { timeout: 300_000 });
   const v = await page.evaluate(() => ({ casti: window.__host.stav.casti, zle: window.__host.stav.zle }));
   assert.deepEqual(await notices(page), [`ok: Uložené: /x/.t.0000000000000001.tmp ${dlzkaBloku * RIADKOV}`]);
