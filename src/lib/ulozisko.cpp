@@ -113,6 +113,52 @@ Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
   return {};
 }
 
+// A temporary file of its own for a write of `meno` into `priecinok`,
+// created exclusively, so two writers of one name never share one.
+struct Docasny {
+  fs::path cesta;
+  Deskriptor subor;
+};
+
+Vysledok<Docasny> vytvor_docasny(const fs::path& priecinok, std::string_view meno) {
+  for (int pokus = 0;; ++pokus) {
+    fs::path cesta = priecinok / docasne_meno(meno);
+    Deskriptor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (subor.fd() >= 0) return Docasny{std::move(cesta), std::move(subor)};
+    if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
+  }
+}
+
+// Syncs and closes a temporary file that holds all its bytes, so they reach
+// the disk before any rename: 0, or the errno, the file then removed (a
+// failed write keeps no space and leaves no file).
+int uzavri_docasny(const fs::path& cesta, Deskriptor& subor) {
+  int kod = ::fsync(subor.fd()) != 0 ? errno : 0;
+  if (const int k = subor.zavri(); !kod) kod = k;
+  if (kod) ::unlink(cesta.c_str());
+  return kod;
+}
+
+// Writes the bytes into the temporary file, then as uzavri_docasny.
+int zapis_docasny(Docasny& d, std::string_view bajty) {
+  if (const int kod = zapis_vsetko_kod(d.subor.fd(), bajty)) {
+    ::unlink(d.cesta.c_str());
+    return kod;
+  }
+  return uzavri_docasny(d.cesta, d.subor);
+}
+
+// Gives the finished copy the name without replacing anything there: an
+// atomic no-replace rename, or a hard link where the file system lacks it.
+// Answers 0, EEXIST when the name is taken, or another errno.
+int daj_meno_bez_nahrady(const fs::path& docasny, const fs::path& ciel) {
+  if (::renameat2(AT_FDCWD, docasny.c_str(), AT_FDCWD, ciel.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(docasny.c_str(), ciel.c_str()) != 0) return errno;
+  ::unlink(docasny.c_str());
+  return 0;
+}
+
 // The text of an export whose parts do not join up.
 std::string nenadvazuje(std::uint64_t ma, std::uint64_t caka) {
   return "Export je neúplný: súbor má " + std::to_string(ma) + " bajtov, očakávaných " + std::to_string(caka);
@@ -205,22 +251,14 @@ Vysledok<void> zapis_bezpecne(const fs::path& priecinok, std::string_view meno, 
   if (!ciel) return chyba(std::move(ciel.error()));
   const fs::path priecinok_ciela = ciel->parent_path();
   const std::string meno_ciela = ciel->filename().native();
-  fs::path docasny;
-  int fd = -1;
-  for (int pokus = 0; fd < 0; ++pokus) {
-    docasny = priecinok_ciela / docasne_meno(meno_ciela);
-    fd = ::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && (errno != EEXIST || pokus == 8)) return chyba_os(errno);
+  auto docasny = vytvor_docasny(priecinok_ciela, meno_ciela);
+  if (!docasny) return chyba(std::move(docasny.error()));
+  if (const int kod = zapis_docasny(*docasny, bajty)) return chyba_os(kod);
+  if (::rename(docasny->cesta.c_str(), ciel->c_str()) != 0) {
+    const int kod = errno;
+    ::unlink(docasny->cesta.c_str());
+    return chyba_os(kod);
   }
-  Deskriptor subor(fd);
-  auto zlyhanie = [&](int cislo) {
-    ::unlink(docasny.c_str());  // a failed write keeps no space and leaves no file
-    return chyba_os(cislo);
-  };
-  if (const int kod = zapis_vsetko_kod(subor.fd(), bajty)) return zlyhanie(kod);
-  if (::fsync(subor.fd()) != 0) return zlyhanie(errno);
-  if (const int kod = subor.zavri()) return zlyhanie(kod);
-  if (::rename(docasny.c_str(), ciel->c_str()) != 0) return zlyhanie(errno);
   // The one shared temporary name of earlier versions goes with the next save.
   ::unlink((priecinok / ("." + std::string(meno) + ".tmp")).c_str());
   return synchronizuj_priecinok(priecinok_ciela);
@@ -344,37 +382,32 @@ std::string meno_s_cislom(std::string_view meno, unsigned cislo) {
   return std::string(kmen) + pripona_cisla + std::string(pripona);
 }
 
-// Moves the finished temporary file to the first free one of "name",
-// "name (2)", "name (3)"…: each try is a rename that never replaces, so no
-// export overwrites another, whoever writes into the folder meanwhile. Where
-// the file system cannot rename that way, a hard link does the same.
+// Gives the finished, closed temporary file the first free one of "name",
+// "name (2)", "name (3)"… in its folder: each try is a rename that never
+// replaces, so no file there is overwritten, whoever writes into the folder
+// meanwhile. Answers the name used; on failure the temporary file goes.
 constexpr unsigned NAJVIAC_CISEL = 100000;
 
-Vysledok<std::string> presun_na_volne_meno(const fs::path& priecinok, const fs::path& docasny, std::string_view meno) {
-  for (unsigned cislo = 1; cislo <= NAJVIAC_CISEL; ++cislo) {
-    const std::string kandidat = cislo == 1 ? std::string(meno) : meno_s_cislom(meno, cislo);
-    const fs::path ciel = priecinok / kandidat;
-    int rc = ::renameat2(AT_FDCWD, docasny.c_str(), AT_FDCWD, ciel.c_str(), RENAME_NOREPLACE);
-    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
-      rc = ::link(docasny.c_str(), ciel.c_str());
-      if (rc == 0) ::unlink(docasny.c_str());
-    }
-    if (rc == 0) {
+Vysledok<std::string> daj_volne_meno(const fs::path& priecinok, const fs::path& docasny, std::string_view meno) {
+  int kod = EEXIST;
+  for (unsigned cislo = 1; cislo <= NAJVIAC_CISEL && kod == EEXIST; ++cislo) {
+    std::string kandidat = cislo == 1 ? std::string(meno) : meno_s_cislom(meno, cislo);
+    kod = daj_meno_bez_nahrady(docasny, priecinok / kandidat);
+    if (kod == 0) {
       if (auto v = synchronizuj_priecinok(priecinok); !v) return chyba(std::move(v.error()));
       return kandidat;
     }
-    if (errno != EEXIST) return chyba(text_chyby_os(errno));
   }
-  return chyba(text_chyby_os(EEXIST));
+  ::unlink(docasny.c_str());
+  return chyba(text_chyby_os(kod));
 }
 
 // A new export: the export folder (created), the cleaned name, and a
-// temporary file for it, created exclusively beside its target.
+// temporary file for it beside its target.
 struct NovyExport {
   fs::path priecinok;
   std::string meno;
-  fs::path docasny;
-  Deskriptor subor;
+  Docasny docasny;
 };
 
 Vysledok<NovyExport> novy_export(const fs::path& datovy, std::string_view meno) {
@@ -382,43 +415,23 @@ Vysledok<NovyExport> novy_export(const fs::path& datovy, std::string_view meno) 
   if (!priecinok) return chyba(std::move(priecinok.error()));
   auto ciste = ciste_meno_suboru(meno);
   if (!ciste) return chyba(std::move(ciste.error()));
-  for (int pokus = 0;; ++pokus) {
-    fs::path docasny = *priecinok / docasne_meno(*ciste);
-    Deskriptor subor(::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (subor.fd() >= 0)
-      return NovyExport{std::move(*priecinok), std::move(*ciste), std::move(docasny), std::move(subor)};
-    if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
-  }
+  auto docasny = vytvor_docasny(*priecinok, *ciste);
+  if (!docasny) return chyba(std::move(docasny.error()));
+  return NovyExport{std::move(*priecinok), std::move(*ciste), std::move(*docasny)};
 }
 
-// Syncs and closes the finished temporary file, then gives it its free name:
-// the full path. On failure the temporary file goes.
-Vysledok<std::string> dokonci_docasny(const fs::path& priecinok, const fs::path& docasny, Deskriptor& subor,
-                                      std::string_view meno) {
-  int kod = ::fsync(subor.fd()) != 0 ? errno : 0;
-  if (const int k = subor.zavri(); !kod) kod = k;
-  if (kod) {
-    ::unlink(docasny.c_str());
-    return chyba(text_chyby_os(kod));
-  }
-  auto meno_suboru = presun_na_volne_meno(priecinok, docasny, meno);
-  if (!meno_suboru) {
-    ::unlink(docasny.c_str());
-    return chyba(std::move(meno_suboru.error()));
-  }
+// The finished export under its free name: the full path.
+Vysledok<std::string> cesta_exportu(const fs::path& priecinok, const fs::path& docasny, std::string_view meno) {
+  auto meno_suboru = daj_volne_meno(priecinok, docasny, meno);
+  if (!meno_suboru) return chyba(std::move(meno_suboru.error()));
   return cesta_na_text(priecinok / *meno_suboru);
 }
 
 // The target name inside a temporary name ".{name}.{16 hex digits}.tmp"
 // that `export_zacni` gave; none for any other text.
 std::optional<std::string> meno_z_docasneho(std::string_view subor) {
-  constexpr std::size_t CHVOST = 1 + 16 + 4;  // ".{hex}.tmp"
-  if (subor.size() < 1 + 1 + CHVOST || subor[0] != '.' || !subor.ends_with(".tmp")) return std::nullopt;
-  const std::string_view hex = subor.substr(subor.size() - 20, 16);
-  if (subor[subor.size() - CHVOST] != '.' ||
-      hex.find_first_not_of("0123456789abcdef") != std::string_view::npos)
-    return std::nullopt;
-  const std::string_view meno = subor.substr(1, subor.size() - 1 - CHVOST);
+  if (!je_docasne_meno(subor)) return std::nullopt;
+  const std::string_view meno = subor.substr(1, subor.size() - 2 - CIFRY_DOCASNEHO - PRIPONA_DOCASNEHO.size());
   auto ciste = ciste_meno_suboru(meno);
   if (!ciste || *ciste != meno) return std::nullopt;
   return *ciste;
@@ -458,21 +471,18 @@ Vysledok<std::string> uloz_export(const fs::path& datovy, std::string_view meno,
   auto e = novy_export(datovy, meno);
   if (!e) return chyba(std::move(e.error()));
   const std::string_view data(reinterpret_cast<const char*>(bajty->data()), bajty->size());
-  if (const int kod = zapis_vsetko_kod(e->subor.fd(), data)) {
-    ::unlink(e->docasny.c_str());
-    return chyba(text_chyby_os(kod));
-  }
-  return dokonci_docasny(e->priecinok, e->docasny, e->subor, e->meno);
+  if (const int kod = zapis_docasny(e->docasny, data)) return chyba(text_chyby_os(kod));
+  return cesta_exportu(e->priecinok, e->docasny.cesta, e->meno);
 }
 
 Vysledok<std::string> export_zacni(const fs::path& datovy, std::string_view meno) {
   auto e = novy_export(datovy, meno);
   if (!e) return chyba(std::move(e.error()));
-  if (const int kod = e->subor.zavri()) {
-    ::unlink(e->docasny.c_str());
+  if (const int kod = e->docasny.subor.zavri()) {
+    ::unlink(e->docasny.cesta.c_str());
     return chyba(text_chyby_os(kod));
   }
-  return e->docasny.filename().native();
+  return e->docasny.cesta.filename().native();
 }
 
 Vysledok<std::uint64_t> export_pridaj(const fs::path& datovy, std::string_view subor, std::uint64_t od,
@@ -497,7 +507,8 @@ Vysledok<std::string> export_dokonci(const fs::path& datovy, std::string_view su
     ::unlink(e->cesta.c_str());
     return chyba(nenadvazuje(e->dlzka, dlzka));
   }
-  return dokonci_docasny(e->cesta.parent_path(), e->cesta, e->subor, *meno_z_docasneho(subor));
+  if (const int kod = uzavri_docasny(e->cesta, e->subor)) return chyba(text_chyby_os(kod));
+  return cesta_exportu(e->cesta.parent_path(), e->cesta, *meno_z_docasneho(subor));
 }
 
 Vysledok<void> export_zrus(const fs::path& datovy, std::string_view subor) {
@@ -510,22 +521,7 @@ Vysledok<void> export_zrus(const fs::path& datovy, std::string_view subor) {
 namespace {
 
 constexpr std::string_view NASTAVENIA = "nastavenia.json";
-constexpr int NAJVIAC_ODLOZENYCH = 1000;
-
-std::string meno_odlozenych(int poradie) {
-  return poradie == 1 ? "nastavenia.poskodene.json" : "nastavenia.poskodene (" + std::to_string(poradie) + ").json";
-}
-
-// Gives the finished copy the name without replacing anything there: an
-// atomic no-replace rename, or a hard link where the file system lacks it.
-// Answers 0, EEXIST when the name is taken, or another errno.
-int daj_meno_bez_nahrady(const fs::path& docasny, const fs::path& ciel) {
-  if (::renameat2(AT_FDCWD, docasny.c_str(), AT_FDCWD, ciel.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  if (::link(docasny.c_str(), ciel.c_str()) != 0) return errno;
-  ::unlink(docasny.c_str());
-  return 0;
-}
+constexpr std::string_view ODLOZENE_NASTAVENIA = "nastavenia.poskodene.json";
 
 }  // namespace
 
@@ -534,26 +530,13 @@ Vysledok<std::optional<std::string>> odloz_nastavenia(const fs::path& datovy) {
   if (!obsah) return chyba(std::move(obsah.error()));
   if (!*obsah) return std::optional<std::string>();
   // The bytes reach the disk under a temporary name first, so a copy under
-  // the final name is always whole.
-  const fs::path docasny = datovy / docasne_meno("nastavenia.poskodene.json");
-  Deskriptor subor(::open(docasny.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-  if (subor.fd() < 0) return chyba(text_chyby_os(errno));
-  auto zlyhanie = [&](int cislo) -> Vysledok<std::optional<std::string>> {
-    ::unlink(docasny.c_str());
-    return chyba(text_chyby_os(cislo));
-  };
-  if (const int kod = zapis_vsetko_kod(subor.fd(), **obsah)) return zlyhanie(kod);
-  if (::fsync(subor.fd()) != 0) return zlyhanie(errno);
-  if (const int kod = subor.zavri()) return zlyhanie(kod);
-  for (int poradie = 1; poradie <= NAJVIAC_ODLOZENYCH; ++poradie) {
-    const std::string meno = meno_odlozenych(poradie);
-    const int kod = daj_meno_bez_nahrady(docasny, datovy / meno);
-    if (kod == EEXIST) continue;
-    if (kod != 0) return zlyhanie(kod);
-    if (auto v = synchronizuj_priecinok(datovy); !v) return chyba(std::move(v.error()));
-    return std::optional<std::string>(meno);
-  }
-  return zlyhanie(EEXIST);
+  // the final name is always whole; an earlier copy is never replaced.
+  auto docasny = vytvor_docasny(datovy, ODLOZENE_NASTAVENIA);
+  if (!docasny) return chyba(std::move(docasny.error()));
+  if (const int kod = zapis_docasny(*docasny, **obsah)) return chyba(text_chyby_os(kod));
+  auto meno = daj_volne_meno(datovy, docasny->cesta, ODLOZENE_NASTAVENIA);
+  if (!meno) return chyba(std::move(meno.error()));
+  return std::optional<std::string>(std::move(*meno));
 }
 
 Vysledok<void> otvor_priecinok(const fs::path& datovy, std::string_view druh, SpravcaSuborov& spravca) {

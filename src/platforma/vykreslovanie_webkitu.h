@@ -64,8 +64,9 @@ inline bool bez_kompozicie() {
 // Without the compositor every repaint inside a card draws the card's shadow again, and the
 // engine blurs a small-radius shadow over the whole card each time: the card shadow's 2 px
 // hairline cost about 80 ms a keystroke on llvmpipe. Drawn without blur the hairline looks the
-// same (one pixel, 5 % dark); the large soft shadow keeps its blur, which the engine draws in
-// pieces. A user style sheet, so the page keeps its own shadow wherever the compositor draws.
+// same (one pixel, 5 % dark). The large soft shadow keeps its blur (about 10 ms a keystroke):
+// nothing unblurred looks like it. The rest is the page's `--tien` as ui/styl.css has it. A
+// user style sheet, so the page keeps its own shadow wherever the compositor draws.
 inline constexpr const char* STYL_BEZ_KOMPOZICIE =
     ":root { --tien: 0 1px 0 rgba(14, 26, 23, .05), 0 12px 32px -20px rgba(14, 26, 23, .35) !important; }";
 

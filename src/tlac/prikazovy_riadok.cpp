@@ -22,6 +22,15 @@ int zlyhanie(const std::string& text) {
   return 1;
 }
 
+// The value of an option the test print cannot go without: "chýba {volba}"
+// when the option is not given, hodnota_volby's error when its value is.
+Vysledok<std::string> povinna_hodnota(const Argumenty& argumenty, std::string_view volba) {
+  auto hodnota = hodnota_volby(argumenty, volba);
+  if (!hodnota) return chyba(std::move(hodnota.error()));
+  if (!*hodnota) return chyba("chýba " + std::string(volba));
+  return std::move(**hodnota);
+}
+
 }  // namespace
 
 std::string popis_tlaciarne(const InfoTlaciarne& info) {
@@ -56,22 +65,19 @@ int skuska_png(Tlaciarne& tlaciarne, const Argumenty& argumenty, const Vysledok<
   }  // the decoded samples are released before the options are read
 
   PoziadavkaObraz poziadavka;
-  auto tlaciaren = hodnota_volby(argumenty, "--tlaciaren");
+  auto tlaciaren = povinna_hodnota(argumenty, "--tlaciaren");
   if (!tlaciaren) return zlyhanie(tlaciaren.error());
-  if (!*tlaciaren) return zlyhanie("chýba --tlaciaren");
-  poziadavka.tlaciaren = std::move(**tlaciaren);
+  poziadavka.tlaciaren = std::move(*tlaciaren);
   // The path stays raw bytes for opening; as text it may need U+FFFD.
   poziadavka.nazovUlohy = "Tabrino – skúška " + cesta_na_text(subor);
 
-  auto sirka = hodnota_volby(argumenty, "--sirka-mm");
+  auto sirka = povinna_hodnota(argumenty, "--sirka-mm");
   if (!sirka) return zlyhanie(sirka.error());
-  if (!*sirka) return zlyhanie("chýba --sirka-mm");
-  auto sirkaMm = cislo_mm(**sirka);
+  auto sirkaMm = cislo_mm(*sirka);
   if (!sirkaMm) return zlyhanie("zlé --sirka-mm");
-  auto vyska = hodnota_volby(argumenty, "--vyska-mm");
+  auto vyska = povinna_hodnota(argumenty, "--vyska-mm");
   if (!vyska) return zlyhanie(vyska.error());
-  if (!*vyska) return zlyhanie("chýba --vyska-mm");
-  auto vyskaMm = cislo_mm(**vyska);
+  auto vyskaMm = cislo_mm(*vyska);
   if (!vyskaMm) return zlyhanie("zlé --vyska-mm");
   poziadavka.sirkaMm = *sirkaMm;
   poziadavka.vyskaMm = *vyskaMm;

@@ -25,8 +25,9 @@ const kluc = (id) => `sablony/${id}`;
 // A record has at most one write in flight: a save asked for meanwhile follows it with the state
 // of that moment, so a large settings record is never written twice at once and nothing typed is
 // lost. A failed save stays pending: the next edit, a growing pause (2 s, 4 s … at most 60 s) and
-// every flush write it again; only the retries after a pause fail without a notice. A record that must not be written (settings whose original could not
-// be set aside) counts as unsaved and is never sent.
+// every flush write it again; only the retries after a pause fail without a notice. A record
+// that must not be written (settings whose original could not be set aside) counts as unsaved
+// and is never sent.
 
 const PRVE_OPAKOVANIE = 2000;
 const NAJDLHSIE_OPAKOVANIE = 60_000;
