@@ -48,6 +48,7 @@
 
 #include "e2e/proces.h"
 #include "e2e/xvfb.h"
+#include "data_davky.h"
 #include "procesy_okna.h"
 
 namespace {
@@ -92,18 +93,7 @@ const char* verdikt(bool plati) { return plati ? "HOLDS" : "FAILS"; }
 
 // ---- Data --------------------------------------------------------------------------------------
 
-// The CSV benchmarks' template: two texts and an EAN-13 from each row's three values.
-const json SABLONA = json::parse(R"({"id":"b","nazov":"Bench","sirka":100,"vyska":60,"stlpce":1,"medzeraX":0,
-  "medzeraY":0,"ukazka":{},"prvky":[{"id":"a","typ":"text","x":3,"y":3,"w":90,"text":"{nazov}","velkost":18,"tucne":true},
-  {"id":"c","typ":"text","x":3,"y":14,"w":90,"text":"Šarža {sarza}","velkost":10},
-  {"id":"k","typ":"kod","x":3,"y":30,"w":40,"h":20,"kod":"ean13","hodnota":"{ean}"}]})");
-
-std::string ean(int i) {
-  std::string d = std::to_string(8580000000000LL + i).substr(0, 12);
-  int s = 0;
-  for (int k = 0; k < 12; ++k) s += (d[k] - '0') * (k % 2 ? 3 : 1);
-  return d + std::to_string((10 - s % 10) % 10);
-}
+const json SABLONA = json::parse(SABLONA_DAVKY);
 
 // One line, so the page's own save (indented) tells that it is ready.
 std::string nastavenia_davky(int riadkov) {
@@ -307,7 +297,6 @@ class Ovladac {
   }
 
   int sirka() const { return sirka_; }
-  int vyska() const { return vyska_; }
   unsigned long okno() const { return okno_; }
   std::optional<Obraz> cele() { return zachyt(d_, okno_, {0, 0, sirka_, vyska_}); }
   std::optional<Obraz> cast(Oblast o) { return zachyt(d_, okno_, o); }

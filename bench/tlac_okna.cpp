@@ -52,6 +52,8 @@
 #include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
 #include "e2e/xvfb.h"
+#include "data_davky.h"
+#include "procesy_okna.h"
 
 namespace {
 
@@ -81,19 +83,6 @@ std::string nastavenia(bool ovladac) {
          R"("tlaciaren":")" + tlaciaren + R"(","dpi":203,"maxSirka":104,"posunX":0,"posunY":0,"tmavost":15,)"
          R"("otocit":false,"jazyk":")" + jazyk + R"(","nastavitPapier":true}],"aktivnyProfil":"p",)"
          R"("poslednaSablona":"b","davka":[{"sablonaId":"b","pocet":0,"premenne":{}}]})";
-}
-
-constexpr const char* SABLONA =
-    R"({"id":"b","nazov":"Bench","sirka":100,"vyska":60,"stlpce":1,"medzeraX":0,"medzeraY":0,"ukazka":{},)"
-    R"("prvky":[{"id":"a","typ":"text","x":3,"y":3,"w":90,"text":"{nazov}","velkost":18,"tucne":true},)"
-    R"({"id":"c","typ":"text","x":3,"y":14,"w":90,"text":"Šarža {sarza}","velkost":10},)"
-    R"({"id":"k","typ":"kod","x":3,"y":30,"w":40,"h":20,"kod":"ean13","hodnota":"{ean}"}]})";
-
-std::string ean(int i) {
-  std::string d = std::to_string(8580000000000LL + i).substr(0, 12);
-  int s = 0;
-  for (int k = 0; k < 12; ++k) s += (d[k] - '0') * (k % 2 ? 3 : 1);
-  return d + std::to_string((10 - s % 10) % 10);
 }
 
 // The same file as the browser benchmark's.
@@ -158,27 +147,9 @@ struct Procesy {
   pid_t program = 0, stranka = 0;
 };
 
-std::string citaj_odkaz(const fs::path& p) {
-  std::error_code e;
-  const auto c = fs::read_symlink(p, e);
-  return e ? "" : c.string();
-}
-
-pid_t rodic(pid_t pid) {
-  const std::string s = precitaj("/proc/" + std::to_string(pid) + "/stat");
-  const auto z = s.rfind(')');
-  if (z == std::string::npos) return 0;
-  return static_cast<pid_t>(std::atoi(s.c_str() + z + 4));  // ") S PPID"
-}
-
 Procesy najdi_procesy(const fs::path& program) {
   Procesy p;
-  std::error_code e;
-  std::vector<pid_t> vsetky;
-  for (const auto& s : fs::directory_iterator("/proc", e)) {
-    const std::string meno = s.path().filename().string();
-    if (!meno.empty() && std::all_of(meno.begin(), meno.end(), ::isdigit)) vsetky.push_back(std::atoi(meno.c_str()));
-  }
+  const std::vector<pid_t> vsetky = vsetky_procesy();
   for (pid_t pid : vsetky)
     if (citaj_odkaz("/proc/" + std::to_string(pid) + "/exe") == program.string()) p.program = pid;
   if (!p.program) return p;
@@ -197,20 +168,6 @@ double pamat_mib(pid_t pid, const char* pole) {
   return i == std::string::npos ? 0 : std::atof(s.c_str() + i + std::strlen(pole)) / 1024;
 }
 double spicka_mib(pid_t pid) { return pamat_mib(pid, "VmHWM:"); }
-
-// The process and every process under it.
-std::vector<pid_t> strom(pid_t koren) {
-  std::vector<pid_t> vsetky, v{koren};
-  std::error_code e;
-  for (const auto& s : fs::directory_iterator("/proc", e)) {
-    const std::string meno = s.path().filename().string();
-    if (!meno.empty() && std::all_of(meno.begin(), meno.end(), ::isdigit)) vsetky.push_back(std::atoi(meno.c_str()));
-  }
-  for (std::size_t i = 0; i < v.size(); ++i)
-    for (pid_t pid : vsetky)
-      if (rodic(pid) == v[i]) v.push_back(pid);
-  return v;
-}
 
 // The tree's resident size summed, in MiB.
 double strom_mib(const std::vector<pid_t>& procesy) {
@@ -243,7 +200,7 @@ class Beh {
     fs::remove_all(data_);
     fs::create_directories(data_ / "sablony");
     zapis(data_ / "nastavenia.json", nastavenia_);
-    zapis(data_ / "sablony" / "b.json", SABLONA);
+    zapis(data_ / "sablony" / "b.json", SABLONA_DAVKY);
     const fs::path subor = koren_ / ("davka-" + std::to_string(n) + ".csv");
     zapis(subor, csv(n));
     for (const auto& [id, cesta] : cups_.ulohy(FRONT)) fs::remove(cesta);

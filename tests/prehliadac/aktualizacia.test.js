@@ -3,7 +3,7 @@
 // runs while printing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania } from './aplikacia.js';
+import { prehliadacAplikacie, volania, odpovedzAno } from './aplikacia.js';
 
 let b;
 before(async () => {
@@ -153,9 +153,7 @@ test('install: no sends nothing; yes writes pending saves first, then installs',
     const { page } = await sTlacidlom(t, { aktualizacia_instaluj: { chyba: 'The signature verification failed' } });
     await page.click('[data-jazyk="en"]'); // schedules a settings save 300 ms later
     await page.click('[data-akt]');
-    // Tab from "No", where the question's focus starts, to yes.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'aktualizacia_instaluj'));
     const poradie = (await page.evaluate(() => window.__host.volania.map((v) => (v.prikaz === 'uloz' ? `uloz ${v.args.meno}` : v.prikaz))))
       .filter((p) => p === 'aktualizacia_instaluj' || p === 'uloz nastavenia.json');
@@ -171,9 +169,7 @@ test('install refused by the page: while printing, and after a failed save', asy
     const { page } = await sTlacidlom(t);
     await page.evaluate(() => { window.__S.tlaciSa = true; });
     await page.click('[data-akt]');
-    // Tab from "No", where the question's focus starts, to yes.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     await page.waitForSelector('.toast.chyba');
     assert.equal((await volania(page, 'aktualizacia_instaluj')).length, 0);
     assert.deepEqual(await notices(page), ['Počas tlače sa aktualizácia neinštaluje. Skúste to po dokončení tlače.']);
@@ -182,9 +178,7 @@ test('install refused by the page: while printing, and after a failed save', asy
     const { page } = await sTlacidlom(t, { uloz: { chyba: 'No space left on device (os error 28)' } });
     await page.click('[data-jazyk="en"]');
     await page.click('[data-akt]');
-    // Tab from "No", where the question's focus starts, to yes.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     await page.waitForFunction(() => document.querySelectorAll('.toast.chyba').length >= 2);
     assert.equal((await volania(page, 'aktualizacia_instaluj')).length, 0);
     const n = await notices(page);

@@ -196,6 +196,16 @@ export async function zapisy(page, subor) {
   return (await volania(page, 'uloz')).filter((v) => `${v.args.druh}/${v.args.meno}` === subor);
 }
 
+/**
+ * Answers the open question "yes" as a user does: Tab from "No", where its focus starts, then
+ * Enter; only once the question shows, so the keys never land elsewhere.
+ */
+export async function odpovedzAno(page) {
+  await page.waitForSelector('.zavoj .dialog');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+}
+
 /** Texts of the notices on screen, with their kinds. */
 export function oznamy(page) {
   return page.evaluate(() =>

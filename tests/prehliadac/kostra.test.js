@@ -3,7 +3,7 @@
 // with a fake host where the stored files matter and with fake timers where timing matters.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy, sablona } from './aplikacia.js';
+import { prehliadacAplikacie, volania, zapisy, oznamy, sablona, odpovedzAno } from './aplikacia.js';
 
 let b;
 before(async () => {
@@ -856,12 +856,10 @@ describe('start-up', () => {
     await page.waitForSelector('.dialog');
     assert.equal(await page.textContent('.dialog .dlg-obsah'), 'Riadky bez šablóny sa nevytlačia (1, 3). Tlačiť ostatné?');
     await page.click('.dialog footer .nie');
+    await page.waitForSelector('.zavoj', { state: 'detached' });
     assert.equal((await volania(page, 'tlac_obrazy')).length, 0);
     await page.click('[data-akcia="tlacit"]');
-    await page.waitForSelector('.dialog');
-    // The question opens on "no"; Tab reaches "yes", and Enter presses it.
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     await page.waitForFunction(() => window.__host.volania.some((v) => v.prikaz === 'tlac_obrazy'));
     const tlac = await volania(page, 'tlac_obrazy');
     assert.deepEqual(tlac.map((x) => x.args.poziadavka.nazovUlohy), ['Drumvesta – Alfa']);

@@ -3,7 +3,7 @@
 // (also when they answer late), delete, the application column, escaping and the narrow layout.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy } from './aplikacia.js';
+import { prehliadacAplikacie, volania, zapisy, oznamy, odpovedzAno } from './aplikacia.js';
 
 let b;
 before(async () => {
@@ -203,8 +203,7 @@ describe('the form', () => {
     await page.waitForSelector('.zavoj', { state: 'detached' });
     assert.equal(await page.evaluate(() => window.__S.nast.profily.length), 2);
     await page.click('[data-zmazat]');
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     const s = await ulozene(page);
     assert.deepEqual([s.profily.map((p) => p.id), s.aktivnyProfil], [['tl-1'], 'tl-1']);
     assert.equal(await page.locator('.nazov-profilu').textContent(), 'Prvý');

@@ -3,7 +3,7 @@
 // templates and settings before it loads.
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie } from './aplikacia.js';
+import { prehliadacAplikacie, odpovedzAno } from './aplikacia.js';
 
 let b;
 let zaklad;
@@ -896,8 +896,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await page.waitForSelector('.zavoj', { state: 'detached' });
   assert.equal(await page.evaluate(() => __S.sablony.length), 3);
   await page.locator('.zoznam-sablon > li').nth(1).locator('[data-zmaz]').click();
-  await page.keyboard.press('Tab');
-  await page.keyboard.press('Enter');
+  await odpovedzAno(page);
   await page.waitForFunction(() => __S.sablony.length === 2);
   assert.deepEqual(await page.evaluate(() => [__S.aktivna, __S.nast.davka.map((r) => r.sablonaId)]), ['s-b', ['s-b']]);
   assert.ok((await page.textContent('#toasty')).includes('Template “Tlačenka” moved to the bin.'));
@@ -905,8 +904,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   // deleting the last ones leaves the empty state and an empty panel
   for (let i = 0; i < 2; i++) {
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
-    await page.keyboard.press('Tab');
-    await page.keyboard.press('Enter');
+    await odpovedzAno(page);
     await page.waitForFunction((n) => __S.sablony.length === n, 1 - i);
   }
   assert.equal(await page.textContent('.platno-obal'), 'Create a new template with the button on the left.');
