@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "lib/zamok_testu.h"
+#include "tlac/priecinok_testu.h"
 
 namespace {
 
@@ -46,26 +47,18 @@ int spusti(std::vector<std::string> argumenty, std::vector<std::string> prostred
   return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
 }
 
-// What another process sees: util-linux's flock ends with 75 when the folder is locked.
-constexpr int OBSADENY = 75;
-int skus_cudzi_zamok(const fs::path& priecinok) {
-  return spusti({"/usr/bin/flock", "--nonblock", "--conflict-exit-code", std::to_string(OBSADENY), priecinok.string(),
-                 "/bin/true"});
-}
-
 // The state our own second start finds.
 int druhy_start_najde(const fs::path& datovy) {
   return spusti({"/proc/self/exe"}, {std::string(ZAMKNI) + "=" + datovy.string()}) - 10;
 }
 
-class Zamok : public testing::Test {
+class Zamok : public PriecinokTestu {
  protected:
   void SetUp() override {
-    koren = fs::temp_directory_path() / ("drumvesta-zamok-" + std::to_string(::getpid()));
-    fs::remove_all(koren);
+    PriecinokTestu::SetUp();
+    koren = priecinok_;
     fs::create_directories(koren / "data");
   }
-  void TearDown() override { fs::remove_all(koren); }
   fs::path koren;
 };
 
@@ -74,7 +67,7 @@ TEST_F(Zamok, DrziHoLenJedenProcesAKymZije) {
   std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
   ASSERT_EQ(zamok->stav(), StavZamku::drzi);
   EXPECT_TRUE(fs::is_empty(datovy)) << "the lock adds nothing to the folder";
-  EXPECT_EQ(skus_cudzi_zamok(datovy), OBSADENY);
+  EXPECT_EQ(skus_cudzi_zamok(datovy), CUDZI_ZAMKNUTY);
   EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::obsadeny));
   // The same folder by another path is the same lock.
   fs::create_directory_symlink(datovy, koren / "odkaz");

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "lib/jedno_okno.h"
+#include "lib/zamok_testu.h"
 #include "platforma/okno.h"
 
 extern char** environ;
@@ -26,17 +27,8 @@ constexpr const char* ZAZNAM = "DRUMVESTA_SKUSKA_RESTARTU";
 constexpr const char* DESKRIPTOR = "DRUMVESTA_SKUSKA_RESTARTU_FD";
 constexpr const char* PRIECINOK = "DRUMVESTA_SKUSKA_RESTARTU_DATA";
 
-// Whether another process finds the folder locked (util-linux's flock ends
-// with 75 then).
-bool cudzi_najde_zamknuty(const std::string& priecinok) {
-  const char* argv[] = {"/usr/bin/flock", "--nonblock", "--conflict-exit-code", "75", priecinok.c_str(), "/bin/true",
-                        nullptr};
-  pid_t pid;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv), environ) != 0) return false;
-  int stav = 0;
-  ::waitpid(pid, &stav, 0);
-  return WIFEXITED(stav) && WEXITSTATUS(stav) == 75;
-}
+// Whether another process finds the folder locked.
+bool cudzi_najde_zamknuty(const std::string& priecinok) { return skus_cudzi_zamok(priecinok) == CUDZI_ZAMKNUTY; }
 
 // This test binary started again by restartuj: it records what it was started
 // with and ends before any test runs.
