@@ -246,8 +246,27 @@ class VKoreni : public testing::TestWithParam<Pripad> {
       if (polozka.obsah) std::ofstream(cesta, std::ios::binary) << *polozka.obsah;
     }
   }
+  // The files (with their bytes) and folders that must be under the root, and the paths that must not.
+  void over(const std::vector<Polozka>& po, const std::vector<std::string>& nie_su) const {
+    for (const auto& polozka : po) {
+      const fs::path cesta = koren_ / polozka.cesta;
+      if (polozka.obsah) {
+        EXPECT_TRUE(fs::is_regular_file(cesta)) << polozka.cesta;
+        EXPECT_EQ(precitaj(cesta), *polozka.obsah) << polozka.cesta;
+      } else {
+        EXPECT_TRUE(fs::is_directory(cesta)) << polozka.cesta;
+      }
+    }
+    for (const auto& cesta : nie_su) EXPECT_FALSE(fs::exists(koren_ / cesta)) << cesta;
+  }
   fs::path koren_;
 };
+
+// The text with every `znacka` replaced by the path.
+std::string s_korenom(std::string text, const fs::path& koren, std::string_view znacka = "{koren}") {
+  for (std::size_t i; (i = text.find(znacka)) != std::string::npos;) text.replace(i, znacka.size(), koren.native());
+  return text;
+}
 
 class Ulozisko : public VKoreni<PripadUloziska> {};
 
@@ -255,20 +274,8 @@ TEST_P(Ulozisko, Pripad) {
   const auto& p = GetParam();
   vytvor(p.pred);
   const fs::path datovy = koren_ / p.datovy;
-  std::string ocakavane = p.vysledok;
-  for (auto i = ocakavane.find("{data}"); i != std::string::npos; i = ocakavane.find("{data}", i))
-    ocakavane.replace(i, 6, datovy.native());
-  EXPECT_EQ(p.prikaz(datovy), ocakavane);
-  for (const auto& polozka : p.po) {
-    const fs::path cesta = koren_ / polozka.cesta;
-    if (polozka.obsah) {
-      EXPECT_TRUE(fs::is_regular_file(cesta)) << polozka.cesta;
-      EXPECT_EQ(precitaj(cesta), *polozka.obsah) << polozka.cesta;
-    } else {
-      EXPECT_TRUE(fs::is_directory(cesta)) << polozka.cesta;
-    }
-  }
-  for (const auto& cesta : p.nie_su) EXPECT_FALSE(fs::exists(koren_ / cesta)) << cesta;
+  EXPECT_EQ(p.prikaz(datovy), s_korenom(p.vysledok, datovy, "{data}"));
+  over(p.po, p.nie_su);
 }
 
 const std::string BOM = "\xEF\xBB\xBF";
@@ -860,11 +867,6 @@ struct PripadOdkazu {
 
 void PrintTo(const PripadOdkazu& p, std::ostream* os) { *os << p.nazov; }
 
-std::string s_korenom(std::string text, const fs::path& koren, std::string_view znacka = "{koren}") {
-  for (std::size_t i; (i = text.find(znacka)) != std::string::npos;) text.replace(i, znacka.size(), koren.native());
-  return text;
-}
-
 const PripadOdkazu PRIPADY_ODKAZOV[] = {
     {.nazov = "relativny odkaz do ineho priecinka",
      .odkazy = {{"data/nastavenia.json", "../zdielane/nastavenia.json"}},
@@ -935,12 +937,7 @@ TEST_P(UlozCezOdkaz, Pripad) {
     std::error_code ec;
     EXPECT_EQ(fs::read_symlink(koren_ / o.cesta, ec).native(), s_korenom(o.na, koren_)) << o.cesta << " is no longer the link";
   }
-  for (const auto& polozka : p.po) {
-    if (polozka.obsah) {
-      EXPECT_EQ(precitaj(koren_ / polozka.cesta), *polozka.obsah) << polozka.cesta;
-    }
-  }
-  for (const auto& cesta : p.nie_su) EXPECT_FALSE(fs::exists(koren_ / cesta)) << cesta;
+  over(p.po, p.nie_su);
   // No temporary file anywhere under the root.
   for (auto it = fs::recursive_directory_iterator(koren_); it != fs::recursive_directory_iterator(); ++it) {
     EXPECT_FALSE(it->path().filename().native().ends_with(".tmp")) << it->path();
