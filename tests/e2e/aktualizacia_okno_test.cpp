@@ -344,10 +344,9 @@ TEST_F(AktualizaciaVOkne, HornaListaBezPrekrytiaOdNajmensejSirky) {
   std::map<std::string, int> koniec_pri_1380;
   for (const std::string jazyk : {"en", "sk"}) {
     if (jazyk == "sk") {
-      ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "--delay", "40", "Tab", "Tab", "Tab",
-                         "Tab", "Tab", "Tab", "Tab", "space"},
-                        displej).kod,
-                0);
+      auto k = tab(7);
+      k.push_back("space");
+      ASSERT_TRUE(klavesy(displej, okno, k));
       // Switched once the (longer) Slovak caption shows.
       EXPECT_TRUE(pockaj(10s, [&] {
         const Snimka s = odfot_okno(displej, okno);

@@ -96,19 +96,18 @@ class CupsTestovaci {
     return r;
   }
 
-  // Every job the server has of a queue (by its CUPS name), finished or not.
-  // A job exists from the moment it is created, so once a run has ended this
-  // count is exact: no waiting is needed to see that nothing was printed.
-  std::size_t pocet_uloh(const std::string& front) const {
-    const VysledokProcesu b = spusti_proces({"/usr/bin/lpstat", "-W", "all", "-o", front},
-                                            {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
-    return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
+  // lpstat's list of a queue's jobs (by its CUPS name), one a line: every job with `ktore`
+  // "all", those still waiting or printing with "not-completed".
+  VysledokProcesu lpstat_uloh(const std::string& front, const std::string& ktore) const {
+    return spusti_proces({"/usr/bin/lpstat", "-W", ktore, "-o", front}, {{"CUPS_SERVER", server().string()}},
+                         std::chrono::seconds(30));
   }
 
-  // The jobs of a queue still waiting or printing.
-  std::size_t pocet_uloh_nedokoncenych(const std::string& front) const {
-    const VysledokProcesu b = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", front},
-                                            {{"CUPS_SERVER", server().string()}}, std::chrono::seconds(30));
+  // How many jobs lpstat lists (see lpstat_uloh). A job exists from the moment it is created, so
+  // once a run has ended the count of all is exact: no waiting is needed to see that nothing
+  // was printed.
+  std::size_t pocet_uloh(const std::string& front, const std::string& ktore = "all") const {
+    const VysledokProcesu b = lpstat_uloh(front, ktore);
     return static_cast<std::size_t>(std::count(b.vystup.begin(), b.vystup.end(), '\n'));
   }
 

@@ -62,12 +62,13 @@ inline std::string najdi_okno(const std::string& displej, std::chrono::milliseco
 }
 
 // Keys as a user types them: the window gets the focus, then each key in turn, `medzera` apart.
-inline void klavesy(const std::string& displej, const std::string& okno, const std::vector<std::string>& mena,
+// False when xdotool failed.
+inline bool klavesy(const std::string& displej, const std::string& okno, const std::vector<std::string>& mena,
                     std::chrono::milliseconds medzera = 40ms) {
   std::vector<std::string> a{"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "--delay",
                              std::to_string(medzera.count())};
   a.insert(a.end(), mena.begin(), mena.end());
-  nastroj(a, displej);
+  return nastroj(a, displej).kod == 0;
 }
 
 // Text typed into the focused control of the window.
@@ -237,15 +238,18 @@ class Okno : public ::testing::Test {
   // What the program said on its standard error.
   std::string chyby() const { return precitaj(koren / "drumvesta.err"); }
 
-  // Starts a private X server and the program on the data folder the test prepared, finds its
-  // window and waits until the start has saved the settings again (once the shell is drawn).
-  void spusti_na_pripravenych_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
+  // Starts a private X server and the program (with the test's own `ine` in its environment) on
+  // the data folder the test prepared, finds its window and waits until the start has saved the
+  // settings again (once the shell is drawn). The prepared file's time is read before the start:
+  // read later, a save before the window shows would be taken for the prepared file.
+  void spusti_na_pripravenych_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno,
+                                     std::map<std::string, std::optional<std::string>> ine = {}) {
     displej = spusti_xvfb();
     ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-    drumvesta = spusti_program(displej);
+    const auto povodne = fs::last_write_time(data / "nastavenia.json");
+    drumvesta = spusti_program(displej, std::move(ine));
     okno = najdi_okno(displej, 60s, drumvesta.get());
     ASSERT_FALSE(okno.empty()) << chyby();
-    const auto povodne = fs::last_write_time(data / "nastavenia.json");
     ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
   }
 

@@ -110,6 +110,7 @@ TEST_F(SpravcaDesktopu, BezSpravcuJeChybaSystemu) {
 // at once; the next opener is not tried. One that ends well, even leaving a
 // child behind that holds its error stream, is no error and is not waited for.
 TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
+  const fs::path dieta_skoncilo = koren_ / "dieta-skoncilo";
   struct {
     const char* nazov;
     std::string telo;
@@ -124,7 +125,10 @@ TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
       {"riadiace znaky a zle UTF-8", "printf 'a\\tb\\033c\\377\\r\\n' >&2\nexit 1",
        "Priečinok sa nepodarilo otvoriť (xdg-open, kód 1): a b c\xEF\xBF\xBD"},
       {"uspech", "echo varovanie >&2\nexit 0", "null"},
-      {"uspech a dieta drzi vystup", "(sleep 3; echo neskoro >&2) &\nexit 0", "null"},
+      // /bin/sleep by its path: the stand-ins' PATH holds only their own folder. The child marks
+      // its end so the reaping can be checked after it, not after a guessed time.
+      {"uspech a dieta drzi vystup",
+       "(/bin/sleep 3; echo neskoro >&2; : > '" + dieta_skoncilo.native() + "') &\nexit 0", "null"},
   };
   program("gio");
   for (const auto& p : pripady) {
@@ -135,7 +139,9 @@ TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
     EXPECT_EQ(v ? "null" : v.error(), p.vysledok) << p.nazov;
   }
   EXPECT_FALSE(fs::exists(koren_ / "gio.args")) << "a failing opener is the answer; the next one is for a missing one";
-  std::this_thread::sleep_for(3500ms);  // the child left behind ends 3 s after its start
+  // The child left behind ends 3 s after its start; then the opener's reaping has had its chance.
+  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(dieta_skoncilo); })) << "the child left behind did not end";
+  pockaj(5s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
 }
 

@@ -147,8 +147,7 @@ TEST_F(PrikazyTlaceCups, OdmietnutaUlohaNieJeUspech) {
   EXPECT_EQ(volaj("tlac_surovo", {{"tlaciaren", "surova"}, {"nazovUlohy", "Drumvesta"}, {"dataB64", ""}}),
             "odmietnutie: Tlačiareň úlohu odmietla (chyba 1024: No file in print request.)");
   // The refused job is cancelled, not left queued waiting for its document.
-  const VysledokProcesu fronta = spusti_proces({"/usr/bin/lpstat", "-W", "not-completed", "-o", "surova"},
-                                               {{"CUPS_SERVER", cups().server().string()}}, 30s);
+  const VysledokProcesu fronta = cups().lpstat_uloh("surova", "not-completed");
   EXPECT_EQ(fronta.kod, 0) << fronta.chyby;
   EXPECT_EQ(fronta.vystup, "");
 }
@@ -169,7 +168,7 @@ TEST_F(PrikazyTlaceCups, ZastavenaUlohaOdmietneVolanie) {
   EXPECT_EQ(odpoved.get(),
             "odmietnutie: Obrázok sa nedal poslať tlačiarni (chyba 1286: fronta prestala prijímať úlohy – Došli "
             "etikety)");
-  EXPECT_EQ(cups().pocet_uloh_nedokoncenych("Dlha"), 0u) << "nothing of the stopped job may print later";
+  EXPECT_EQ(cups().pocet_uloh("Dlha", "not-completed"), 0u) << "nothing of the stopped job may print later";
   EXPECT_EQ(cups().nastroj({"lpadmin", "-x", "Dlha"}), "");
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -27,6 +28,18 @@ using namespace std::chrono_literals;
 CupsTestovaci& cups() {
   static CupsTestovaci c;
   return c;
+}
+
+// The program's environment on `c`: the spooler's own home and data folders, no locale of the
+// caller's, and the service mode (TABRINO_SERVIS) when `servis`.
+std::map<std::string, std::optional<std::string>> prostredie_na(const CupsTestovaci& c, bool servis = true) {
+  return {
+      {"CUPS_SERVER", c.server().string()},
+      {"HOME", (c.priecinok() / "domov").string()},
+      {"XDG_DATA_HOME", (c.priecinok() / "domov/data").string()},
+      {"TABRINO_SERVIS", servis ? std::optional<std::string>("1") : std::nullopt},
+      {"LC_ALL", std::nullopt},
+  };
 }
 
 // Started once per test process, stopped when its tests end.
@@ -50,15 +63,8 @@ class TlacCups : public ::testing::Test {
 
   VysledokProcesu program(std::vector<std::string> argumenty, bool servis = false) {
     argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
-    const std::map<std::string, std::optional<std::string>> env = {
-        {"CUPS_SERVER", cups().server().string()},
-        {"HOME", (cups().priecinok() / "domov").string()},
-        {"XDG_DATA_HOME", (cups().priecinok() / "domov/data").string()},
-        {"TABRINO_SERVIS", servis ? std::optional<std::string>("1") : std::nullopt},
-        {"LC_ALL", std::nullopt},
-    };
     // Relative file names count from the test's own folder.
-    return spusti_proces(argumenty, env, 60s, pracovny_);
+    return spusti_proces(argumenty, prostredie_na(cups(), servis), 60s, pracovny_);
   }
 
   fs::path pracovny_;
@@ -252,11 +258,7 @@ TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
     const std::size_t pred = cups().pocet_uloh("Dlha");
     Proces drumvesta({DRUMVESTA_PROGRAM, "--tlac-png", (pracovny_ / "obr.png").string(), "--tlaciaren", "Dlha", "--sirka-mm", "20",
                       "--vyska-mm", "15", "--kopie", "99999999", "--papier"},
-                     prostredie_so_zmenami({{"CUPS_SERVER", cups().server().string()},
-                                            {"HOME", (cups().priecinok() / "domov").string()},
-                                            {"XDG_DATA_HOME", (cups().priecinok() / "domov/data").string()},
-                                            {"TABRINO_SERVIS", "1"},
-                                            {"LC_ALL", std::nullopt}}),
+                     prostredie_so_zmenami(prostredie_na(cups())),
                      pracovny_ / "dlha-tlac");
     // Sent from the moment its job exists.
     ASSERT_TRUE(pockaj(30s, [&] { return cups().pocet_uloh("Dlha") > pred || !drumvesta.bezi(); })) << prikaz;
@@ -272,7 +274,7 @@ TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
     EXPECT_TRUE(pockaj(10s, [] { return cups().bajty_spoolu() < 1024 * 1024; }))
         << prikaz << ": the spool still holds " << cups().bajty_spoolu() << " bytes";
     if (prikaz != "lpadmin") {
-      EXPECT_EQ(cups().pocet_uloh_nedokoncenych("Dlha"), 0u) << prikaz << ": the stopped job stays queued";
+      EXPECT_EQ(cups().pocet_uloh("Dlha", "not-completed"), 0u) << prikaz << ": the stopped job stays queued";
     }
   }
   (void)cups().nastroj({"lpadmin", "-x", "Dlha"});
@@ -292,13 +294,7 @@ class PlnySpool : public ::testing::Test {
 
   VysledokProcesu program(std::vector<std::string> argumenty) {
     argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
-    return spusti_proces(argumenty,
-                         {{"CUPS_SERVER", cups_.server().string()},
-                          {"HOME", (cups_.priecinok() / "domov").string()},
-                          {"XDG_DATA_HOME", (cups_.priecinok() / "domov/data").string()},
-                          {"TABRINO_SERVIS", "1"},
-                          {"LC_ALL", std::nullopt}},
-                         60s, pracovny_);
+    return spusti_proces(argumenty, prostredie_na(cups_), 60s, pracovny_);
   }
 
   CupsTestovaci cups_;
@@ -332,7 +328,7 @@ TEST_F(PlnySpool, UlohaSaSkonciSChybouAPrazdnymSpoolom) {
     EXPECT_EQ(b.kod, 1) << p.front;
     EXPECT_TRUE(pockaj(10s, [&] { return cups_.bajty_spoolu() < 64 * 1024; }))
         << p.front << ": the spool still holds " << cups_.bajty_spoolu() << " bytes";
-    EXPECT_EQ(cups_.pocet_uloh_nedokoncenych(p.front), 0u) << p.front << ": the refused job stays queued";
+    EXPECT_EQ(cups_.pocet_uloh(p.front, "not-completed"), 0u) << p.front << ": the refused job stays queued";
   }
 }
 

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -51,9 +54,10 @@ class TlacOkno : public Okno {
     Okno::TearDown();
   }
 
-  std::unique_ptr<Proces> spusti(const std::string& displej) {
-    return spusti_program(displej, {{"CUPS_SERVER", cups.server().string()}});
-  }
+  // The program's own environment: this test's cupsd.
+  std::map<std::string, std::optional<std::string>> na_cupse() const { return {{"CUPS_SERVER", cups.server().string()}}; }
+
+  std::unique_ptr<Proces> spusti(const std::string& displej) { return spusti_program(displej, na_cupse()); }
 
   // The window's id once it shows and the first run's templates are saved.
   std::string pockaj_na_okno(const std::string& displej, Proces& drumvesta) {
@@ -75,20 +79,35 @@ class TlacOkno : public Okno {
     std::this_thread::sleep_for(1500ms);
   }
 
-  // The window on the data folder the test prepared, once its start has saved the settings again.
-  void spusti_na_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
-    displej = spusti_xvfb();
-    ASSERT_FALSE(displej.empty());
-    const auto povodne = fs::last_write_time(data / "nastavenia.json");
-    drumvesta = spusti(displej);
-    okno = najdi_okno(displej, 60s, drumvesta.get());
-    ASSERT_FALSE(okno.empty()) << chyby();
-    ASSERT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; })) << chyby();
-  }
-
   void stlac_v_stlpci(const std::string& displej, const std::string& okno, int kolkaty) {
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, kolkaty));
     std::this_thread::sleep_for(400ms);
+  }
+
+  // How many of the window's corners are darker on `s` than on `bez`, a shot without a question:
+  // a question's veil washes the whole page dark, and the toasts keep to the bottom's middle.
+  // -1 when a shot failed or the window changed size.
+  static int zatemnene_rohy(const Snimka& s, const Snimka& bez) {
+    if (s.sirka < 10 || s.vyska < 10 || s.sirka != bez.sirka || s.vyska != bez.vyska) return -1;
+    auto jas = [](std::uint32_t p) { return int(p >> 16) + int(p >> 8 & 0xFF) + int(p & 0xFF); };
+    int n = 0;
+    for (const auto& [x, y] : {std::pair{4, 4}, std::pair{s.sirka - 5, 4}, std::pair{4, s.vyska - 5},
+                               std::pair{s.sirka - 5, s.vyska - 5}})
+      n += jas(s.pixel(x, y)) < jas(bez.pixel(x, y)) - 40;
+    return n;
+  }
+
+  // Presses print on a batch that asks first and, once the question's veil shows, answers it with
+  // `odpoved`. The veil must then go: a key the page never got would leave the question open.
+  void odpovedz(const std::string& displej, const std::string& okno, const std::vector<std::string>& odpoved) {
+    const Snimka bez = odfot_okno(displej, okno);
+    ASSERT_GT(bez.sirka, 0) << "no shot of window " << okno;
+    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 2));
+    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 4; }))
+        << "no question\n" << chyby();
+    ASSERT_TRUE(okno_test::klavesy(displej, okno, odpoved, 150ms));
+    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 0; }))
+        << "the question stayed after " << odpoved.back();
   }
 
   CupsTestovaci cups;
@@ -201,14 +220,11 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(203, 1, 10001);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
-  ASSERT_NO_FATAL_FAILURE(spusti_na_datach(displej, drumvesta, okno));
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno, na_cupse()));
   do_tlace(displej, okno);
 
   const std::size_t pred = cups.pocet_uloh("surova");
-  for (const char* odpoved : {"Escape", "Return"}) {
-    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 2));
-    klavesy(displej, okno, {odpoved});
-  }
+  for (const char* odpoved : {"Escape", "Return"}) ASSERT_NO_FATAL_FAILURE(odpovedz(displej, okno, {odpoved}));
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
   const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
   ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
@@ -217,8 +233,7 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
 
   // Tab from No to Yes, Space: printed, every label.
   const int posledna = cups.posledna("surova");
-  ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 2));
-  klavesy(displej, okno, {"Tab", "space"});
+  ASSERT_NO_FATAL_FAILURE(odpovedz(displej, okno, {"Tab", "space"}));
   const auto uloha = cups.pockaj_na_ulohu("surova", posledna);
   ASSERT_TRUE(uloha) << "no job after Yes\n" << chyby();
   EXPECT_EQ(*uloha, precitaj(raw));
@@ -240,7 +255,7 @@ TEST_F(TlacOkno, VelkyRawSuborCely) {
   std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(600, RIADKOV, 1);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
-  ASSERT_NO_FATAL_FAILURE(spusti_na_datach(displej, drumvesta, okno));
+  ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno, na_cupse()));
   do_tlace(displej, okno);
 
   const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
