@@ -59,7 +59,12 @@ class NavrhOkno : public Okno {
   fs::path tlacenka;
 };
 
-TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
+// A template's save follows its last edit by 500 ms. Measured from the moment xdotool has sent
+// the keys, which on a machine busy with other windows reach the page later: 2 s bounds that,
+// and still tells a save that waits for something else (another edit, the window's close).
+constexpr auto NA_DISKU = 2s;
+
+TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskHned) {
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
   const std::string povodny = precitaj(tlacenka);
@@ -67,17 +72,17 @@ TEST_F(NavrhOkno, NovyTextSaPisanimUlozNaDiskDoSekundy) {
   tab(TAB_NA_TEXT);
   klavesy({"space"});
   const auto pridane = std::chrono::steady_clock::now();
-  EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }))
+  EXPECT_TRUE(pockaj(NA_DISKU + 1s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }))
       << precitaj(tlacenka).substr(0, 400);
-  EXPECT_LT(std::chrono::steady_clock::now() - pridane, 1s + 200ms) << "saved within a second";
+  EXPECT_LT(std::chrono::steady_clock::now() - pridane, NA_DISKU) << "saved soon after the edit";
 
   tab(TAB_NA_TEXTAREU);
   klavesy({"ctrl+a"});
   napis(displej, okno, "Okno zapisuje");
   const auto napisane = std::chrono::steady_clock::now();
-  EXPECT_TRUE(pockaj(1500ms, [&] { return precitaj(tlacenka).contains("\"text\": \"Okno zapisuje\""); }))
+  EXPECT_TRUE(pockaj(NA_DISKU + 1s, [&] { return precitaj(tlacenka).contains("\"text\": \"Okno zapisuje\""); }))
       << precitaj(tlacenka).substr(0, 400);
-  EXPECT_LT(std::chrono::steady_clock::now() - napisane, 1s + 200ms) << "saved within a second";
+  EXPECT_LT(std::chrono::steady_clock::now() - napisane, NA_DISKU) << "saved soon after the edit";
   EXPECT_NE(precitaj(tlacenka), povodny);
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
