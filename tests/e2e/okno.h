@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -147,6 +149,20 @@ inline Snimka odfot_okno(const std::string& displej, const std::string& okno) {
   s.vyska = static_cast<int>(vyska);
   s.rgb = v.vystup.substr(poz);
   return s;
+}
+
+// The save indicator at the right of the top bar on a screenshot (classic look): "Saving…" is the
+// only thing there in the accent colour (#B04E06), so some of its pixels (near it: the text is
+// smoothed) say saves are pending or in flight; none, on a shot of the drawn bar, say every save
+// is written. (The icon's red at the bar's left end is near it too.)
+inline bool uklada_sa(const Snimka& s) {
+  int n = 0;
+  for (int y = 0; y < std::min(s.vyska, 70); ++y)
+    for (int x = s.sirka / 2; x < s.sirka; ++x) {
+      const std::uint32_t p = s.pixel(x, y);
+      n += std::abs(int(p >> 16) - 0xB0) + std::abs(int(p >> 8 & 0xFF) - 0x4E) + std::abs(int(p & 0xFF) - 0x06) < 40;
+    }
+  return n >= 10;
 }
 
 // Whether window `a` lies above window `b` (both children of the root, as without a window manager).
