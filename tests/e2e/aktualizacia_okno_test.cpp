@@ -401,7 +401,7 @@ TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
   EXPECT_TRUE(pockaj(30s, [&] {
     if (fs::last_write_time(nastavenia) == pred) return false;
     s = odfot_okno(displej, okno);  // taken after the write, so before its answer it says "Saving…"
-    return s.sirka > 0 && !uklada_sa(s);
+    return uklada_sa(s) == false;
   })) << "the language switch was not saved\n" << chyby();
   ASSERT_GT(s.sirka, 0);
   EXPECT_FALSE(tlacidlo_aktualizacie(s)) << "an update button for a package signed with another key";

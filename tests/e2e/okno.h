@@ -151,18 +151,22 @@ inline Snimka odfot_okno(const std::string& displej, const std::string& okno) {
   return s;
 }
 
-// The save indicator at the right of the top bar on a screenshot (classic look): "Saving…" is the
-// only thing there in the accent colour (#B04E06), so some of its pixels (near it: the text is
-// smoothed) say saves are pending or in flight; none, on a shot of the drawn bar, say every save
-// is written. (The icon's red at the bar's left end is near it too.)
-inline bool uklada_sa(const Snimka& s) {
-  int n = 0;
+// The save indicator at the right of the top bar on a screenshot (classic look): true while it says
+// "Saving…" (saves pending or in flight), false once "Saved", nothing when the bar is not drawn on
+// the shot (its pressed appearance and language buttons are the dark pills there). "Saving…" is
+// the only thing there in the accent colour (#B04E06); its smoothed text has pixels near it. (The
+// icon's red at the bar's left end is near it too.)
+inline std::optional<bool> uklada_sa(const Snimka& s) {
+  int akcent = 0, tmave = 0;
   for (int y = 0; y < std::min(s.vyska, 70); ++y)
     for (int x = s.sirka / 2; x < s.sirka; ++x) {
       const std::uint32_t p = s.pixel(x, y);
-      n += std::abs(int(p >> 16) - 0xB0) + std::abs(int(p >> 8 & 0xFF) - 0x4E) + std::abs(int(p & 0xFF) - 0x06) < 40;
+      const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+      akcent += std::abs(r - 0xB0) + std::abs(g - 0x4E) + std::abs(b - 0x06) < 40;
+      tmave += r < 60 && g < 60 && b < 60;
     }
-  return n >= 10;
+  if (tmave < 200) return std::nullopt;
+  return akcent >= 10;
 }
 
 // Whether window `a` lies above window `b` (both children of the root, as without a window manager).

@@ -143,8 +143,7 @@ TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
   // The indicator shows "Saving…" from the start's first save on; back at "Saved", the settings'
   // answer has come and no other save is pending (a template's would wait longer).
   EXPECT_TRUE(pockaj(30s, [&] {
-    const Snimka s = odfot_okno(displej, okno);
-    return s.sirka > 0 && !uklada_sa(s);
+    return uklada_sa(odfot_okno(displej, okno)) == false;
   })) << "the indicator still says saving";
   zatvor_a_over(*druhy, displej, okno);
   EXPECT_EQ(subory(), po_prvom);
