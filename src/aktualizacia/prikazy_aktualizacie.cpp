@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 SlotAktualizacie PRIPRAVENA_AKTUALIZACIA;
@@ -51,6 +52,13 @@ Odpoved skontroluj_a_stiahni(SluzbyAktualizacii& s) {
   return nlohmann::ordered_json(std::move(verzia));
 }
 
+// A failed check's reason. The page keeps silent about it (its next check tries again), so it
+// goes to standard error for whoever watches the process.
+void ohlas_zlyhanie(const std::string& dovod) {
+  std::fprintf(stderr, "Kontrola aktualizácií zlyhala: %s\n", dovod.c_str());
+  std::fflush(stderr);
+}
+
 void odpovedz(KanalOdpovede& kanal, Odpoved odpoved) {
   if (odpoved)
     kanal.odpovedz(std::move(*odpoved));
@@ -70,7 +78,10 @@ void naplanuj_kontrolu(PoziadavkaStranky poziadavka, BehUloh& beh, std::shared_p
     if (!sluzby->da_sa_zapisat()) return kanal->odmietni(std::string(NEZAPISOVATELNA));
     if (auto verzia = sluzby->slot.verzia()) return kanal->odpovedz(std::move(*verzia));
     beh.blokujuco<Odpoved>([sluzby] { return skontroluj_a_stiahni(*sluzby); },
-                           [kanal](Odpoved odpoved) { odpovedz(*kanal, std::move(odpoved)); });
+                           [kanal](Odpoved odpoved) {
+                             if (!odpoved) ohlas_zlyhanie(odpoved.error());
+                             odpovedz(*kanal, std::move(odpoved));
+                           });
   });
 }
 

@@ -12,7 +12,7 @@
 #include "lib/datovy_priecinok.h"
 #include "lib/jedno_okno.h"
 #include "lib/kontext.h"
-#include "lib/obsluha_prikazov.h"
+#include "program/obsluha_prikazov.h"
 #include "lib/ulozisko.h"
 #include "lib/vlakno.h"
 #include "lib/volby.h"

@@ -24,6 +24,7 @@
 #include <nlohmann/json.hpp>
 
 #include "aktualizacia/aktualizator.h"
+#include "aktualizacia/minisign.h"
 #include "aktualizacia/podpisy_testu.h"
 #include "e2e/https_testovaci.h"
 #include "e2e/okno.h"
@@ -385,14 +386,25 @@ TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
   ASSERT_FALSE(okno.empty()) << chyby();
   ASSERT_TRUE(pockaj_na_kontrolu()) << chyby();
 
-  // Verification takes milliseconds; the page has long answered when these are taken.
-  std::this_thread::sleep_for(2s);
-  for (int i = 0; i < 3; ++i) {
-    const Snimka s = odfot_okno(displej, okno);
-    ASSERT_GT(s.sirka, 0);
-    EXPECT_FALSE(tlacidlo_aktualizacie(s)) << "an update button for a package signed with another key";
-    std::this_thread::sleep_for(500ms);
-  }
+  // The check has ended once the process says why it failed; its answer is on its way to the
+  // page then. A later call's answer comes after it: the settings saved for a switch of the
+  // language (from the page's start, Tab reaches the 3 tabs, the 2 appearance buttons, then
+  // "SK"), whose answer brings the indicator back to "Saved".
+  ASSERT_TRUE(pockaj(60s, [&] { return chyby().contains("Kontrola aktualizácií zlyhala: " + std::string(INY_KLUC) + "\n"); }))
+      << chyby();
+  const fs::path nastavenia = koren / "domov" / "data" / "BELMIK" / "Tabrino" / "nastavenia.json";
+  const auto pred = fs::last_write_time(nastavenia);
+  auto k = tab(6);
+  k.push_back("space");
+  ASSERT_TRUE(klavesy(displej, okno, k));
+  Snimka s;
+  EXPECT_TRUE(pockaj(30s, [&] {
+    if (fs::last_write_time(nastavenia) == pred) return false;
+    s = odfot_okno(displej, okno);  // taken after the write, so before its answer it says "Saving…"
+    return uklada_sa(s) == false;
+  })) << "the language switch was not saved\n" << chyby();
+  ASSERT_GT(s.sirka, 0);
+  EXPECT_FALSE(tlacidlo_aktualizacie(s)) << "an update button for a package signed with another key";
   EXPECT_TRUE(program->bezi());
   EXPECT_EQ(okno_s_titulom(displej, "Drumvesta"), okno);
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);

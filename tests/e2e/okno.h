@@ -6,9 +6,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -147,6 +149,24 @@ inline Snimka odfot_okno(const std::string& displej, const std::string& okno) {
   s.vyska = static_cast<int>(vyska);
   s.rgb = v.vystup.substr(poz);
   return s;
+}
+
+// The save indicator at the right of the top bar on a screenshot (classic look): true while it says
+// "Saving…" (saves pending or in flight), false once "Saved", nothing when the bar is not drawn on
+// the shot (its pressed appearance and language buttons are the dark pills there). "Saving…" is
+// the only thing there in the accent colour (#B04E06); its smoothed text has pixels near it. (The
+// icon's red at the bar's left end is near it too.)
+inline std::optional<bool> uklada_sa(const Snimka& s) {
+  int akcent = 0, tmave = 0;
+  for (int y = 0; y < std::min(s.vyska, 70); ++y)
+    for (int x = s.sirka / 2; x < s.sirka; ++x) {
+      const std::uint32_t p = s.pixel(x, y);
+      const int r = p >> 16, g = p >> 8 & 0xFF, b = p & 0xFF;
+      akcent += std::abs(r - 0xB0) + std::abs(g - 0x4E) + std::abs(b - 0x06) < 40;
+      tmave += r < 60 && g < 60 && b < 60;
+    }
+  if (tmave < 200) return std::nullopt;
+  return akcent >= 10;
 }
 
 // Whether window `a` lies above window `b` (both children of the root, as without a window manager).

@@ -140,7 +140,11 @@ TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
   auto druhy = spusti(displej, lang, okno);
   ASSERT_TRUE(pockaj(60s, [&] { return inode(data / "nastavenia.json") != pred || !druhy->bezi(); }))
       << "the start did not save its settings\n" << chyby();
-  std::this_thread::sleep_for(1s);
+  // The indicator shows "Saving…" from the start's first save on; back at "Saved", the settings'
+  // answer has come and no other save is pending (a template's would wait longer).
+  EXPECT_TRUE(pockaj(30s, [&] {
+    return uklada_sa(odfot_okno(displej, okno)) == false;
+  })) << "the indicator still says saving";
   zatvor_a_over(*druhy, displej, okno);
   EXPECT_EQ(subory(), po_prvom);
   for (const auto& [meno, i] : sablony_pred) EXPECT_EQ(inode(data / meno), i) << meno << " was written again";

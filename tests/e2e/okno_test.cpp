@@ -379,13 +379,16 @@ constexpr std::string_view SKRIPT_SKUSKY = R"(
 const zapis = (riadok) => __DRUMVESTA__.invoke("zapis", { riadok });
 const text = (e) => (typeof e === "string" ? "text " + e : "objekt " + e);
 // The policy lets no frame load: a frame's own script never runs, so nothing
-// in a frame can call the host, whatever it was given.
+// in a frame can call the host, whatever it was given. The frame's message, or
+// the policy's report that it refused the frame's address, ends the wait.
 const ramec = (sandbox) => {
   const r = document.createElement("iframe");
   if (sandbox) r.sandbox = "allow-scripts";
   const sprava = new Promise((ok) => {
     onmessage = (m) => ok(m.data);
-    setTimeout(() => ok("zablokovany"), 1500);
+    document.addEventListener("securitypolicyviolation", (e) => {
+      if (e.blockedURI.endsWith("/ramec.html")) ok("zablokovany");
+    });
   });
   r.src = "ramec.html";
   document.body.append(r);
@@ -399,7 +402,12 @@ onload = async () => {
   await zapis("ramec: " + (await ramec(false)));
   await zapis("ramec v piesocnici: " + (await ramec(true)));
   location.href = "@CUDZIA@";
-  setTimeout(() => zapis("ostala " + location.href).then(() => zapis("koniec")), 1500);
+  // The navigation asks the shell before a task queued after it runs, and the shell answers in
+  // order: once a call made from that task is answered, the navigation has been decided.
+  await new Promise((ok) => setTimeout(ok));
+  await __DRUMVESTA__.invoke("neznamy", {}).catch(() => {});
+  await zapis("ostala " + location.href);
+  zapis("koniec");
 };
 )";
 

@@ -87,7 +87,8 @@ class PrikazSpusti : public Okno {
   CupsTestovaci cups;
 };
 
-// Where the data of the build's executable end up, for each state of the two folders.
+// Where the data of the build's executable end up, for each state of the two folders, and what
+// the command says of them: only what was there, and nothing of a folder holding only a log.
 TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
   ASSERT_EQ(cups.spusti("drumvesta-spusti"), "");
   struct Pripad {
@@ -96,19 +97,37 @@ TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
     bool uz_odlozene;                                       // a Tabrino-data-z-buildu exists already
     std::map<std::string, std::string> data_po, odlozene_po;
     const char* odlozene;
+    // The command's line on them, {stare}, {data} and {odlozene} standing for the folders; none
+    // names the build's folder.
+    const char* sprava;
   };
   const std::map<std::string, std::string> stare_subory{{"nastavenia.json", "{\"jazyk\": \"en\"}"},
                                                         {"sablony/s-stara.json", "{\"id\": \"s-stara\"}"},
                                                         {"export/a.png", "png"}};
   const std::map<std::string, std::string> nove_subory{{"nastavenia.json", "{\"jazyk\": \"sk\"}"},
                                                        {"sablony/s-nova.json", "{\"id\": \"s-nova\"}"}};
+  const std::map<std::string, std::string> len_sablona{{"sablony/s-stara.json", "{\"id\": \"s-stara\"}"}};
+  const std::map<std::string, std::string> len_nastavenia{{"nastavenia.json", "{\"jazyk\": \"en\"}"},
+                                                          {"tabrino-cli.log", "stary riadok\n"}};
+  const std::map<std::string, std::string> len_log{{"tabrino-cli.log", "stary riadok\n"}};
   const Pripad pripady[] = {
-      {"nothing in the build", {}, {}, false, {}, {}, nullptr},
-      {"an empty data folder takes them", stare_subory, {}, false, stare_subory, {}, nullptr},
+      {"nothing in the build", {}, {}, false, {}, {}, nullptr, nullptr},
+      {"an empty data folder takes them", stare_subory, {}, false, stare_subory, {}, nullptr,
+       "Templates and settings of {stare} moved to {data}\n"},
       {"a data folder in use keeps its own", stare_subory, nove_subory, false, nove_subory, stare_subory,
-       "Tabrino-data-z-buildu"},
+       "Tabrino-data-z-buildu",
+       "{data} is already in use; the templates and settings of {stare} are kept apart in {odlozene} (to use a "
+       "template of it, copy its file from {odlozene}/sablony into {data}/sablony)\n"},
       {"a second time beside it", stare_subory, nove_subory, true, nove_subory, stare_subory,
-       "Tabrino-data-z-buildu-2"},
+       "Tabrino-data-z-buildu-2",
+       "{data} is already in use; the templates and settings of {stare} are kept apart in {odlozene} (to use a "
+       "template of it, copy its file from {odlozene}/sablony into {data}/sablony)\n"},
+      {"templates alone", len_sablona, {}, false, len_sablona, {}, nullptr, "Templates of {stare} moved to {data}\n"},
+      {"settings and a log", len_nastavenia, {}, false, {{"nastavenia.json", "{\"jazyk\": \"en\"}"}}, {}, nullptr,
+       "Settings of {stare} moved to {data}\n"},
+      {"settings beside data in use", len_nastavenia, nove_subory, false, nove_subory, len_nastavenia,
+       "Tabrino-data-z-buildu", "{data} is already in use; the settings of {stare} are kept apart in {odlozene}\n"},
+      {"a log alone stays", len_log, {}, false, {}, {}, nullptr, nullptr},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazov);
@@ -124,8 +143,25 @@ TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
         << v.vystup;
     // The installed copy ran: its log is in the folder the command named, none in the build.
     EXPECT_NE(precitaj(data / "tabrino-cli.log").find("* Čakáreň — "), std::string::npos) << v.vystup << v.chyby;
-    EXPECT_FALSE(fs::exists(stare));
+    if (p.v_builde == len_log) {
+      // Neither moved nor claimed: the build's folder keeps its log, the data folder has none of it.
+      EXPECT_EQ(precitaj(stare / "tabrino-cli.log"), "stary riadok\n");
+      EXPECT_EQ(precitaj(data / "tabrino-cli.log").find("stary riadok"), std::string::npos);
+    } else {
+      EXPECT_FALSE(fs::exists(stare));
+    }
     EXPECT_TRUE(fs::exists(koren / "domov" / ".local/opt/drumvesta/uninstall.exe"));
+    const fs::path odlozene = p.odlozene ? data.parent_path() / p.odlozene : fs::path();
+    if (p.sprava) {
+      std::string sprava = p.sprava;
+      const std::pair<std::string, fs::path> znacky[] = {{"{stare}", stare}, {"{data}", data}, {"{odlozene}", odlozene}};
+      for (const auto& [znacka, cesta] : znacky)
+        for (auto i = sprava.find(znacka); i != std::string::npos; i = sprava.find(znacka))
+          sprava.replace(i, znacka.size(), cesta.string());
+      EXPECT_NE(v.vystup.find(sprava), std::string::npos) << v.vystup;
+    } else {
+      EXPECT_EQ(v.vystup.find(stare.string()), std::string::npos) << v.vystup;
+    }
 
     for (const auto& [m, t] : p.data_po) EXPECT_EQ(precitaj(data / m), t) << m;
     for (const auto& [m, t] : stare_subory) {
@@ -134,7 +170,6 @@ TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
       }
     }
     if (p.odlozene) {
-      const fs::path odlozene = data.parent_path() / p.odlozene;
       for (const auto& [m, t] : p.odlozene_po) EXPECT_EQ(precitaj(odlozene / m), t) << m;
       EXPECT_NE(v.vystup.find(odlozene.string()), std::string::npos) << v.vystup;
     } else {

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "e2e/proces.h"
-#include "lib/obsluha_prikazov.h"
+#include "program/obsluha_prikazov.h"
 #include "platforma/spustac.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
 #include "lib/base64.h"
-#include "lib/obsluha_prikazov.h"
+#include "program/obsluha_prikazov.h"
 #include "platforma/tlaciarne_cups.h"
 
 namespace {

@@ -42,6 +42,17 @@ std::map<std::string, std::optional<std::string>> prostredie_na(const CupsTestov
   };
 }
 
+// A copy of the program in the spooler's folder: a program that is no installed copy keeps its
+// data and command-line log beside itself, which for the build's own would be the build tree.
+fs::path program_na(const CupsTestovaci& c) {
+  const fs::path kopia = c.priecinok() / "program" / "drumvesta";
+  if (!fs::exists(kopia)) {
+    fs::create_directories(kopia.parent_path());
+    fs::copy_file(DRUMVESTA_PROGRAM, kopia);
+  }
+  return kopia;
+}
+
 // Started once per test process, stopped when its tests end.
 class TlacCups : public ::testing::Test {
  protected:
@@ -62,7 +73,7 @@ class TlacCups : public ::testing::Test {
   }
 
   VysledokProcesu program(std::vector<std::string> argumenty, bool servis = false) {
-    argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
+    argumenty.insert(argumenty.begin(), program_na(cups()));
     // Relative file names count from the test's own folder.
     return spusti_proces(argumenty, prostredie_na(cups(), servis), 60s, pracovny_);
   }
@@ -256,7 +267,7 @@ TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
                               "drv:///sample.drv/zebra.ppd"}),
               "");
     const std::size_t pred = cups().pocet_uloh("Dlha");
-    Proces drumvesta({DRUMVESTA_PROGRAM, "--tlac-png", (pracovny_ / "obr.png").string(), "--tlaciaren", "Dlha", "--sirka-mm", "20",
+    Proces drumvesta({program_na(cups()), "--tlac-png", (pracovny_ / "obr.png").string(), "--tlaciaren", "Dlha", "--sirka-mm", "20",
                       "--vyska-mm", "15", "--kopie", "99999999", "--papier"},
                      prostredie_so_zmenami(prostredie_na(cups())),
                      pracovny_ / "dlha-tlac");
@@ -293,7 +304,7 @@ class PlnySpool : public ::testing::Test {
   void TearDown() override { cups_.zastav(); }
 
   VysledokProcesu program(std::vector<std::string> argumenty) {
-    argumenty.insert(argumenty.begin(), DRUMVESTA_PROGRAM);
+    argumenty.insert(argumenty.begin(), program_na(cups_));
     return spusti_proces(argumenty, prostredie_na(cups_), 60s, pracovny_);
   }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The handler of the page's commands: matches the name, reads the arguments
 // by key, runs the synchronous commands at once and hands the print commands
-// to the asynchronous runtime. Every service it uses is injected.
+// to the asynchronous runtime. It joins the storage commands of lib/, the
+// print commands of tlac/ and the update commands of aktualizacia/, so it
+// lives above all three; every service it uses is injected.
 #include <filesystem>
 #include <functional>
 

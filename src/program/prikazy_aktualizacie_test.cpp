@@ -1,7 +1,5 @@
 // The update commands through the page's dispatcher, with the network, the
 // installed-copy test and the restart as fakes and a real temporary program.
-#include "aktualizacia/prikazy_aktualizacie.h"
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -12,7 +10,8 @@
 #include "aktualizacia/falosny_server.h"
 #include "aktualizacia/kanal_testu.h"
 #include "aktualizacia/podpisy_testu.h"
-#include "lib/obsluha_prikazov.h"
+#include "aktualizacia/prikazy_aktualizacie.h"
+#include "program/obsluha_prikazov.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -139,9 +138,13 @@ TEST_F(PrikazyAktualizacie, NovsiaZoSlotuBezSiete) {
   EXPECT_EQ(slot.verzia(), "0.3.0");
 }
 
+// A failed check stores nothing; the page is silent about it, standard error says why.
 TEST_F(PrikazyAktualizacie, ChybaKontrolyNicNeulozi) {
   server.odpovede[BALIK] = OdpovedHttps{503, ""};
+  testing::internal::CaptureStderr();
   EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odmietnutie: Download request failed with status: 503");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kontrola aktualizácií zlyhala: Download request failed with status: 503\n");
   EXPECT_FALSE(slot.verzia());
   EXPECT_EQ(volaj("aktualizacia_instaluj"), "odmietnutie: Aktualizácia nie je pripravená");
 }

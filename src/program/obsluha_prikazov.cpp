@@ -1,4 +1,4 @@
-#include "lib/obsluha_prikazov.h"
+#include "program/obsluha_prikazov.h"
 
 #include <optional>
 #include <string_view>
