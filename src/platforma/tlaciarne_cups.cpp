@@ -146,6 +146,19 @@ KodSpoolera ziadna_fronta() {
   return kod;
 }
 
+// When the server cannot be reached at all, CUPS's status saying so with its
+// address: libcups reports a refused or missing socket as an internal error
+// whose words are those of a later call ("Bad file descriptor").
+std::optional<KodSpoolera> nedostupny_server() {
+  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
+  if (http) {
+    httpClose(http);
+    return std::nullopt;
+  }
+  return KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
+                     .dovod = std::string(ippErrorString(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)) + " – " + cupsServer()};
+}
+
 // Raster pages go either into the job's CUPS document or into a file.
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
@@ -326,6 +339,11 @@ class TlaciarneCups final : public Tlaciarne {
     auto zoznam = std::make_shared<Ciele>();
     zoznam->pocet = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam->ciele);
     FrontyTlaciarni f;
+    // A server without queues answers "not found"; no answer at all is a failure.
+    if (const ipp_status_t stav = cupsLastError(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
+      f.chyba = posledna_chyba_cups();
+      if (stav == IPP_STATUS_ERROR_INTERNAL) f.chyba = nedostupny_server().value_or(*f.chyba);
+    }
     for (int i = 0; i < zoznam->pocet; ++i) {
       const cups_dest_t& d = zoznam->ciele[i];
       // lpoptions instances are option sets of a queue, not queues.
@@ -333,6 +351,7 @@ class TlaciarneCups final : public Tlaciarne {
       if (d.instance) continue;
       f.mena.emplace_back(d.name);
     }
+    if (f.chyba) return f;
     auto strany = strany_vsetkych();
     std::lock_guard zamok(zamok_);
     zoznam_ = std::move(zoznam);
