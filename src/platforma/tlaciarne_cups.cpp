@@ -146,19 +146,6 @@ KodSpoolera ziadna_fronta() {
   return kod;
 }
 
-// When the server cannot be reached at all, CUPS's status saying so with its
-// address: libcups reports a refused or missing socket as an internal error
-// whose words are those of a later call ("Bad file descriptor").
-std::optional<KodSpoolera> nedostupny_server() {
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-  if (http) {
-    httpClose(http);
-    return std::nullopt;
-  }
-  return KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
-                     .dovod = std::string(ippErrorString(IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)) + " – " + cupsServer()};
-}
-
 // Raster pages go either into the job's CUPS document or into a file.
 class StrankovaUlohaCups final : public StrankovaUloha {
  public:
@@ -342,7 +329,10 @@ class TlaciarneCups final : public Tlaciarne {
     // A server without queues answers "not found"; no answer at all is a failure.
     if (const ipp_status_t stav = cupsLastError(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
       f.chyba = posledna_chyba_cups();
-      if (stav == IPP_STATUS_ERROR_INTERNAL) f.chyba = nedostupny_server().value_or(*f.chyba);
+      // A server out of reach comes with the words of a later call ("Bad file
+      // descriptor"): the status's own name and the server's address say more.
+      if (stav == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        f.chyba->dovod = std::string(ippErrorString(stav)) + " – " + cupsServer();
     }
     for (int i = 0; i < zoznam->pocet; ++i) {
       const cups_dest_t& d = zoznam->ciele[i];

@@ -72,13 +72,15 @@ TEST(DozorUlohy, PoslednyPohladPoDokonceni) {
     EXPECT_EQ(otazok, 0) << p.popis;
     EXPECT_EQ(dozor.posledny_pohlad().has_value(), p.zastavi) << p.popis;
     EXPECT_EQ(otazok, 1) << p.popis;
-    if (p.zastavi) EXPECT_EQ(dozor.prerusenie()->prerusenie, p.odpoved->prerusenie) << p.popis;
+    if (p.zastavi) {
+      EXPECT_EQ(dozor.prerusenie()->prerusenie, p.odpoved->prerusenie) << p.popis;
+    }
   }
 
   // A reason found while sending stays, and is not asked about again.
   int otazok = 0;
-  DozorUlohy dozor([&] { return ++otazok, std::optional<KodSpoolera>{{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima}}; },
-                   0ms);
+  const KodSpoolera neprijima{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima};
+  DozorUlohy dozor([&] { return ++otazok, std::optional<KodSpoolera>(neprijima); }, 0ms);
   ASSERT_TRUE(dozor.skontroluj());
   ASSERT_TRUE(dozor.posledny_pohlad());
   EXPECT_EQ(dozor.posledny_pohlad()->prerusenie, Prerusenie::fronta_neprijima);

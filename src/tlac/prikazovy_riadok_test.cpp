@@ -83,13 +83,13 @@ TEST(VypisTlaciarni, NedostupnySpoolerJeChyba) {
     int kod;
     std::string vystup;
   };
-  const KodSpoolera nedostupny{.kod = 1290, .dovod = "server-error-service-unavailable – /run/cups/cups.sock"};
+  const KodSpoolera nedostupny{.kod = 1282, .dovod = "server-error-service-unavailable – /run/cups/cups.sock"};
   const Pripad pripady[] = {
       {"no server", {.chyba = nedostupny}, 1,
-       "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1290: server-error-service-unavailable – "
+       "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282: server-error-service-unavailable – "
        "/run/cups/cups.sock)\n"},
-      {"part of a list", {.mena = {"A"}, .chyba = KodSpoolera{.kod = 1282}}, 1,
-       "  A — 203×203 dpi, 104.1×60.1 mm\nCHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282)\n"},
+      {"part of a list", {.mena = {"A"}, .chyba = KodSpoolera{.kod = 1280}}, 1,
+       "  A — 203×203 dpi, 104.1×60.1 mm\nCHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1280)\n"},
       {"a server without queues", {}, 0, ""},
   };
   for (const auto& p : pripady) {

@@ -38,9 +38,9 @@ template <class T>
 using OdpovedSpoolera = std::expected<T, KodSpoolera>;
 
 struct FrontyTlaciarni {
-  std::vector<std::string> mena;          // in the spooler's order
-  std::optional<std::string> predvolena;  // the user's default queue
-  std::optional<KodSpoolera> chyba = {};  // the query failed (no server to reach): why
+  std::vector<std::string> mena = {};          // in the spooler's order
+  std::optional<std::string> predvolena = {};  // the user's default queue
+  std::optional<KodSpoolera> chyba = {};       // the query failed (no server to reach): why
 };
 
 // What the queue's driver reports, unchecked: its resolution, its physical

@@ -92,7 +92,9 @@ TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
 
     FalosneTlaciarne ovladac;
     ovladac.poDokonceni = p.poDokonceni;
-    PoziadavkaObraz obraz{.tlaciaren = "Zebra", .nazovUlohy = "Drumvesta", .sirkaMm = 10, .vyskaMm = 10};
+    PoziadavkaObraz obraz;
+    obraz.tlaciaren = "Zebra";
+    obraz.sirkaMm = obraz.vyskaMm = 10;
     obraz.strany.push_back({.sirkaPx = 8, .vyskaPx = 1, .dataB64 = "/w==", .pocet = 2});
     auto o = vytlac_obrazy(ovladac, obraz);
     EXPECT_EQ(o ? "OK" : o.error(), p.vysledok) << p.popis << " (driver)";

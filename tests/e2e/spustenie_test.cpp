@@ -121,7 +121,7 @@ TEST_F(Spustenie, ZoznamTlaciarniBezServeraJeChyba) {
   for (const fs::path& server : {koren / "ziadny-server.sock", mrtvy}) {
     auto v = spusti({"--zoznam-tlaciarni"}, std::nullopt, server);
     EXPECT_EQ(v.kod, 1) << server;
-    EXPECT_EQ(v.vystup, "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1290: server-error-service-unavailable – " +
+    EXPECT_EQ(v.vystup, "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282: server-error-service-unavailable – " +
                             server.string() + ")\n");
     log += v.vystup;
     EXPECT_EQ(precitaj(data / "tabrino-cli.log"), log) << "the line is logged";

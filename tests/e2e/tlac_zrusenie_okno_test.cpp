@@ -4,6 +4,7 @@
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -175,8 +176,11 @@ TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
   int najnovsia = 0;
   for (const UlohaCups& u : vsetky) najnovsia = std::max(najnovsia, u.id);
   EXPECT_TRUE(zrusene.contains(najnovsia)) << "job " << najnovsia << " was created after the stop";
-  for (const UlohaCups& u : vsetky)
-    if (!zrusene.contains(u.id)) EXPECT_EQ(u.stav, IPP_JSTATE_COMPLETED) << "job " << u.id;
+  for (const UlohaCups& u : vsetky) {
+    if (!zrusene.contains(u.id)) {
+      EXPECT_EQ(u.stav, IPP_JSTATE_COMPLETED) << "job " << u.id;
+    }
+  }
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
