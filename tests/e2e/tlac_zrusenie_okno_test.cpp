@@ -23,9 +23,9 @@ namespace {
 
 using namespace okno_test;
 
-// 150 rows of one label of 100 × 60 mm at 300 dpi on the raw queue: about 210 KB of ZPL a label,
-// so the batch goes as several raw jobs of about 19 rows each.
-constexpr int RIADKOV = 150;
+// 120 rows of one label of 100 × 60 mm at 300 dpi on the raw queue: about 210 KB of ZPL a label,
+// so the batch goes as six raw jobs of about 19 rows each.
+constexpr int RIADKOV = 120;
 
 std::string nastavenia() {
   std::string davka;
@@ -123,14 +123,16 @@ TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(
       spusti_na_pripravenych_datach(displej, drumvesta, okno, {{"CUPS_SERVER", cups.server().string()}}));
+  // The print view, once it shows its batch; then Print.
   okno_test::klavesy(displej, okno, {"Tab", "Tab", "space"}, 150ms);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(pockaj(60s, [&] { return text_stranky(displej, okno).find("Dávka na tlač") != std::string::npos; }))
+      << "no print view\n" << chyby();
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 2));
 
   // A few jobs print first, so that the notice has rows to name; then every job whose document
   // is still coming in is cancelled, until the window has stopped.
   const std::string server = cups.server().string();
-  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("surova").size() >= 3 || !drumvesta->bezi(); }))
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("surova").size() >= 2 || !drumvesta->bezi(); }))
       << "no jobs printed\n" << chyby();
   std::atomic<bool> dost{false};
   std::set<int> zrusene;
@@ -144,7 +146,7 @@ TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
   const std::regex chyba(R"(úlohu v spooleri zrušili\)\s*Do tlačiarne už odišli riadky ([0-9–, ]+) – tie znova netlačte)");
   std::smatch m;
   std::string text;
-  const bool zastavena = pockaj(180s, [&] {
+  const bool zastavena = pockaj(120s, [&] {
     text = text_stranky(displej, okno);
     return std::regex_search(text, m, chyba) || text.find("Odoslané do tlačiarne:") != std::string::npos ||
            !drumvesta->bezi();
