@@ -40,35 +40,40 @@ std::string text_atributu(ipp_t* odpoved, const char* meno) {
 
 // How the job and its queue stand: the reason to stop sending, or none. A
 // query that fails for another reason stops nothing; the write itself will.
+// The watch judges (tlac/dozor_ulohy.h): while the document is sent every
+// reason stops it; once it is closed only those that mean no print.
 std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
   // The queue first: a deleted queue takes its jobs with it.
   static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
   ipp_t* z = ziadost(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, 0);
   ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, FRONTA);
   ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
-  std::optional<KodSpoolera> dovod;
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    dovod = posledna_chyba_cups();
-    dovod->prerusenie = Prerusenie::fronta_zmizla;
-  } else if (ipp_attribute_t* a = ippFindAttribute(o, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
-             a && !ippGetBoolean(a, 0)) {
-    dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
-                        .dovod = text_atributu(o, "printer-state-message"),
-                        .prerusenie = Prerusenie::fronta_neprijima};
+    ippDelete(o);
+    KodSpoolera dovod = posledna_chyba_cups();
+    dovod.prerusenie = Prerusenie::fronta_zmizla;
+    return dovod;
   }
+  std::optional<KodSpoolera> neprijima;
+  if (ipp_attribute_t* a = ippFindAttribute(o, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN); a && !ippGetBoolean(a, 0))
+    neprijima = KodSpoolera{.kod = IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
+                            .dovod = text_atributu(o, "printer-state-message"),
+                            .prerusenie = Prerusenie::fronta_neprijima};
   ippDelete(o);
-  if (dovod) return dovod;
 
   // The job's state is what counts: its reasons pass through passing words
-  // ("processing-to-stop-point") on the way to its end.
+  // ("processing-to-stop-point") on the way to its end. Asked also of a
+  // queue that stopped accepting: a job it holds still prints unless it was
+  // cancelled.
   static const char* const ULOHA[] = {"job-state"};
   z = ziadost(IPP_OP_GET_JOB_ATTRIBUTES, uri, id);
   ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, ULOHA);
   o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+  std::optional<KodSpoolera> dovod;
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    // Cancelled and purged.
+    // Purged: cancelled while it was sent, or, once closed, maybe printed.
     dovod = posledna_chyba_cups();
-    dovod->prerusenie = Prerusenie::zrusena;
+    dovod->prerusenie = Prerusenie::uloha_zmizla;
   } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM);
              a && (ippGetInteger(a, 0) == IPP_JSTATE_CANCELED || ippGetInteger(a, 0) == IPP_JSTATE_ABORTED)) {
     // A completed job is no reason: the server may finish a small one before
@@ -78,7 +83,7 @@ std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
                                                                                  : Prerusenie::prerusena};
   }
   ippDelete(o);
-  return dovod;
+  return dovod ? dovod : neprijima;
 }
 
 }  // namespace
@@ -198,6 +203,9 @@ OdpovedSpoolera<void> DokumentCups::dokonci() {
     if (const auto& dovod = dozor_.skontroluj(true)) kod = *dovod;
     return zastav(std::move(kod));
   }
+  // The last look: a job taken whole can be cancelled before it prints, and
+  // a short one was never looked at while it was sent.
+  if (const auto& dovod = dozor_.posledny_pohlad()) return zastav(*dovod);
   dokonceny_ = true;
   httpClose(http_);
   http_ = nullptr;

@@ -326,6 +326,14 @@ class TlaciarneCups final : public Tlaciarne {
     auto zoznam = std::make_shared<Ciele>();
     zoznam->pocet = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam->ciele);
     FrontyTlaciarni f;
+    // A server without queues answers "not found"; no answer at all is a failure.
+    if (const ipp_status_t stav = cupsLastError(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
+      f.chyba = posledna_chyba_cups();
+      // A server out of reach comes with the words of a later call ("Bad file
+      // descriptor"): the status's own name and the server's address say more.
+      if (stav == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
+        f.chyba->dovod = std::string(ippErrorString(stav)) + " – " + cupsServer();
+    }
     for (int i = 0; i < zoznam->pocet; ++i) {
       const cups_dest_t& d = zoznam->ciele[i];
       // lpoptions instances are option sets of a queue, not queues.
@@ -333,6 +341,7 @@ class TlaciarneCups final : public Tlaciarne {
       if (d.instance) continue;
       f.mena.emplace_back(d.name);
     }
+    if (f.chyba) return f;
     auto strany = strany_vsetkych();
     std::lock_guard zamok(zamok_);
     zoznam_ = std::move(zoznam);

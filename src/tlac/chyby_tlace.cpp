@@ -7,7 +7,8 @@ namespace {
 // What the user is told when the spooler stopped a job being sent.
 std::string_view vysvetlenie(Prerusenie p) {
   switch (p) {
-    case Prerusenie::zrusena: return "úlohu v spooleri zrušili";
+    case Prerusenie::zrusena:
+    case Prerusenie::uloha_zmizla: return "úlohu v spooleri zrušili";
     case Prerusenie::prerusena: return "spooler úlohu prerušil";
     case Prerusenie::fronta_zmizla: return "fronta už neexistuje";
     case Prerusenie::fronta_neprijima: return "fronta prestala prijímať úlohy";
@@ -35,4 +36,11 @@ std::string text_neotvorenej(const std::string& meno, const KodSpoolera& kod) {
   return s_kodom("Tlačiareň „" + meno + "“ sa nedá otvoriť", kod);
 }
 
-std::string text_odmietnutej(const KodSpoolera& kod) { return s_kodom("Tlačiareň úlohu odmietla", kod); }
+std::string text_odmietnutej(const KodSpoolera& kod) {
+  // A job taken whole and then cancelled or aborted there was not refused.
+  if (kod.prerusenie == Prerusenie::zrusena || kod.prerusenie == Prerusenie::prerusena)
+    return s_kodom("Tlačiareň úlohu nevytlačí", kod);
+  return s_kodom("Tlačiareň úlohu odmietla", kod);
+}
+
+std::string text_bez_zoznamu(const KodSpoolera& kod) { return s_kodom("Zoznam tlačiarní sa nedá zistiť", kod); }

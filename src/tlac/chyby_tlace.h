@@ -15,5 +15,11 @@ std::string s_kodom(std::string_view text, const KodSpoolera& kod);
 // "Tlačiareň „{meno}“ sa nedá otvoriť (chyba {code}: …)"
 std::string text_neotvorenej(const std::string& meno, const KodSpoolera& kod);
 
-// The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code}: …)"
+// The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code}: …)";
+// or cancelled or aborted it once it had it whole: "Tlačiareň úlohu nevytlačí
+// (chyba {code}: úlohu v spooleri zrušili)".
 std::string text_odmietnutej(const KodSpoolera& kod);
+
+// The spooler could not be asked for its queues: "Zoznam tlačiarní sa nedá
+// zistiť (chyba {code}: …)"
+std::string text_bez_zoznamu(const KodSpoolera& kod);

@@ -28,6 +28,14 @@ TEST(ChybyTlace, KodSoSlovamiServeraADovodomPrerusenia) {
   for (const auto& p : pripady) EXPECT_EQ(s_kodom("Krok", p.kod), p.text);
   EXPECT_EQ(text_neotvorenej("Nikde", {.kod = 1030, .dovod = "The printer or class does not exist."}),
             "Tlačiareň „Nikde“ sa nedá otvoriť (chyba 1030: The printer or class does not exist.)");
+  EXPECT_EQ(text_bez_zoznamu({.kod = 1282, .dovod = "server-error-service-unavailable – /run/cups/cups.sock"}),
+            "Zoznam tlačiarní sa nedá zistiť (chyba 1282: server-error-service-unavailable – /run/cups/cups.sock)");
+  EXPECT_EQ(text_odmietnutej({.kod = 1024, .dovod = "No file in print request."}),
+            "Tlačiareň úlohu odmietla (chyba 1024: No file in print request.)");
+  EXPECT_EQ(text_odmietnutej({.kod = 1288, .prerusenie = Prerusenie::zrusena}),
+            "Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
+  EXPECT_EQ(s_kodom("Krok", {.kod = 1030, .prerusenie = Prerusenie::uloha_zmizla}),
+            "Krok (chyba 1030: úlohu v spooleri zrušili)");
 }
 
 }  // namespace

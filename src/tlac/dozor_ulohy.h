@@ -1,7 +1,10 @@
 #pragma once
-// Watching a job while its document is sent. The spooler keeps taking a
-// document whatever becomes of its job or queue meanwhile, so the sender asks
-// how they stand, at most once an interval, and stops at the first reason.
+// Watching a job while its document is sent, and once more after it is
+// closed. The spooler keeps taking a document whatever becomes of its job or
+// queue meanwhile, so the sender asks how they stand, at most once an
+// interval, and stops at the first reason. A short document is sent before
+// the first interval ends, and a job can be cancelled in the moment between
+// its last byte and its closing: the look after closing is what catches both.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -9,13 +12,15 @@
 #include "tlac/spooler.h"
 
 // How often a job being sent is looked at: a stopped job stops well within a
-// second, and a short job is never asked about at all.
+// second, and a short job is asked about only once it is closed.
 inline constexpr std::chrono::milliseconds INTERVAL_DOZORU{250};
 
 class DozorUlohy {
  public:
   using Hodiny = std::function<std::chrono::steady_clock::time_point()>;
-  // Asks the spooler; the reason to stop, or none while all is well.
+  // Asks the spooler how the job and its queue stand: why the job cannot go
+  // on, or none while all is well. A job held, pending, printing or finished,
+  // and a queue paused, give none.
   using Pohlad = std::function<std::optional<KodSpoolera>()>;
 
   explicit DozorUlohy(Pohlad pozri, std::chrono::milliseconds interval = INTERVAL_DOZORU,
@@ -24,6 +29,15 @@ class DozorUlohy {
   // Asks once the interval has passed since the start or the last ask, or at
   // once with `hned` (a write that waits). A reason found stays; no more asks.
   const std::optional<KodSpoolera>& skontroluj(bool hned = false);
+
+  // The last look, once the spooler has taken the closed document: asked
+  // whatever the interval. Only what means the job will not print stops it
+  // now: cancelled, aborted, or gone with its queue. A queue that stopped
+  // accepting still prints the jobs it holds. A job the spooler no longer
+  // knows is taken as printed: a finished job purged at once answers the same,
+  // and CUPS keeps a cancelled job's record (job history is on by default).
+  const std::optional<KodSpoolera>& posledny_pohlad();
+
   const std::optional<KodSpoolera>& prerusenie() const { return prerusenie_; }
 
  private:

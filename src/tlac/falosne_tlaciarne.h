@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tlac/dozor_ulohy.h"
 #include "tlac/spooler.h"
 
 struct FalosneTlaciarne : Tlaciarne {
@@ -24,6 +25,9 @@ struct FalosneTlaciarne : Tlaciarne {
   };
   std::map<std::string, Zlyhanie> zlyhania;
   std::uint64_t zapisatNajviac = UINT64_MAX;  // a short write keeps only this many
+  // What the spooler says of a job looked at once it is closed (the watch's
+  // last look, as the CUPS adapter makes it): none while all is well.
+  std::optional<KodSpoolera> poDokonceni;
 
   // What the fake saw.
   std::vector<std::string> zaznam;
@@ -47,19 +51,22 @@ struct FalosneTlaciarne : Tlaciarne {
     return {};
   }
 
-  // What both kinds of job share: finishing, and cancelling when dropped
-  // unfinished.
+  // What both kinds of job share: finishing with the watch's last look, and
+  // cancelling when dropped unfinished.
   template <class Uloha>
   struct FalosnaUloha : Uloha {
     FalosneTlaciarne& t;
     bool dokoncena = false;
-    explicit FalosnaUloha(FalosneTlaciarne& t) : t(t) {}
+    DozorUlohy dozor;
+    explicit FalosnaUloha(FalosneTlaciarne& t) : t(t), dozor([&t] { return t.poDokonceni; }) {}
     ~FalosnaUloha() override {
       if (!dokoncena) t.zaznam.push_back("zrus");
     }
     OdpovedSpoolera<void> dokonci() override {
       dokoncena = true;
-      return t.krok("dokonci");
+      if (auto r = t.krok("dokonci"); !r) return r;
+      if (const auto& dovod = dozor.posledny_pohlad()) return std::unexpected(*dovod);
+      return {};
     }
   };
 

@@ -48,6 +48,8 @@ int vypis_tlaciarni(Tlaciarne& tlaciarne) {
     const char* znacka = zoznam.predvolena == meno ? "* " : "  ";
     vypis_riadok(znacka + meno + " — " + popis);
   }
+  // No server to ask is no empty list: it says so, after what it had.
+  if (zoznam.chyba) return zlyhanie(*zoznam.chyba);
   return 0;
 }
 

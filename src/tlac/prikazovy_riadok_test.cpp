@@ -14,16 +14,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a mode and returns its exit code and what it wrote to standard output.
-// The log goes to a folder of the test process, never to a real data folder.
-template <class F>
-std::pair<int, std::string> zachyt(F&& rezim) {
+// The log's folder: one of the test process, never a real data folder.
+const fs::path& priecinok_logu_testu() {
   static const fs::path log = [] {
     fs::path p = fs::temp_directory_path() / ("drumvesta-log-" + std::to_string(::getpid()));
     fs::create_directories(p);
     return p;
   }();
-  nastav_priecinok_logu([] { return log; });
+  return log;
+}
+
+std::string precitaj_log() {
+  std::ifstream f(priecinok_logu_testu() / "tabrino-cli.log", std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// Runs a mode and returns its exit code and what it wrote to standard output.
+template <class F>
+std::pair<int, std::string> zachyt(F&& rezim) {
+  nastav_priecinok_logu([] { return priecinok_logu_testu(); });
   ::testing::internal::CaptureStdout();
   const int kod = rezim();
   return {kod, ::testing::internal::GetCapturedStdout()};
@@ -63,6 +72,37 @@ TEST(VypisTlaciarni, PredvolenaMimoZoznamuAPrazdnyZoznam) {
   std::tie(kod, vystup) = zachyt([&] { return vypis_tlaciarni(prazdne); });
   EXPECT_EQ(kod, 0);
   EXPECT_EQ(vystup, "");
+}
+
+// No server to ask is no empty list: a CHYBA line with CUPS's code and
+// words, logged like every line, after whatever the query gave; exit code 1.
+TEST(VypisTlaciarni, NedostupnySpoolerJeChyba) {
+  struct Pripad {
+    const char* popis;
+    FrontyTlaciarni fronty;
+    int kod;
+    std::string vystup;
+  };
+  const KodSpoolera nedostupny{.kod = 1282, .dovod = "server-error-service-unavailable – /run/cups/cups.sock"};
+  const Pripad pripady[] = {
+      {"no server", {.chyba = nedostupny}, 1,
+       "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282: server-error-service-unavailable – "
+       "/run/cups/cups.sock)\n"},
+      {"part of a list", {.mena = {"A"}, .chyba = KodSpoolera{.kod = 1280}}, 1,
+       "  A — 203×203 dpi, 104.1×60.1 mm\nCHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1280)\n"},
+      {"a server without queues", {}, 0, ""},
+  };
+  for (const auto& p : pripady) {
+    FalosneTlaciarne t;
+    t.frontyNaVypis = p.fronty;
+    const auto [kod, vystup] = zachyt([&] { return vypis_tlaciarni(t); });
+    EXPECT_EQ(kod, p.kod) << p.popis;
+    EXPECT_EQ(vystup, p.vystup) << p.popis;
+    if (p.kod != 0) {
+      const std::string log = precitaj_log();
+      EXPECT_TRUE(log.ends_with(vystup.substr(vystup.find("CHYBA: ")))) << p.popis << ": the log holds\n" << log;
+    }
+  }
 }
 
 class SkuskyZPrikazovehoRiadka : public PriecinokTestu {

@@ -232,6 +232,10 @@ TEST(OdpovedeTlaciarni, KluceVPoradiZaznamu) {
   EXPECT_EQ(na_json(ZoznamTlaciarni{.zoznam = {"A", "b"}, .predvolena = "b"}).dump(),
             R"({"zoznam":["A","b"],"predvolena":"b"})");
   EXPECT_EQ(na_json(ZoznamTlaciarni{}).dump(), R"({"zoznam":[],"predvolena":null})");
+  // The page's list stays an empty one when the spooler could not be asked.
+  ZoznamTlaciarni bez_servera;
+  bez_servera.chyba = "Zoznam tlačiarní sa nedá zistiť (chyba 1282)";
+  EXPECT_EQ(na_json(bez_servera).dump(), R"({"zoznam":[],"predvolena":null})");
   // Queue names that are not UTF-8 reach the page with U+FFFD, never as a failed reply.
   EXPECT_EQ(na_json(ZoznamTlaciarni{.zoznam = {"A\xFF", "\xC5"}, .predvolena = "\xC5"}).dump(),
             "{\"zoznam\":[\"A\xEF\xBF\xBD\",\"\xEF\xBF\xBD\"],\"predvolena\":\"\xEF\xBF\xBD\"}");

@@ -18,6 +18,7 @@
 enum class Prerusenie {
   zrusena,           // the job was cancelled there
   prerusena,         // the spooler aborted the job
+  uloha_zmizla,      // the spooler knows the job no more (cancelled, or finished, and purged)
   fronta_zmizla,     // its queue was deleted
   fronta_neprijima,  // its queue stopped accepting jobs
   plny_spool,        // the spooler had no room for the job
@@ -37,8 +38,9 @@ template <class T>
 using OdpovedSpoolera = std::expected<T, KodSpoolera>;
 
 struct FrontyTlaciarni {
-  std::vector<std::string> mena;          // in the spooler's order
-  std::optional<std::string> predvolena;  // the user's default queue
+  std::vector<std::string> mena = {};          // in the spooler's order
+  std::optional<std::string> predvolena = {};  // the user's default queue
+  std::optional<KodSpoolera> chyba = {};       // the query failed (no server to reach): why
 };
 
 // What the queue's driver reports, unchecked: its resolution, its physical
@@ -103,7 +105,8 @@ class Tlaciarne {
  public:
   virtual ~Tlaciarne() = default;
 
-  // Local and remote queues and the default; a failed query gives what it has.
+  // Local and remote queues and the default; a failed query gives what it has
+  // and why it failed. A server without queues is no failure.
   virtual FrontyTlaciarni fronty() = 0;
 
   // Opens a queue by its exact name (the empty name is no queue). With

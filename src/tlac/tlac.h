@@ -14,6 +14,9 @@ class Tlaciarne;
 struct ZoznamTlaciarni {
   std::vector<std::string> zoznam;        // sorted by full Unicode lower-case form, stable
   std::optional<std::string> predvolena;  // the default printer, as the spooler names it
+  // Why the spooler could not be asked: "Zoznam tlačiarní sa nedá zistiť
+  // (chyba {code}: …)". The page's list goes on without it; the command line says it.
+  std::optional<std::string> chyba = {};
 };
 
 struct InfoTlaciarne {

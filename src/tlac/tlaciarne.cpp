@@ -40,6 +40,7 @@ void zorad_mena_tlaciarni(std::vector<std::string>& mena) {
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne) {
   FrontyTlaciarni fronty = tlaciarne.fronty();
   ZoznamTlaciarni zoznam{std::move(fronty.mena), std::move(fronty.predvolena)};
+  if (fronty.chyba) zoznam.chyba = text_bez_zoznamu(*fronty.chyba);
   zorad_mena_tlaciarni(zoznam.zoznam);
   return zoznam;
 }

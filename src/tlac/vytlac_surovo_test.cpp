@@ -65,6 +65,42 @@ TEST(VytlacSurovo, KazdyKrokMozeZlyhatSoSvojimTextom) {
   }
 }
 
+// A job the spooler took whole may still be cancelled before it prints; the
+// watch's last look after closing says so, on both paths alike.
+TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
+  struct Pripad {
+    const char* popis;
+    std::optional<KodSpoolera> poDokonceni;
+    std::string vysledok;
+  };
+  const Pripad pripady[] = {
+      {"all well", std::nullopt, "OK"},
+      {"cancelled", KodSpoolera{.kod = 1288, .prerusenie = Prerusenie::zrusena},
+       "Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)"},
+      {"aborted", KodSpoolera{.kod = 1288, .dovod = "job-aborted-by-system", .prerusenie = Prerusenie::prerusena},
+       "Tlačiareň úlohu nevytlačí (chyba 1288: spooler úlohu prerušil – job-aborted-by-system)"},
+      {"queue deleted", KodSpoolera{.kod = 1030, .dovod = "The printer or class does not exist.", .prerusenie = Prerusenie::fronta_zmizla},
+       "Tlačiareň úlohu odmietla (chyba 1030: fronta už neexistuje – The printer or class does not exist.)"},
+      {"purged", KodSpoolera{.kod = 1030, .prerusenie = Prerusenie::uloha_zmizla}, "OK"},
+      {"queue stopped accepting", KodSpoolera{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima}, "OK"},
+  };
+  for (const auto& p : pripady) {
+    FalosneTlaciarne surova;
+    surova.poDokonceni = p.poDokonceni;
+    auto r = vytlac_surovo(surova, "surova", "Drumvesta", DATA);
+    EXPECT_EQ(r ? "OK" : r.error(), p.vysledok) << p.popis;
+
+    FalosneTlaciarne ovladac;
+    ovladac.poDokonceni = p.poDokonceni;
+    PoziadavkaObraz obraz;
+    obraz.tlaciaren = "Zebra";
+    obraz.sirkaMm = obraz.vyskaMm = 10;
+    obraz.strany.push_back({.sirkaPx = 8, .vyskaPx = 1, .dataB64 = "/w==", .pocet = 2});
+    auto o = vytlac_obrazy(ovladac, obraz);
+    EXPECT_EQ(o ? "OK" : o.error(), p.vysledok) << p.popis << " (driver)";
+  }
+}
+
 TEST(VytlacSurovo, CiastocnyZapisJeChyba) {
   FalosneTlaciarne t;
   t.zapisatNajviac = 512;

@@ -1,9 +1,16 @@
 // The real executable: mode choice, the output line on standard output and in
-// the log, the data folder beside a copied executable.
+// the log, the data folder beside a copied executable, a printer list with no
+// server to ask.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
+
+#include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
 
 namespace fs = std::filesystem;
@@ -24,13 +31,15 @@ class Spustenie : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(koren); }
 
-  VysledokProcesu spusti(std::vector<std::string> argumenty, std::optional<std::string> servis = std::nullopt) {
+  // With `server` the program's CUPS server; else a socket that does not exist.
+  VysledokProcesu spusti(std::vector<std::string> argumenty, std::optional<std::string> servis = std::nullopt,
+                         std::optional<fs::path> server = std::nullopt) {
     argumenty.insert(argumenty.begin(), program.string());
     return spusti_proces(argumenty, {{"HOME", (koren / "domov").string()},
                                      {"XDG_DATA_HOME", std::nullopt},
                                      {"DISPLAY", std::nullopt},
                                      {"WAYLAND_DISPLAY", std::nullopt},
-                                     {"CUPS_SERVER", (koren / "ziadny-server.sock").string()},
+                                     {"CUPS_SERVER", server.value_or(koren / "ziadny-server.sock").string()},
                                      {"TABRINO_SERVIS", servis}});
   }
 
@@ -84,13 +93,39 @@ TEST_F(Spustenie, VolbaRezimuSkutocnymProgramom) {
   }
 }
 
-TEST_F(Spustenie, BezRiadkuBezDatovehoPriecinka) {
-  // No CUPS server answers: no printers, no default, so no line at all.
-  auto v = spusti({"--zoznam-tlaciarni"});
-  EXPECT_EQ(v.kod, 0);
-  EXPECT_EQ(v.vystup, "");
+// A server with no queues lists nothing: no line, so no data folder either. No
+// server to reach is no empty list: a CHYBA line with CUPS's code, on standard
+// output and in the log, and exit code 1.
+TEST_F(Spustenie, ZoznamTlaciarniBezServeraJeChyba) {
+  CupsTestovaci cups;
+  ASSERT_EQ(cups.spusti("drumvesta-bez-front"), "");
+  for (const char* front : {"surova", "Zebra", "Čakáreň", "Zastavena"}) ASSERT_EQ(cups.nastroj({"lpadmin", "-x", front}), "");
+  auto prazdny = spusti({"--zoznam-tlaciarni"}, std::nullopt, cups.server());
+  cups.zastav();
+  EXPECT_EQ(prazdny.kod, 0) << prazdny.chyby;
+  EXPECT_EQ(prazdny.vystup, "");
   EXPECT_FALSE(fs::exists(data));
   EXPECT_FALSE(fs::exists(koren / "domov" / ".tabrino"));
+
+  // A socket nobody listens on: a server that is down.
+  const fs::path mrtvy = koren / "mrtvy.sock";
+  {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un adresa{};
+    adresa.sun_family = AF_UNIX;
+    std::strncpy(adresa.sun_path, mrtvy.c_str(), sizeof adresa.sun_path - 1);
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa), 0);
+    ::close(s);
+  }
+  std::string log;
+  for (const fs::path& server : {koren / "ziadny-server.sock", mrtvy}) {
+    auto v = spusti({"--zoznam-tlaciarni"}, std::nullopt, server);
+    EXPECT_EQ(v.kod, 1) << server;
+    EXPECT_EQ(v.vystup, "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282: server-error-service-unavailable – " +
+                            server.string() + ")\n");
+    log += v.vystup;
+    EXPECT_EQ(precitaj(data / "tabrino-cli.log"), log) << "the line is logged";
+  }
 }
 
 TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {

@@ -1,8 +1,11 @@
 // The real program against a private cupsd: raw jobs byte for byte, PNG test
 // prints through CUPS's ZPL label driver decoded back into dots, the printer
-// list, and refused or missing queues.
+// list, refused or missing queues, and jobs stopped in the spooler.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -289,6 +292,52 @@ TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
     }
   }
   (void)cups().nastroj({"lpadmin", "-x", "Dlha"});
+}
+
+// A job is looked at once more after its document is closed: a short one is
+// never looked at while it is sent. The raw file is a pipe, so the job can be
+// cancelled after its bytes went and before it is closed, with the program
+// waiting for more. A cancelled job is an error; a queue that holds its jobs
+// (paused, or holding new jobs) is not, and the job stays to print later.
+TEST_F(TlacCups, UlohaZrusenaPredTlacouJeChyba) {
+  struct Pripad {
+    const char* popis;
+    std::vector<std::vector<std::string>> pred;   // CUPS's tools, run on the fresh queue
+    std::vector<std::vector<std::string>> zasah;  // run once the job exists, before it is closed
+    std::string riadok;
+    std::size_t cakajucich;                       // the queue's jobs not completed afterwards
+  };
+  const Pripad pripady[] = {
+      {"cancelled", {}, {{"cancel", "-a", "Dozor"}},
+       "CHYBA: Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)\n", 0},
+      {"paused queue", {{"cupsdisable", "Dozor"}}, {}, "OK: RAW 14 bajtov\n", 1},
+      {"queue holding its jobs", {{"lpadmin", "-p", "Dozor", "-o", "job-hold-until-default=indefinite"}}, {},
+       "OK: RAW 14 bajtov\n", 1},
+  };
+  const fs::path rura = pracovny_ / "rura.zpl";
+  for (const auto& p : pripady) {
+    (void)cups().nastroj({"lpadmin", "-x", "Dozor"});
+    ASSERT_EQ(cups().nastroj({"lpadmin", "-p", "Dozor", "-E", "-v", "capture:" + (pracovny_ / "dozor").string()}), "");
+    for (const auto& n : p.pred) ASSERT_EQ(cups().nastroj(n), "") << p.popis;
+    fs::remove(rura);
+    ASSERT_EQ(::mkfifo(rura.c_str(), 0600), 0);
+    const std::size_t pred = cups().pocet_uloh("Dozor");
+    Proces drumvesta({DRUMVESTA_PROGRAM, "--raw", rura.string(), "--tlaciaren", "Dozor"},
+                     prostredie_so_zmenami(prostredie_na(cups())), pracovny_ / "dozor-tlac");
+    // The program reads the pipe: its first bytes make the job, then it waits for more.
+    int zapis = -1;
+    ASSERT_TRUE(pockaj(30s, [&] { return (zapis = ::open(rura.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || !drumvesta.bezi(); }))
+        << p.popis;
+    ASSERT_GE(zapis, 0) << p.popis << ": " << precitaj(pracovny_ / "dozor-tlac.out");
+    ASSERT_EQ(::write(zapis, "^XA^FDa^FS^XZ\n", 14), 14);
+    ASSERT_TRUE(pockaj(30s, [&] { return cups().pocet_uloh("Dozor") > pred || !drumvesta.bezi(); })) << p.popis;
+    for (const auto& n : p.zasah) ASSERT_EQ(cups().nastroj(n), "") << p.popis;
+    ::close(zapis);  // the end of the file: the program closes the document
+    EXPECT_EQ(drumvesta.pockaj_na_koniec(30s), p.riadok.starts_with("OK") ? 0 : 1) << p.popis;
+    EXPECT_EQ(precitaj(pracovny_ / "dozor-tlac.out"), p.riadok) << p.popis;
+    EXPECT_EQ(cups().pocet_uloh("Dozor", "not-completed"), p.cakajucich) << p.popis;
+  }
+  (void)cups().nastroj({"lpadmin", "-x", "Dozor"});
 }
 
 // A spooler whose spool is a small file system of its own, to be filled.

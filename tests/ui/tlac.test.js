@@ -161,6 +161,34 @@ test('raw path: the whole batch as one tlac_surovo named by the product', async 
   assert.match(text, /\^PQ12,0,1,Y/);
 });
 
+test('raw path: a job the host stops ends the batch; only the rows of jobs accepted before it are heard', async () => {
+  // Three rows of about 3 MB of ZPL each: one raw job each. Random dots, so nothing shrinks.
+  const velka = (riadok) => {
+    const bity = new Uint8Array(1000 * 1500);
+    for (let i = 0; i < bity.length; i++) bity[i] = (i * 2654435761 + riadok) >>> 24;
+    return { ...uloha(`R${riadok}`, [strana(bity, 8000, 1500, 1)], 1), riadok };
+  };
+  const ulohy = [velka(1), velka(2), velka(3)];
+  const profil = { ...PROFIL, jazyk: 'zpl' };
+  for (const { zastavena, pocut, poslanych } of [
+    { zastavena: 1, pocut: [], poslanych: 1 },
+    { zastavena: 2, pocut: [1], poslanych: 2 },
+    { zastavena: 3, pocut: [1, 2], poslanych: 3 },
+  ]) {
+    volania.length = 0;
+    odpovedaj = async (prikaz, args, poradie) => {
+      if (poradie === zastavena) throw 'Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)';
+      return args.dataB64.length;
+    };
+    const pocute = [];
+    await assert.rejects(odosli({ ulohy }, profil, (o) => pocute.push(...o.ulohy.map((u) => u.riadok))),
+      (e) => e === 'Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)');
+    assert.deepEqual(pocute, pocut, `job ${zastavena} stopped`);
+    assert.equal(volania.length, poslanych, 'nothing is sent after the stop');
+    assert.ok(volania.every((v) => v.prikaz === 'tlac_surovo'));
+  }
+});
+
 test('one dpi rule: a profile without a resolution converts at 203 in the language module', () => {
   const profil = { ...PROFIL, jazyk: 'zpl', posunX: 1, posunY: 2 };
   const pri203 = Buffer.from(rawSubor(priprava(), { ...profil, dpi: 203 })).toString('latin1');
