@@ -322,7 +322,7 @@ TEST_F(TlacCups, UlohaZrusenaPredTlacouJeChyba) {
     fs::remove(rura);
     ASSERT_EQ(::mkfifo(rura.c_str(), 0600), 0);
     const std::size_t pred = cups().pocet_uloh("Dozor");
-    Proces drumvesta({DRUMVESTA_PROGRAM, "--raw", rura.string(), "--tlaciaren", "Dozor"},
+    Proces drumvesta({program_na(cups()), "--raw", rura.string(), "--tlaciaren", "Dozor"},
                      prostredie_so_zmenami(prostredie_na(cups())), pracovny_ / "dozor-tlac");
     // The program reads the pipe: its first bytes make the job, then it waits for more.
     int zapis = -1;
