@@ -1,11 +1,13 @@
 #include "lib/datovy_priecinok.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
 
+#include "lib/subory_os.h"
 #include "lib/znaky_utf8.h"
 
 namespace {
@@ -53,49 +55,69 @@ bool je_instalovana(const std::optional<fs::path>& cesta_programu) {
 
 bool je_instalovana() { return je_instalovana(prostredie_procesu().cesta_programu); }
 
-bool skus_zapis(const fs::path& priecinok) {
+std::optional<std::string> chyba_zapisu(const fs::path& priecinok) {
   std::error_code chyba;
   fs::create_directories(priecinok, chyba);
-  if (chyba) return false;
+  if (chyba) return text_chyby_os(chyba.value());
   const fs::path subor = priecinok / ".skuska-zapisu";
-  bool zapisane = false;
+  // O_NONBLOCK: a FIFO of that name without a reader fails at once instead
+  // of holding the start for ever.
+  int kod = 0;
   {
-    std::ofstream von(subor, std::ios::binary | std::ios::trunc);
-    if (von) {
-      von.write("ok", 2);
-      von.close();
-      zapisane = !von.fail();
-    }
+    Deskriptor von(::open(subor.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    if (von.fd() < 0)
+      kod = errno;
+    else if (!(kod = zapis_vsetko_kod(von.fd(), "ok")))
+      kod = von.zavri();
   }
   ::unlink(subor.c_str());  // a file only: a folder of that name stays
-  return zapisane;
+  if (kod) return text_chyby_os(kod);
+  return std::nullopt;
 }
 
-fs::path urci_datovy_priecinok(const ProstredieDat& p) {
-  if (je_instalovana(p.cesta_programu) && p.aplikacne_data) {
-    fs::path kandidat = *p.aplikacne_data / "BELMIK" / "Tabrino";
-    if (skus_zapis(kandidat)) return kandidat;
-  }
-  if (p.cesta_programu && p.cesta_programu->has_parent_path()) {
-    fs::path kandidat = p.cesta_programu->parent_path() / "Tabrino-data";
-    if (skus_zapis(kandidat)) return kandidat;
-  }
-  fs::path zaloha = p.aplikacne_data ? *p.aplikacne_data / "Tabrino"
-                    : p.domov        ? *p.domov / ".tabrino"
-                                     : fs::path("Tabrino-data");
+bool skus_zapis(const fs::path& priecinok) { return !chyba_zapisu(priecinok); }
+
+VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& p) {
+  VyberPriecinka vyber;
+  auto skus = [&](fs::path kandidat) {
+    auto dovod = chyba_zapisu(kandidat);
+    if (!dovod) {
+      vyber.cesta = std::move(kandidat);
+      return true;
+    }
+    vyber.preskocene.push_back({std::move(kandidat), std::move(*dovod)});
+    return false;
+  };
+  if (je_instalovana(p.cesta_programu) && p.aplikacne_data && skus(*p.aplikacne_data / "BELMIK" / "Tabrino"))
+    return vyber;
+  if (p.cesta_programu && p.cesta_programu->has_parent_path() && skus(p.cesta_programu->parent_path() / "Tabrino-data"))
+    return vyber;
+  vyber.cesta = p.aplikacne_data ? *p.aplikacne_data / "Tabrino"
+                : p.domov        ? *p.domov / ".tabrino"
+                                 : fs::path("Tabrino-data");
   std::error_code chyba;
-  fs::create_directories(zaloha, chyba);
-  return zaloha;
+  fs::create_directories(vyber.cesta, chyba);
+  return vyber;
 }
 
-fs::path JedenVyber::operator()() {
-  std::call_once(raz_, [this] { cesta_ = urci_(); });
-  return cesta_;
+fs::path urci_datovy_priecinok(const ProstredieDat& p) { return vyber_datovy_priecinok(p).cesta; }
+
+const VyberPriecinka& JedenVyber::vyber() {
+  std::call_once(raz_, [this] { vyber_ = urci_(); });
+  return vyber_;
 }
 
-fs::path datovy_priecinok() {
-  static JedenVyber vyber([] { return urci_datovy_priecinok(prostredie_procesu()); });
-  return vyber();
+namespace {
+
+JedenVyber& vyber_procesu() {
+  static JedenVyber vyber([] { return vyber_datovy_priecinok(prostredie_procesu()); });
+  return vyber;
 }
+
+}  // namespace
+
+fs::path datovy_priecinok() { return vyber_procesu()(); }
+
+const VyberPriecinka& vyber_datoveho_priecinka() { return vyber_procesu().vyber(); }
 
 std::string cesta_na_text(const fs::path& cesta) { return s_nahradou(cesta.native()); }

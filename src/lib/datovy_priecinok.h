@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -33,28 +34,49 @@ const ProstredieDat& prostredie_procesu();
 bool je_instalovana(const std::optional<fs::path>& cesta_programu);
 bool je_instalovana();
 
-// Creates the folder with its parents and writes and deletes ".skuska-zapisu".
+// Creates the folder with its parents and writes and deletes ".skuska-zapisu":
+// none when that worked, else the system's text of the step that failed.
+// Never waits on what stands at the test file's name (a FIFO fails at once).
+std::optional<std::string> chyba_zapisu(const fs::path& priecinok);
 bool skus_zapis(const fs::path& priecinok);
 
+// A preferred folder the rule passed over, with the write test's reason.
+struct PreskocenyPriecinok {
+  fs::path priecinok;
+  std::string dovod;
+  bool operator==(const PreskocenyPriecinok&) const = default;
+};
+
+// The rule's outcome: the folder chosen and, in the rule's order, the
+// preferred folders that failed their write test before it.
+struct VyberPriecinka {
+  fs::path cesta;
+  std::vector<PreskocenyPriecinok> preskocene;
+};
+
 // The folder rule, applied once; creates the chosen folder.
+VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& prostredie);
 fs::path urci_datovy_priecinok(const ProstredieDat& prostredie);
 
-// A path chosen by `urci` on the first call, under a once-only
+// A choice made by `urci` on the first call, under a once-only
 // initialisation: threads asking at once wait for one choice and all receive
-// the same path, which never changes afterwards.
+// the same one, which never changes afterwards.
 class JedenVyber {
  public:
-  explicit JedenVyber(std::function<fs::path()> urci) : urci_(std::move(urci)) {}
-  fs::path operator()();
+  explicit JedenVyber(std::function<VyberPriecinka()> urci) : urci_(std::move(urci)) {}
+  fs::path operator()() { return vyber().cesta; }
+  const VyberPriecinka& vyber();
 
  private:
-  std::function<fs::path()> urci_;
+  std::function<VyberPriecinka()> urci_;
   std::once_flag raz_;
-  fs::path cesta_;
+  VyberPriecinka vyber_;
 };
 
 // The process-wide data folder, a JedenVyber of the process's environment.
 fs::path datovy_priecinok();
+// The same choice with the folders it passed over.
+const VyberPriecinka& vyber_datoveho_priecinka();
 
 // A path as text for the page: UTF-8 with invalid sequences replaced by U+FFFD.
 std::string cesta_na_text(const fs::path& cesta);

@@ -2,7 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <set>
@@ -108,6 +116,83 @@ TEST_F(DatovyPriecinok, InstalovanaKopia) {
   EXPECT_TRUE(je_instalovana(program)) << "a folder counts";
 }
 
+// Every preferred folder the rule passes over is recorded with the system's reason, in the
+// rule's order; the folder chosen is the same as without the record.
+TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
+  const std::string NIE_PRIECINOK = "Not a directory (os error 20)";
+  const struct {
+    const char* popis;
+    bool instalovana, data_zapisovatelne, program_zapisovatelny;
+    const char* ocakavany;
+    std::vector<std::pair<const char*, std::string>> preskocene;  // folder relative to the root, reason
+  } pripady[] = {
+      {"instalovana, vsetko zapisovatelne", true, true, true, "data/BELMIK/Tabrino", {}},
+      {"neinstalovana v zapisovatelnom", false, true, true, "program/Tabrino-data", {}},
+      {"instalovana, data zlyhaju", true, false, true, "program/Tabrino-data",
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}}},
+      {"instalovana, vsetko zlyha", true, false, false, "zlom-data/Tabrino",
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}, {"program/Tabrino-data", NIE_PRIECINOK}}},
+      {"neinstalovana, program len na citanie", false, true, false, "data/Tabrino",
+       {{"program/Tabrino-data", NIE_PRIECINOK}}},
+  };
+  for (const auto& pr : pripady) {
+    SCOPED_TRACE(pr.popis);
+    fs::remove_all(koren);
+    fs::create_directories(koren / "program");
+    std::ofstream(program) << "x";
+    if (pr.instalovana) instaluj();
+    // A folder that cannot be written: a regular file where it should be, which stops root too.
+    if (!pr.program_zapisovatelny) std::ofstream(koren / "program" / "Tabrino-data") << "subor";
+    ProstredieDat p{program, pr.data_zapisovatelne ? koren / "data" : nezapisovatelny("zlom-data"), koren / "domov"};
+    const VyberPriecinka v = vyber_datovy_priecinok(p);
+    EXPECT_EQ(v.cesta, koren / pr.ocakavany);
+    EXPECT_EQ(urci_datovy_priecinok(p), v.cesta);
+    std::vector<PreskocenyPriecinok> ocakavane;
+    for (const auto& [priecinok, dovod] : pr.preskocene) ocakavane.push_back({koren / priecinok, dovod});
+    EXPECT_EQ(v.preskocene.size(), ocakavane.size());
+    for (std::size_t i = 0; i < std::min(v.preskocene.size(), ocakavane.size()); ++i) {
+      EXPECT_EQ(v.preskocene[i].priecinok, ocakavane[i].priecinok) << i;
+      EXPECT_EQ(v.preskocene[i].dovod, ocakavane[i].dovod) << i;
+    }
+  }
+}
+
+// A read-only file system at the installed copy's folder: the reason is the system's own.
+TEST_F(DatovyPriecinok, PriecinokLenNaCitanieMaDovod) {
+  instaluj();
+  const fs::path data = koren / "data";
+  fs::create_directories(data / "BELMIK" / "Tabrino");
+  if (::mount("tmpfs", data.c_str(), "tmpfs", MS_RDONLY, "size=1m") != 0)
+    GTEST_SKIP() << "a tmpfs cannot be mounted here: " << std::strerror(errno);
+  const VyberPriecinka v = vyber_datovy_priecinok(ProstredieDat{program, data, std::nullopt});
+  ::umount2(data.c_str(), MNT_DETACH);
+  EXPECT_EQ(v.cesta, koren / "program" / "Tabrino-data");
+  ASSERT_EQ(v.preskocene.size(), 1u);
+  EXPECT_EQ(v.preskocene[0].priecinok, data / "BELMIK" / "Tabrino");
+  EXPECT_EQ(v.preskocene[0].dovod, "Read-only file system (os error 30)");
+}
+
+// A FIFO at the test file's name fails the test at once: the start never waits for a reader.
+TEST_F(DatovyPriecinok, RuraNaMieneSkuskyNecaka) {
+  using namespace std::chrono_literals;
+  const fs::path p = koren / "rura";
+  fs::create_directories(p);
+  const fs::path rura = p / ".skuska-zapisu";
+  ASSERT_EQ(::mkfifo(rura.c_str(), 0666), 0) << std::strerror(errno);
+  ::signal(SIGPIPE, SIG_IGN);
+  auto vysledok = std::async(std::launch::async, [&] { return chyba_zapisu(p); });
+  bool cakal = false;
+  // Should it wait, the FIFO's other end releases it, so the test fails instead of hanging.
+  for (std::chrono::milliseconds limit = 5s; vysledok.wait_for(limit) != std::future_status::ready; limit = 100ms) {
+    cakal = true;
+    const int fd = ::open(rura.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  EXPECT_FALSE(cakal) << "the write test waited on the FIFO";
+  EXPECT_EQ(vysledok.get(), std::optional<std::string>("No such device or address (os error 6)"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(rura))) << "the test's name is cleared, as a file's is";
+}
+
 TEST_F(DatovyPriecinok, SkuskaZapisu) {
   fs::path p = koren / "a" / "b";
   std::ofstream(koren / "x") << "";
@@ -127,7 +212,7 @@ TEST_F(DatovyPriecinok, JedenVyberPreVsetkyVlakna) {
   std::atomic<int> volania{0};
   JedenVyber vyber([&] {
     ++volania;
-    return urci_datovy_priecinok(ProstredieDat{program, koren / "data", koren / "domov"});
+    return vyber_datovy_priecinok(ProstredieDat{program, koren / "data", koren / "domov"});
   });
   std::vector<std::future<fs::path>> vysledky;
   for (int i = 0; i < 8; ++i) vysledky.push_back(std::async(std::launch::async, [&] { return vyber(); }));

@@ -1,11 +1,14 @@
 #include "lib/subory_os.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <utility>
+
+#include "lib/znaky_utf8.h"
 
 std::string text_chyby_os(int cislo) {
   char buf[256];
@@ -41,12 +44,22 @@ Vysledok<void> zapis_vsetko(int fd, std::string_view bajty) {
   return {};
 }
 
+std::string nie_je_subor(const std::filesystem::path& cesta) {
+  return s_nahradou(cesta.filename().native()) + " nie je obyčajný súbor";
+}
+
 Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path& cesta) {
-  Deskriptor subor(::open(cesta.c_str(), O_RDONLY | O_CLOEXEC));
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+  // It changes nothing for a regular file, the only kind read.
+  Deskriptor subor(::open(cesta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (subor.fd() < 0) {
     if (errno == ENOENT) return std::optional<std::string>();
     return chyba(text_chyby_os(errno));
   }
+  struct stat st;
+  if (::fstat(subor.fd(), &st) != 0) return chyba(text_chyby_os(errno));
+  if (S_ISDIR(st.st_mode)) return chyba(text_chyby_os(EISDIR));
+  if (!S_ISREG(st.st_mode)) return chyba(nie_je_subor(cesta));
   std::string obsah;
   char buf[65536];
   for (;;) {

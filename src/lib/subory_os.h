@@ -33,5 +33,10 @@ class Deskriptor {
 int zapis_vsetko_kod(int fd, std::string_view bajty);
 Vysledok<void> zapis_vsetko(int fd, std::string_view bajty);
 
-// The whole file; none when it does not exist.
+// The text of a path that holds no regular file: "{name} nie je obyčajný súbor".
+std::string nie_je_subor(const std::filesystem::path& cesta);
+
+// The whole file; none when it does not exist. Only a regular file (a link to
+// one included) is read, and nothing waits: a folder is "Is a directory", a
+// FIFO, socket or device gives nie_je_subor, without a byte read.
 Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path& cesta);

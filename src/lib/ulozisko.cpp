@@ -80,8 +80,9 @@ bool je_docasne_meno(std::string_view meno) {
 
 // The file a save of `cesta` replaces: the path itself, or where its
 // symbolic links lead, so that a link stays a link and its target receives
-// the text. A link to nothing and links that lead round in a loop are
-// refused, before anything is written.
+// the text. A link to nothing, links that lead round in a loop and anything
+// but a regular file at the end (a folder, a FIFO, a device: never opened,
+// never replaced) are refused, before anything is written.
 Vysledok<fs::path> ciel_zapisu(const fs::path& cesta) {
   fs::path ciel = cesta;
   for (int skok = 0; skok <= NAJVIAC_ODKAZOV; ++skok) {
@@ -94,7 +95,9 @@ Vysledok<fs::path> ciel_zapisu(const fs::path& cesta) {
       if (cislo == ELOOP) break;
       return chyba(text_chyby_os(cislo));
     }
-    if (!S_ISLNK(st.st_mode)) return ciel;
+    if (S_ISREG(st.st_mode)) return ciel;
+    if (S_ISDIR(st.st_mode)) return chyba(text_chyby_os(EISDIR));
+    if (!S_ISLNK(st.st_mode)) return chyba(nie_je_subor(cesta));
     std::string odkaz(PATH_MAX, '\0');  // a link holds fewer bytes
     const ssize_t dlzka = ::readlink(ciel.c_str(), odkaz.data(), odkaz.size());
     if (dlzka < 0) return chyba(text_chyby_os(errno));
@@ -453,8 +456,10 @@ struct OtvorenyExport {
 Vysledok<OtvorenyExport> otvor_docasny(const fs::path& datovy, std::string_view meno, int priznaky) {
   auto cesta = cesta_docasneho(datovy, meno);
   if (!cesta) return chyba(std::move(cesta.error()));
-  Deskriptor subor(::open(cesta->c_str(), priznaky | O_NOFOLLOW | O_CLOEXEC));
-  if (subor.fd() < 0) return chyba(text_chyby_os(errno));
+  // O_NONBLOCK: a FIFO put at the name is refused below instead of waiting
+  // for its other end (for writing without a reader it fails with ENXIO).
+  Deskriptor subor(::open(cesta->c_str(), priznaky | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (subor.fd() < 0) return chyba(errno == ENXIO ? std::string(NEPLATNE_MENO) : text_chyby_os(errno));
   struct stat st;
   if (::fstat(subor.fd(), &st) != 0) return chyba(text_chyby_os(errno));
   if (!S_ISREG(st.st_mode)) return chyba(std::string(NEPLATNE_MENO));

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <regex>
 #include <set>
 #include <thread>
@@ -1008,6 +1011,122 @@ TEST(NedokonceneZapisy, LenVlastneStareDocasneSubory) {
   for (const auto& z : zvysky)
     EXPECT_EQ(fs::exists(fs::symlink_status(datovy / z.cesta)), z.ostane) << z.cesta;
   EXPECT_EQ(precitaj(koren / "ciel"), "ciel odkazu");
+  fs::remove_all(koren);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- What is not a regular file at a stored name ----------------------------------------------
+
+using namespace std::chrono_literals;
+
+enum class Nesubor { fifo, priecinok, odkaz_na_fifo };
+
+// Runs `prikaz` on a thread of its own. When it has not answered within a few seconds (it waits
+// on a FIFO), each FIFO is opened at both ends for a moment, which lets a waiting open go on, so
+// the test ends with a failure instead of hanging.
+std::string bez_cakania(const std::vector<fs::path>& rury, std::function<std::string()> prikaz) {
+  ::signal(SIGPIPE, SIG_IGN);  // a write released that way finds no reader
+  auto vysledok = std::async(std::launch::async, std::move(prikaz));
+  if (vysledok.wait_for(5s) == std::future_status::ready) return vysledok.get();
+  while (vysledok.wait_for(100ms) != std::future_status::ready) {
+    for (const auto& r : rury) {
+      const int fd = ::open(r.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  return "(čakalo na rúru: " + vysledok.get() + ")";
+}
+
+struct PripadNesuboru {
+  const char* nazov;
+  Nesubor druh;
+  std::string cesta;  // in the data folder
+  std::function<std::string(const fs::path& datovy)> prikaz;
+  std::string vysledok;
+};
+
+// The settings' name and a template's name holding a FIFO, a folder or a link to a FIFO: every
+// command answers at once, reads and writes nothing there, and leaves the entry as it was.
+TEST(Nesubory, PrikazyOdpovedajuHnedANicNemenia) {
+  const auto citaj = [](std::string druh, std::string meno) {
+    return [=](const fs::path& d) { return opis(nacitaj(d, druh, meno)); };
+  };
+  const auto zapis = [](std::string druh, std::string meno) {
+    return [=](const fs::path& d) { return opis(uloz(d, druh, meno, "nove")); };
+  };
+  const auto zoznam_druhu = [](std::string druh) { return [=](const fs::path& d) { return opis(zoznam(d, druh)); }; };
+  const auto odloz = [](const fs::path& d) { return opis(odloz_nastavenia(d)); };
+  const std::string NIE_NASTAVENIA = "CHYBA: nastavenia.json nie je obyčajný súbor";
+  const std::string NIE_SABLONA = "CHYBA: x.json nie je obyčajný súbor";
+  const std::string PRIECINOK = "CHYBA: Is a directory (os error 21)";
+  const PripadNesuboru pripady[] = {
+      {"rura nastavenia citanie", Nesubor::fifo, "nastavenia.json", citaj("", "nastavenia.json"), NIE_NASTAVENIA},
+      {"rura nastavenia zoznam", Nesubor::fifo, "nastavenia.json", zoznam_druhu(""), "[nastavenia.json]"},
+      {"rura nastavenia odlozenie", Nesubor::fifo, "nastavenia.json", odloz, NIE_NASTAVENIA},
+      {"rura nastavenia zapis", Nesubor::fifo, "nastavenia.json", zapis("", "nastavenia.json"), NIE_NASTAVENIA},
+      {"odkaz na ruru citanie", Nesubor::odkaz_na_fifo, "nastavenia.json", citaj("", "nastavenia.json"), NIE_NASTAVENIA},
+      {"odkaz na ruru odlozenie", Nesubor::odkaz_na_fifo, "nastavenia.json", odloz, NIE_NASTAVENIA},
+      {"odkaz na ruru zapis", Nesubor::odkaz_na_fifo, "nastavenia.json", zapis("", "nastavenia.json"), NIE_NASTAVENIA},
+      {"priecinok nastavenia citanie", Nesubor::priecinok, "nastavenia.json", citaj("", "nastavenia.json"), PRIECINOK},
+      {"priecinok nastavenia odlozenie", Nesubor::priecinok, "nastavenia.json", odloz, PRIECINOK},
+      {"priecinok nastavenia zapis", Nesubor::priecinok, "nastavenia.json", zapis("", "nastavenia.json"), PRIECINOK},
+      {"rura sablona citanie", Nesubor::fifo, "sablony/x.json", citaj("sablony", "x.json"), NIE_SABLONA},
+      // Listed, so the page names it among the templates it could not read.
+      {"rura sablona zoznam", Nesubor::fifo, "sablony/x.json", zoznam_druhu("sablony"), "[x.json]"},
+      {"rura sablona zapis", Nesubor::fifo, "sablony/x.json", zapis("sablony", "x.json"), NIE_SABLONA},
+      {"priecinok sablona citanie", Nesubor::priecinok, "sablony/x.json", citaj("sablony", "x.json"), PRIECINOK},
+      {"priecinok sablona zoznam", Nesubor::priecinok, "sablony/x.json", zoznam_druhu("sablony"), "[x.json]"},
+      {"priecinok sablona zapis", Nesubor::priecinok, "sablony/x.json", zapis("sablony", "x.json"), PRIECINOK},
+      // Exports take the next free name beside a FIFO; a FIFO at a part's temporary name is no export.
+      {"rura na mene exportu", Nesubor::fifo, "export/a.png",
+       [](const fs::path& d) { return opis(uloz_export(d, "a.png", "QQ==")); }, "{data}/export/a (2).png"},
+      {"rura na docasnom mene exportu", Nesubor::fifo, "export/.a.zpl.0123456789abcdef.tmp",
+       [](const fs::path& d) {
+         return opis(export_pridaj(d, ".a.zpl.0123456789abcdef.tmp", 0, "QQ==")) + "|" +
+                opis(export_dokonci(d, ".a.zpl.0123456789abcdef.tmp", 0));
+       },
+       "CHYBA: Neplatné meno súboru|CHYBA: Neplatné meno súboru"},
+      // The start's clean-up removes plain files only.
+      {"rura s menom docasneho suboru", Nesubor::fifo, ".nastavenia.json.0123456789abcdef.tmp",
+       [](const fs::path& d) {
+         odstran_nedokoncene_zapisy(d, std::chrono::system_clock::now() + 1h);
+         return std::string("hotovo");
+       },
+       "hotovo"},
+  };
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-nesubory-" + std::to_string(::getpid()));
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazov);
+    fs::remove_all(koren);
+    const fs::path datovy = koren / "data";
+    const fs::path cesta = datovy / p.cesta;
+    fs::create_directories(cesta.parent_path());
+    std::vector<fs::path> rury;
+    if (p.druh == Nesubor::priecinok) {
+      fs::create_directories(cesta / "vnutri");
+    } else {
+      const fs::path rura = p.druh == Nesubor::fifo ? cesta : koren / "rura";
+      ASSERT_EQ(::mkfifo(rura.c_str(), 0666), 0) << std::strerror(errno);
+      if (p.druh == Nesubor::odkaz_na_fifo) fs::create_symlink(rura, cesta);
+      rury.push_back(rura);
+    }
+    EXPECT_EQ(bez_cakania(rury, [&] { return p.prikaz(datovy); }), s_korenom(p.vysledok, datovy, "{data}"));
+
+    // The entry is as it was, nothing was set aside, and no temporary file is left.
+    const auto stav = fs::symlink_status(cesta).type();
+    const auto ocakavany = p.druh == Nesubor::fifo        ? fs::file_type::fifo
+                           : p.druh == Nesubor::priecinok ? fs::file_type::directory
+                                                          : fs::file_type::symlink;
+    EXPECT_EQ(stav, ocakavany);
+    if (p.druh == Nesubor::odkaz_na_fifo) {
+      EXPECT_TRUE(fs::is_fifo(koren / "rura"));
+    }
+    EXPECT_FALSE(fs::exists(datovy / "nastavenia.poskodene.json"));
+    EXPECT_EQ(docasne(cesta.parent_path()), p.cesta.ends_with(".tmp") ? cesta.filename().native() : "");
+  }
   fs::remove_all(koren);
 }
 

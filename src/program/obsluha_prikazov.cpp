@@ -127,6 +127,18 @@ Odpoved prikaz_otvor_priecinok(const json& a, SluzbyHostitela& s) {
 
 Odpoved prikaz_data_cesta(const json&, SluzbyHostitela& s) { return data_cesta(s.datovy_priecinok()); }
 
+// Null when the data folder is the first the rule prefers; else the folders
+// passed over with the write test's reason, and the folder in use.
+Odpoved prikaz_data_priecinok_vyber(const json&, SluzbyHostitela& s) {
+  const fs::path pouzity = s.datovy_priecinok();
+  const auto preskocene = s.preskocene_priecinky();
+  if (preskocene.empty()) return nlohmann::ordered_json(nullptr);
+  auto zoznam = nlohmann::ordered_json::array();
+  for (const auto& p : preskocene)
+    zoznam.push_back({{"priecinok", cesta_na_text(p.priecinok)}, {"dovod", p.dovod}});
+  return nlohmann::ordered_json{{"preskocene", std::move(zoznam)}, {"pouzity", cesta_na_text(pouzity)}};
+}
+
 Odpoved prikaz_tlaciarne(const json&, SluzbyHostitela& s) { return na_json(s.tlac.zoznam()); }
 
 Odpoved prikaz_tlaciaren_info(const json& a, SluzbyHostitela& s) {
@@ -177,6 +189,7 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "export_zrus", .prikaz = prikaz_export_zrus},
     {.meno = "otvor_priecinok", .prikaz = prikaz_otvor_priecinok},
     {.meno = "data_cesta", .prikaz = prikaz_data_cesta},
+    {.meno = "data_priecinok_vyber", .prikaz = prikaz_data_priecinok_vyber},
     {.meno = "tlaciarne", .prikaz = prikaz_tlaciarne},
     {.meno = "tlaciaren_info", .prikaz = prikaz_tlaciaren_info},
     {.meno = "tlac_obrazy", .uloha = uloha_tlac_obrazy},

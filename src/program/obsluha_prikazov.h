@@ -21,6 +21,10 @@ struct SluzbyHostitela {
   std::function<BehUloh&()> beh;  // the runtime, created by the first task that needs it
   std::function<bool()> je_instalovana = [] { return ::je_instalovana(); };
   std::shared_ptr<SluzbyAktualizacii> aktualizacie = nullptr;  // none: nothing is ever prepared
+  // The preferred data folders the choice passed over (production: ::vyber_datoveho_priecinka).
+  std::function<std::vector<PreskocenyPriecinok>()> preskocene_priecinky = [] {
+    return std::vector<PreskocenyPriecinok>();
+  };
 };
 
 // True: the name is one of the host's commands and the request was taken over

@@ -290,6 +290,29 @@ TEST_F(Obsluha, OdpovedeSynchronnychPrikazov) {
   EXPECT_EQ(ziadosti_o_beh_, 0) << "synchronous commands need no runtime";
 }
 
+// How the data folder was chosen: null when no preferred folder was passed over; else each one
+// passed over with the write test's reason (paths as text, bad UTF-8 as U+FFFD) and the folder in
+// use. Arguments are ignored, nothing is created, and data_cesta answers as before.
+TEST_F(Obsluha, VyberDatovehoPriecinka) {
+  EXPECT_EQ(odpoved("data_priecinok_vyber", "{}"), "odpoved: null");
+  sluzby_.preskocene_priecinky = [this] {
+    return std::vector<PreskocenyPriecinok>{
+        {koren_ / "xdg" / "BELMIK" / "Tabrino", "Read-only file system (os error 30)"},
+        {koren_ / "program\xff" / "Tabrino-data", "No space left on device (os error 28)"},
+    };
+  };
+  const std::string k = koren_.native(), d = datovy_.native();
+  const std::string ocakavana = R"j(odpoved: {"preskocene":[{"priecinok":")j" + k +
+                                R"j(/xdg/BELMIK/Tabrino","dovod":"Read-only file system (os error 30)"},)j" +
+                                R"j({"priecinok":")j" + k + "/program\xEF\xBF\xBD" +
+                                R"j(/Tabrino-data","dovod":"No space left on device (os error 28)"}],"pouzity":")j" + d +
+                                R"j("})j";
+  for (const char* argumenty : {"{}", R"({"navyse":[1]})", "null"})
+    EXPECT_EQ(odpoved("data_priecinok_vyber", argumenty), ocakavana) << argumenty;
+  EXPECT_EQ(odpoved("data_cesta", "{}"), "odpoved: " + json(d).dump());
+  EXPECT_FALSE(fs::exists(datovy_));
+}
+
 // A large export through the commands as the page sends it: the parts join
 // in order into one file under the first free name.
 TEST_F(Obsluha, ExportPoCastiach) {

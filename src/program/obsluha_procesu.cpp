@@ -17,6 +17,7 @@ ObsluhaPrikazov obsluha_procesu() {
       .spravca_suborov = *spravca,
       .beh = beh_procesu,
       .aktualizacie = aktualizacie_procesu(),
+      .preskocene_priecinky = [] { return vyber_datoveho_priecinka().preskocene; },
   };
   return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
 }

@@ -34,8 +34,8 @@ const ZOZNAM_KLUCOV = [
   ["kod", 12, `kod.dopocitana kod.overena kod.info128 kod.opravit kod.modul kod.malyModul
     kod.chyba.lenCislice kod.chyba.kontrolna kod.chyba.dlzka13 kod.chyba.dlzka8
     kod.chyba.prazdny kod.chyba.znak128`],
-  ["chyba", 13, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
-    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.nastaveniaOpravene chyba.nastaveniaNeodlozene chyba.sablonyNecitatelne chyba.prvkyPreskocene chyba.aktTlac chyba.aktNeulozene
+  ["chyba", 14, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
+    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.nastaveniaOpravene chyba.nastaveniaNeodlozene chyba.sablonyNecitatelne chyba.priecinokNezapisovatelny chyba.prvkyPreskocene chyba.aktTlac chyba.aktNeulozene
     chyba.velkaEtiketa`],
   ["obrazok", 12, `obrazok.ziadny obrazok.vybrat obrazok.zmenit obrazok.prevod obrazok.rozptyl
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
@@ -70,7 +70,7 @@ function zoznamKlucov() {
 
 const ZASTUPNE = /\{([A-Za-z0-9_]+)\}/g;
 const MENA_PARAMETROV = new Set(["body", "c", "cesta", "datum", "dpi", "h", "hodnota", "max", "mm",
-  "meno", "n", "nazov", "ocakavana", "r", "riadky", "sablona", "sirka", "stlpce", "subory", "text", "tlaciaren", "v", "w", "zmeny", "znak"]);
+  "meno", "n", "nazov", "ocakavana", "pouzity", "r", "riadky", "sablona", "sirka", "stlpce", "subory", "text", "tlaciaren", "v", "w", "zmeny", "znak"]);
 // Braces shown to the user as an example of a variable, not filled by any caller.
 const PRIKLADY = { "panel.premennePopis": { sk: ["hmotnost"], en: ["weight"] }, "csv.popis": { sk: [], en: ["column"] } };
 
@@ -81,10 +81,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 223 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 224 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 223);
-    assert.equal(new Set(vsetky).size, 223);
+    assert.equal(vsetky.length, 224);
+    assert.equal(new Set(vsetky).size, 224);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

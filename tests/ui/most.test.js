@@ -57,6 +57,7 @@ describe("demonstration mode", () => {
   test("fixed answers of the example data", async () => {
     const pripady = [
       { prikaz: "data_cesta", args: undefined, ocakavane: "C:\\Tabrino\\Tabrino-data" },
+      { prikaz: "data_priecinok_vyber", args: undefined, ocakavane: null },
       { prikaz: "otvor_priecinok", args: { druh: "" }, ocakavane: null },
       {
         prikaz: "tlaciarne", args: {},

@@ -11,7 +11,9 @@ globalThis.__DRUMVESTA__ = {
     return odpovedaj(prikaz, args, volania.length);
   },
 };
-const { premenneSablony, odosli, rawSubor, rawCasti, pocetZPola, MAX_ETIKIET } = await import('../../ui/js/tlac.js');
+const {
+  premenneSablony, odosli, rawSubor, rawCasti, pocetRiadku, MAX_ETIKIET, pripravDavku, suhrnDavky, skontrolujDavku, csvNaDavku, citajCsv,
+} = await import('../../ui/js/tlac.js');
 const { vHostiteli } = await import('../../ui/js/most.js');
 
 beforeEach(() => {
@@ -266,10 +268,59 @@ test('rawCasti: parts of exactly the size asked, the last shorter, joined the by
   await assert.rejects(rawCasti(prilis.ulohy, profil).next(), (e) => e.kluc === 'chyba.prilisVelaKopii');
 });
 
-test('pocetZPola: the leading whole number in decimal, never another base or an exponent', () => {
+test('a typed count: the leading whole number in decimal, never another base or an exponent', () => {
   const pripady = [
     ['7', 7], ['0x10', 0], ['0X1f', 0], ['0b101', 0], ['0o17', 0], ['010', 10], ['1e3', 1], ['12 ks', 12], [' \t7', 7],
     ['+4', 4], ['-5', 0], ['1,5', 1], ['2.9', 2], ['', 0], ['abc', 0], [null, 0], [undefined, 0], [12, 12], ['Infinity', 0],
   ];
-  assert.deepEqual(pripady.map(([t]) => [t, pocetZPola(t)]), pripady);
+  assert.deepEqual(pripady.map(([t]) => [t, pocetRiadku(t)]), pripady);
+});
+
+// One rule for every count: a row as the settings store it (text or number), the same text typed
+// into the count field, and the same text as a CSV cell all give one number of labels.
+test('a count reads the same stored, typed and imported', async () => {
+  const SABLONA = { id: 's', nazov: 'S', sirka: 10, vyska: 5, stlpce: 1, prvky: [] };
+  const DATUM = new Date(2026, 0, 15);
+  const pripady = [
+    { hodnota: '1e3', pocet: 1 },
+    { hodnota: 1e3, pocet: 1000 }, // a stored number stays what it is
+    { hodnota: '12 ks', pocet: 12 },
+    { hodnota: ' +7 ', pocet: 7 },
+    { hodnota: '0x10', pocet: 0 },
+    { hodnota: '1,5', pocet: 1 },
+    { hodnota: '2.9', pocet: 2 },
+    { hodnota: 2.9, pocet: 2 },
+    { hodnota: '-5', pocet: 0 },
+    { hodnota: -5, pocet: 0 },
+    { hodnota: '', pocet: 0 },
+    { hodnota: 'abc', pocet: 0 },
+    { hodnota: null, pocet: 0 },
+    { hodnota: undefined, pocet: 0 },
+    { hodnota: true, pocet: 0 },
+    { hodnota: ['5'], pocet: 0 },
+    { hodnota: { pocet: 5 }, pocet: 0 },
+    { hodnota: NaN, pocet: 0 },
+    { hodnota: '99999999', pocet: 99_999_999 },
+    { hodnota: '100000000', pocet: 100_000_000, prilis: true },
+    { hodnota: 1e9, pocet: 1e9, prilis: true },
+    { hodnota: '1e9', pocet: 1 },
+  ];
+  for (const { hodnota, pocet, prilis = false } of pripady) {
+    const popis = `${typeof hodnota} ${JSON.stringify(hodnota)}`;
+    // Stored: a batch row as read from the settings, through preparation and the summary.
+    const davka = [{ sablonaId: 's', pocet: hodnota }];
+    const priprava = await pripravDavku(davka, [SABLONA], { dpi: 203 }, DATUM);
+    assert.equal(priprava.etikiet, pocet, `stored ${popis}: preparation`);
+    assert.equal(priprava.ulohy.length, pocet > 0 ? 1 : 0, `stored ${popis}: jobs`);
+    const suhrn = await suhrnDavky(davka, [SABLONA], { dpi: 203 }, DATUM);
+    assert.equal(suhrn.etikiet, pocet, `stored ${popis}: summary`);
+    if (prilis) assert.throws(() => skontrolujDavku(davka), /chyba\.prilisVelaKopii/, popis);
+    else assert.doesNotThrow(() => skontrolujDavku(davka), popis);
+    if (typeof hodnota !== 'string') continue;
+    // Typed: the count field's text.
+    assert.equal(pocetRiadku(hodnota), pocet, `typed ${popis}`);
+    // Imported: the cell of a count column.
+    const csv = citajCsv(`sablona;pocet;x\nS;${hodnota};1`);
+    assert.equal(csvNaDavku(csv, [SABLONA], 's')[0].pocet, pocet, `imported ${popis}`);
+  }
 });

@@ -90,6 +90,32 @@ async function odlozNastavenia(dovod) {
   }
 }
 
+/**
+ * The host's choice of the data folder: the preferred folders it could not write at start, each
+ * with the system's reason, and the folder in use; null when it took the first it prefers.
+ */
+async function vyberPriecinka() {
+  try {
+    const vyber = await volaj("data_priecinok_vyber");
+    return jeZaznam(vyber) && Array.isArray(vyber.preskocene) ? vyber : null;
+  } catch {
+    return null;
+  }
+}
+
+/** One notice per folder passed over, staying until the user closes it. */
+function ohlasPreskocene(vyber) {
+  for (const p of vyber?.preskocene ?? []) {
+    if (!jeZaznam(p)) continue;
+    const text = t("chyba.priecinokNezapisovatelny", {
+      cesta: String(p.priecinok ?? ""),
+      text: String(p.dovod ?? ""),
+      pouzity: typeof vyber.pouzity === "string" ? vyber.pouzity : S.cesta,
+    });
+    toast(text, { druh: "chyba", trvanie: Infinity, akcia: () => {}, akciaText: t("spolocne.zavriet") });
+  }
+}
+
 const systemovyJazyk = () => {
   const j = globalThis.navigator?.language;
   if (!j) return "sk";
@@ -150,6 +176,8 @@ async function start() {
     } catch {
       S.cesta = "";
     }
+    // Asked at once, as the folder was just chosen; said once the language is known.
+    const vyber = await vyberPriecinka();
 
     // Whenever the page works from anything but the stored file's content, that file is set aside
     // before the first settings write.
@@ -169,6 +197,7 @@ async function start() {
       S.nast.jazyk = systemovyJazyk();
     }
     nastavJazyk(S.nast.jazyk);
+    ohlasPreskocene(vyber);
     const zapisNastaveni = dovod ? await odlozNastavenia(dovod) : true;
 
     await nacitajTlaciarne();

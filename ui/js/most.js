@@ -86,6 +86,8 @@ const bajtovB64 = (text) => {
 
 const UKAZKA = new Map([
   ["data_cesta", () => DATA_CESTA],
+  // The browser's store is always the folder in use: nothing was passed over.
+  ["data_priecinok_vyber", () => null],
   ["nacitaj", (a) => citaj(`${a.druh}/${a.meno}`)],
   // As the host does: the settings text kept under the first free name, never over another.
   ["odloz_nastavenia", () => {

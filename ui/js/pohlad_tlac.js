@@ -18,7 +18,7 @@ import { bityNaPng, bajtyNaB64 } from "./strana.js";
 import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
   premenneSablony, pripravPostupne, suhrnDavky, odosli, rawCasti, skontrolujDavku,
-  pocetRiadku, pocetZPola, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
+  pocetRiadku, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
 } from "./tlac.js";
 import { CHYBA_KOPIE } from "./jazyky/zpl.js";
 import { importujCsv } from "./import_csv.js";
@@ -262,7 +262,7 @@ function viazTabulku(telo) {
     const u = riadokUdalosti(e);
     if (!u) return;
     if (e.target.matches("[data-pocet]")) {
-      u.r.pocet = pocetZPola(e.target.value);
+      u.r.pocet = pocetRiadku(e.target.value);
     } else if (e.target.matches("[data-premenna]")) {
       if (u.r.premenne === null || typeof u.r.premenne !== "object" || Array.isArray(u.r.premenne)) u.r.premenne = {};
       nastavVlastnu(u.r.premenne, e.target.dataset.premenna, e.target.value);
@@ -276,7 +276,7 @@ function viazTabulku(telo) {
   telo.addEventListener("keydown", (e) => {
     if (!e.target.matches("[data-pocet]")) return;
     // The arrows step from the count the text gives, as typing reads it.
-    if (e.key === "ArrowUp" || e.key === "ArrowDown") e.target.value = String(pocetZPola(e.target.value));
+    if (e.key === "ArrowUp" || e.key === "ArrowDown") e.target.value = String(pocetRiadku(e.target.value));
     krokSpinnera(e);
   });
 

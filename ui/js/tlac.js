@@ -45,22 +45,21 @@ export function premenneSablony(sablona) {
 // Preparation
 
 /**
- * A row's count: a whole number of at least 0 ("7" → 7, 2.9 → 2, "1e3" → 1000,
- * "abc", −3, Infinity → 0).
+ * A batch row's count, one rule wherever a count is read (stored, typed or
+ * imported): a number rounded down; a text by its leading whole number in
+ * decimal, after white space and a sign ("12 ks" is 12, "1,5" is 1, "0x10"
+ * and "0b101" are 0, "1e3" is 1); 0 when there is none, it is negative, or
+ * the value is neither. A stored number 1e3 is 1000, the text "1e3" is 1.
  */
 export function pocetRiadku(pocet) {
-  const n = Math.floor(Number(pocet));
+  let n = 0;
+  if (typeof pocet === 'number') {
+    n = Math.floor(pocet);
+  } else if (typeof pocet === 'string') {
+    const m = /^\s*([+-]?\d+)/.exec(pocet);
+    n = m ? Number(m[1]) : 0;
+  }
   return Number.isFinite(n) && n > 0 ? n : 0;
-}
-
-/**
- * A typed or imported count: the leading whole number of the text in decimal,
- * after white space and a sign ("12 ks" is 12, "1,5" is 1, "0x10" and "0b101"
- * are 0, "1e3" is 1); 0 when there is none or it is negative.
- */
-export function pocetZPola(text) {
-  const m = /^\s*([+-]?\d+)/.exec(String(text ?? ''));
-  return m ? pocetRiadku(m[1]) : 0;
 }
 
 /** The error of a label too large to draw. */
@@ -636,7 +635,7 @@ export function csvNaDavku(csv, sablony, predvolenaId) {
     for (const m of ine) nastavVlastnu(premenne, m, bunka(z, m));
     const riadok = {};
     if (sablona) riadok.sablonaId = sablona.id;
-    riadok.pocet = stlpecPoctu === undefined ? 1 : pocetZPola(bunka(z, stlpecPoctu));
+    riadok.pocet = stlpecPoctu === undefined ? 1 : pocetRiadku(bunka(z, stlpecPoctu));
     riadok.premenne = premenne;
     riadok.neznamaSablona = meno !== '' && (!sablona || String(sablona.nazov ?? '').toLowerCase() !== male);
     return riadok;
