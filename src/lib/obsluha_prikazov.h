@@ -7,6 +7,7 @@
 
 #include "aktualizacia/prikazy_aktualizacie.h"
 #include "lib/beh_uloh.h"
+#include "lib/chyby_v_pozadi.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/poziadavka_stranky.h"
 #include "lib/spravca_suborov.h"
@@ -19,6 +20,8 @@ struct SluzbyHostitela {
   std::function<BehUloh&()> beh;  // the runtime, created by the first task that needs it
   std::function<bool()> je_instalovana = [] { return ::je_instalovana(); };
   std::shared_ptr<SluzbyAktualizacii> aktualizacie = nullptr;  // none: nothing is ever prepared
+  // Failures of work that went on after its command answered; none: nothing does.
+  std::shared_ptr<ChybyVPozadi> chyby_v_pozadi = nullptr;
 };
 
 // True: the name is one of the host's commands and the request was taken over
