@@ -20,6 +20,9 @@
 struct JedinecnostOkna {
   std::string id;  // the application id on the session bus; empty: none (every start its own window)
   StavZamku zamok = StavZamku::bez_zamku;
+  // The lock came with the restart after an update: this window alone takes
+  // the bus name over, from its former self.
+  bool prevzaty = false;
   std::string priecinok;  // the data folder, as a message names it
 };
 

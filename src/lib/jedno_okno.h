@@ -1,12 +1,17 @@
 #pragma once
-// One window per data folder. The window process holds an exclusive lock on
-// its data folder itself (the folder, so that no file is added to it) for as
-// long as it runs; a second start of window mode on that folder finds it held. The application id on the session bus
-// is derived from the folder, so a second start reaches the running window
-// there, while copies with data folders of their own run side by side.
+// One window per data folder. The window process holds two locks for as long
+// as it runs: an exclusive lock on its data folder itself (the folder, so that
+// no file is added to it), and a name of its own keyed by the folder's path
+// (a folder moved aside and made again at the same path is a new folder that
+// the first lock no longer guards). A second start of window mode on that
+// folder, or on that path, finds one of them held. The application id on the
+// session bus is derived from the same path, so a second start reaches the
+// running window there, while copies with data folders of their own run side
+// by side.
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The id for the data folder: the program's identifier, then "d" and 16 hex
 // digits of a hash of the folder's canonical path (so two spellings of one
@@ -22,9 +27,9 @@ enum class StavZamku {
 // The lock on one data folder; released when dropped (or when the process ends).
 class ZamokOkna {
  public:
-  // Takes the lock without waiting. A lock that this process already holds
-  // through a descriptor it was started with (the program started again in
-  // place, after an update) counts as held and is taken over.
+  // Takes both locks without waiting. Locks that this process already holds
+  // through descriptors it was started with (the program started again in
+  // place, after an update) count as held and are taken over.
   static ZamokOkna zamkni(const std::filesystem::path& datovy);
 
   ZamokOkna(ZamokOkna&& iny) noexcept;
@@ -32,16 +37,25 @@ class ZamokOkna {
   ~ZamokOkna();
 
   StavZamku stav() const { return stav_; }
-  // The descriptor holding the lock; -1 unless held.
-  int deskriptor() const { return fd_; }
+  // Held, and handed over by the program this process was before it started
+  // again in place.
+  bool prevzaty() const { return prevzaty_; }
+  // The descriptors holding the locks; none unless held.
+  std::vector<int> deskriptory() const;
 
  private:
-  ZamokOkna(StavZamku stav, int fd) : stav_(stav), fd_(fd) {}
+  ZamokOkna(StavZamku stav, int priecinok, int cesta, bool prevzaty)
+      : stav_(stav), priecinok_(priecinok), cesta_(cesta), prevzaty_(prevzaty) {}
+  void uvolni();
   StavZamku stav_;
-  int fd_;
+  int priecinok_;  // the folder's flock
+  int cesta_;      // the path's name
+  bool prevzaty_;
 };
 
 // The process's own lock on its data folder, kept until the process ends.
 StavZamku zamkni_okno_procesu(const std::filesystem::path& datovy);
-// Its descriptor, which a restart in place keeps open; -1 when none is held.
-int deskriptor_zamku_procesu();
+// Whether that lock came with a restart in place.
+bool zamok_procesu_prevzaty();
+// Its descriptors, which a restart in place keeps open; none when none is held.
+std::vector<int> deskriptory_zamku_procesu();

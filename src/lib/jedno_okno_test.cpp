@@ -22,36 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* ZAMKNI = "DRUMVESTA_SKUSKA_ZAMKU";
-
-// This test binary started again with ZAMKNI naming a folder: a second start
-// of the program, which takes the folder's lock and ends with its state.
-const bool druhy_start = [] {
-  const char* priecinok = std::getenv(ZAMKNI);
-  if (priecinok == nullptr) return false;
-  std::_Exit(10 + static_cast<int>(ZamokOkna::zamkni(priecinok).stav()));
-}();
-
-// Runs a program to its end; its exit code, -1 when it did not end normally.
-int spusti(std::vector<std::string> argumenty, std::vector<std::string> prostredie = {}) {
-  std::vector<char*> argv, envp;
-  for (auto& a : argumenty) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (char** e = environ; *e; ++e) envp.push_back(*e);
-  for (auto& e : prostredie) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) return -1;
-  int stav = 0;
-  ::waitpid(pid, &stav, 0);
-  return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
-}
-
-// The state our own second start finds.
-int druhy_start_najde(const fs::path& datovy) {
-  return spusti({"/proc/self/exe"}, {std::string(ZAMKNI) + "=" + datovy.string()}) - 10;
-}
-
 class Zamok : public PriecinokTestu {
  protected:
   void SetUp() override {
@@ -84,14 +54,38 @@ TEST_F(Zamok, ProgramSpustenyOknomHoNedrzi) {
   const fs::path datovy = koren / "data";
   std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
   ASSERT_EQ(zamok->stav(), StavZamku::drzi);
+  EXPECT_FALSE(zamok->prevzaty());
   pid_t dieta;
   std::vector<std::string> a{"/bin/sleep", "30"};
   char* argv[] = {a[0].data(), a[1].data(), nullptr};
   ASSERT_EQ(::posix_spawn(&dieta, argv[0], nullptr, nullptr, argv, environ), 0);
   zamok.reset();
   EXPECT_EQ(skus_cudzi_zamok(datovy), 0);
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi)) << "the child keeps the path's name";
   ::kill(dieta, SIGKILL);
   ::waitpid(dieta, nullptr, 0);
+}
+
+// A folder moved aside and made again at the same path (as restoring a
+// backup does) is a new folder: the lock held on the old one does not guard
+// it, the one on the path does. The old folder under its new name stays held.
+TEST_F(Zamok, PriecinokZnovaVytvorenyNaTejIstejCesteJeObsadeny) {
+  const fs::path datovy = koren / "data";
+  std::ofstream(datovy / "nastavenia.json") << "{}";
+  std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
+  ASSERT_EQ(zamok->stav(), StavZamku::drzi);
+  fs::rename(datovy, koren / "data.old");
+  fs::copy(koren / "data.old", datovy, fs::copy_options::recursive);
+  ASSERT_EQ(skus_cudzi_zamok(datovy), 0) << "the new folder is no longer the locked one";
+
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::obsadeny));
+  EXPECT_EQ(druhy_start_najde(koren / "." / "data" / ""), static_cast<int>(StavZamku::obsadeny));
+  EXPECT_EQ(druhy_start_najde(koren / "data.old"), static_cast<int>(StavZamku::obsadeny));
+  EXPECT_EQ(skus_cudzi_zamok(datovy), 0) << "a second start that found the path taken keeps nothing";
+
+  zamok.reset();
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi));
+  EXPECT_EQ(druhy_start_najde(koren / "data.old"), static_cast<int>(StavZamku::drzi));
 }
 
 TEST_F(Zamok, BezPriecinkaBezZamku) {

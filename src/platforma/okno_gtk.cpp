@@ -293,17 +293,29 @@ void pri_aktivacii(GApplication*, gpointer data) {
   }
 }
 
-// A second start on a data folder that another process holds: that window
-// comes to the front through the session bus and this start ends (GTK's
-// activation passes the desktop's startup id on, so the window manager lets
-// it come forward). Without a bus, or when that window is not on it, this
-// start only says so. It stays replaceable while it briefly owns the name, so
-// a window started again in place after an update takes the name over.
+// The bus name taken over by another process, which only a window started
+// again in place after an update asks for: anything else that takes it ends
+// this window no more quietly than the user's close does: what is pending is
+// written first, and what cannot be is asked about.
+gboolean pri_strate_mena(GApplication*, gpointer data) {
+  auto& shell = *static_cast<Shell*>(data);
+  if (!shell.otvorene) return FALSE;  // no window yet: nothing to lose
+  if (shell.okno != nullptr) vykonaj(shell, shell.zatvaranie.poziadavka());
+  return TRUE;
+}
+
+// A second start on a data folder (or its path) that another process holds:
+// that window comes to the front through the session bus and this start ends
+// (GTK's activation passes the desktop's startup id on, so the window manager
+// lets it come forward). It only reaches the window there, never owns the
+// name itself, so no window that comes up meanwhile finds it in the way.
+// Without a bus, or when that window is not on it, this start only says so.
 Vysledok<int> do_popredia(const JedinecnostOkna& jedinecnost) {
   const std::string obsadeny = "okno s dátovým priečinkom " + jedinecnost.priecinok + " je už otvorené";
   if (jedinecnost.id.empty()) return chyba(obsadeny);
-  auto* aplikacia = G_APPLICATION(gtk_application_new(jedinecnost.id.c_str(), G_APPLICATION_ALLOW_REPLACEMENT));
+  auto* aplikacia = G_APPLICATION(gtk_application_new(jedinecnost.id.c_str(), G_APPLICATION_IS_LAUNCHER));
   GError* chyba_registracie = nullptr;
+  // A launcher registers only where the name has an owner that answers.
   const bool vzdialena = g_application_register(aplikacia, nullptr, &chyba_registracie) &&
                          g_application_get_is_remote(aplikacia);
   if (chyba_registracie) g_error_free(chyba_registracie);
@@ -330,20 +342,25 @@ Vysledok<int> spusti_shell(const JadroOkna& jadro) {
   zvol_vykreslovanie_webkitu();  // before the web context: its processes inherit the choice
 
   // One window per data folder on the session bus. The holder of the
-  // folder's lock takes the name over from whoever has it (its own former
-  // self during a restart in place, or a second start about to end); a
-  // window without the lock (the folder takes none) never does, so there the
-  // bus alone keeps one window.
+  // folder's lock lets its name be taken over, by its own next self only:
+  // the window started again in place after an update, which was handed the
+  // lock, replaces its former self, whose name the bus may not have freed
+  // yet. No other start ever replaces a window. A window without the lock
+  // (the folder takes none) never does, so there the bus alone keeps one
+  // window.
   GApplicationFlags priznaky = G_APPLICATION_DEFAULT_FLAGS;
   if (jedinecnost.id.empty()) priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_NON_UNIQUE);
   if (jedinecnost.zamok == StavZamku::drzi)
-    priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_ALLOW_REPLACEMENT | G_APPLICATION_REPLACE);
+    priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_ALLOW_REPLACEMENT);
+  if (jedinecnost.zamok == StavZamku::drzi && jedinecnost.prevzaty)
+    priznaky = static_cast<GApplicationFlags>(priznaky | G_APPLICATION_REPLACE);
   GtkApplication* aplikacia = gtk_application_new(jedinecnost.id.empty() ? nullptr : jedinecnost.id.c_str(), priznaky);
 
   Shell shell{jadro};
   shell.aplikacia = aplikacia;
   g_signal_connect(aplikacia, "activate", G_CALLBACK(pri_aktivacii), &shell);
-  // Registered elsewhere already (a window without the lock): activating it
+  g_signal_connect(aplikacia, "name-lost", G_CALLBACK(pri_strate_mena), &shell);
+  // Registered elsewhere already (a window that holds no lock): activating it
   // there brings that window to the front, and this run ends.
   const int kod = g_application_run(G_APPLICATION(aplikacia), 0, nullptr);
   g_object_unref(aplikacia);

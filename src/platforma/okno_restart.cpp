@@ -49,13 +49,14 @@ Vysledok<void> restartuj() {
       if (fd > 2) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | FD_CLOEXEC);
     }
   }
-  // Except the data folder's lock: the new program takes it over, so no other
-  // start slips in while it comes up and it becomes the one window.
-  const int zamok = deskriptor_zamku_procesu();
-  if (zamok >= 0) fcntl(zamok, F_SETFD, 0);
+  // Except the data folder's locks: the new program takes them over, so no
+  // other start slips in while it comes up, and it knows itself for the
+  // window handed over, which alone takes the bus name from its former self.
+  const std::vector<int> zamok = deskriptory_zamku_procesu();
+  for (int fd : zamok) fcntl(fd, F_SETFD, 0);
   std::fflush(nullptr);
   execv(program.c_str(), argumenty.data());
   const int cislo = errno;
-  if (zamok >= 0) fcntl(zamok, F_SETFD, FD_CLOEXEC);
+  for (int fd : zamok) fcntl(fd, F_SETFD, FD_CLOEXEC);
   return chyba(text_chyby_os(cislo));
 }

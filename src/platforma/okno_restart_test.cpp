@@ -38,16 +38,20 @@ const bool restartovany = [] {
   // Before anything opens a file that could take the same number.
   const bool otvoreny = ::fcntl(std::atoi(std::getenv(DESKRIPTOR)), F_GETFD) != -1;
   const fs::path datovy = std::getenv(PRIECINOK);
-  // The data folder's lock came along (no gap in which another start could
-  // take it), and the new program takes it over.
-  const bool zamknuty = cudzi_najde_zamknuty(datovy);
+  // The data folder's locks came along (no gap in which another start could
+  // take them): the one on the folder, now moved aside, and the one on the
+  // path, where a new folder stands; the new program takes them over.
+  const bool zamknuty = cudzi_najde_zamknuty(datovy.string() + ".old");
+  const bool cesta_obsadena = druhy_start_najde(datovy) == static_cast<int>(StavZamku::obsadeny);
   const StavZamku stav = zamkni_okno_procesu(datovy);
   std::ofstream von(zaznam);
   von << ::getpid() << '\n';
   std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
   von << std::string(std::istreambuf_iterator<char>(riadok), {}) << '\n';
   von << (otvoreny ? "otvoreny" : "zatvoreny") << '\n';
-  von << (zamknuty ? "zamknuty" : "odomknuty") << ' ' << (stav == StavZamku::drzi ? "drzi" : "nedrzi") << '\n';
+  von << (zamknuty ? "zamknuty" : "odomknuty") << ' ' << (cesta_obsadena ? "obsadena" : "volna") << ' '
+      << (stav == StavZamku::drzi ? "drzi" : "nedrzi") << ' ' << (zamok_procesu_prevzaty() ? "prevzaty" : "novy")
+      << '\n';
   von.close();
   std::_Exit(0);
 }();
@@ -57,6 +61,7 @@ TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   const fs::path datovy = fs::temp_directory_path() / ("drumvesta-restart-data-" + std::to_string(::getpid()));
   fs::remove(zaznam);
   fs::remove_all(datovy);
+  fs::remove_all(datovy.string() + ".old");
   fs::create_directories(datovy);
   std::ifstream riadok("/proc/self/cmdline", std::ios::binary);
   const std::string argumenty(std::istreambuf_iterator<char>(riadok), {});
@@ -65,7 +70,10 @@ TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   ASSERT_NE(dieta, -1);
   if (dieta == 0) {
     // The window's process holds its data folder.
-    if (zamkni_okno_procesu(datovy) != StavZamku::drzi) std::_Exit(4);
+    if (zamkni_okno_procesu(datovy) != StavZamku::drzi || zamok_procesu_prevzaty()) std::_Exit(4);
+    // The folder is moved aside and made again meanwhile, as restoring a backup does.
+    fs::rename(datovy, datovy.string() + ".old");
+    fs::create_directory(datovy);
     int rura[2];
     if (::pipe(rura) != 0) std::_Exit(2);  // inheritable, as a careless library leaves them
     ::setenv(ZAZNAM, zaznam.c_str(), 1);
@@ -92,10 +100,13 @@ TEST(Restart, SpustiTenIstyProgramSTymiIstymiArgumentmiBezCudzichDeskriptorov) {
   std::stringstream obsah;
   obsah << vstup.rdbuf();
   fs::remove(zaznam);
-  EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\nzamknuty drzi\n");
+  EXPECT_EQ(obsah.str(), std::to_string(dieta) + "\n" + argumenty + "\nzatvoreny\nzamknuty obsadena drzi prevzaty\n");
   // Gone with the new program.
   EXPECT_FALSE(cudzi_najde_zamknuty(datovy));
+  EXPECT_FALSE(cudzi_najde_zamknuty(datovy.string() + ".old"));
+  EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi));
   fs::remove_all(datovy);
+  fs::remove_all(datovy.string() + ".old");
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The desktop's file manager through xdg-open, else gio open: started without
 // a shell. The opener hands the folder to the file manager and ends; its
 // failure (no file manager: xdg-open ends with 3) is an error with the last
-// line it wrote. One still running after a short wait is the file manager
-// itself and counts as started. A detached thread reaps it and drains its
-// error stream, so no zombie stays and no write of it ever blocks or fails.
+// line it wrote. One still running after a short wait is answered as started
+// and watched on: a detached thread reaps it and drains its error stream, so
+// no zombie stays and no write of it ever blocks or fails, and when it then
+// ends with a failure, that failure is reported through the callback.
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -48,29 +49,6 @@ bool citaj_dostupne(int fd, std::string& kam) {
   }
 }
 
-// Reaps the process (unless done) and drains the pipe to its end, then closes it.
-void dopracuj_v_pozadi(pid_t pid, int fd) {
-  std::thread([pid, fd] {
-    bool ukonceny = pid <= 0;
-    bool koniec_rury = fd < 0;
-    std::string zahod;
-    while (!ukonceny || !koniec_rury) {
-      if (!koniec_rury) {
-        pollfd p{fd, POLLIN, 0};
-        ::poll(&p, 1, ukonceny ? -1 : 200);
-        zahod.clear();
-        koniec_rury = !citaj_dostupne(fd, zahod);
-      }
-      if (!ukonceny) {
-        int stav;
-        const pid_t r = ::waitpid(pid, &stav, koniec_rury ? 0 : WNOHANG);
-        ukonceny = r == pid || (r < 0 && errno != EINTR);
-      }
-    }
-    if (fd >= 0) ::close(fd);
-  }).detach();
-}
-
 // The last line the opener wrote that holds more than white space.
 std::string posledny_riadok(const std::string& vystup) {
   std::string riadok;
@@ -100,8 +78,44 @@ std::string text_zlyhania(const std::string& program, int stav, const std::strin
   return text;
 }
 
+using NeskoreZlyhanie = std::function<void(std::string)>;
+
+// Reaps the process (unless done) and drains the pipe to its end, then closes
+// it. When the process ends with a failure, `zlyhanie` gets its text, with
+// the last line it wrote (`vystup`: what it wrote so far).
+void dopracuj_v_pozadi(std::string program, pid_t pid, int fd, std::string vystup, NeskoreZlyhanie zlyhanie) {
+  std::thread([program = std::move(program), pid, fd, vystup = std::move(vystup),
+               zlyhanie = std::move(zlyhanie)]() mutable {
+    bool ukonceny = pid <= 0;
+    bool koniec_rury = fd < 0;
+    while (!ukonceny || !koniec_rury) {
+      if (!koniec_rury) {
+        pollfd p{fd, POLLIN, 0};
+        ::poll(&p, 1, ukonceny ? -1 : 200);
+        koniec_rury = !citaj_dostupne(fd, vystup);
+      }
+      if (!ukonceny) {
+        int stav = 0;
+        const pid_t r = ::waitpid(pid, &stav, koniec_rury ? 0 : WNOHANG);
+        if (r == pid) {
+          ukonceny = true;
+          // Its last words are in the pipe by now, unless a child of it still holds the pipe.
+          if (!koniec_rury) koniec_rury = !citaj_dostupne(fd, vystup);
+          if (!(WIFEXITED(stav) && WEXITSTATUS(stav) == 0) && zlyhanie)
+            zlyhanie(text_zlyhania(program, stav, vystup));
+        } else if (r < 0 && errno != EINTR) {
+          ukonceny = true;
+        }
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }).detach();
+}
+
 class SpravcaDesktopu final : public SpravcaSuborov {
  public:
+  explicit SpravcaDesktopu(NeskoreZlyhanie neskore_zlyhanie) : neskore_zlyhanie_(std::move(neskore_zlyhanie)) {}
+
   Vysledok<void> otvor(const std::filesystem::path& priecinok) override {
     int posledna = ENOENT;
     for (const auto& prikaz : OTVARACE) {
@@ -132,7 +146,7 @@ class SpravcaDesktopu final : public SpravcaSuborov {
   }
 
  private:
-  static Vysledok<void> pockaj_na_otvarac(const std::string& program, pid_t pid, int fd) {
+  Vysledok<void> pockaj_na_otvarac(const std::string& program, pid_t pid, int fd) {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::string vystup;
     bool koniec_rury = false;
@@ -147,8 +161,9 @@ class SpravcaDesktopu final : public SpravcaSuborov {
       }
       const auto zostava = std::chrono::duration_cast<std::chrono::milliseconds>(limit - std::chrono::steady_clock::now());
       if (zostava <= 0ms) {
-        // Still running: the file manager itself. It is reaped when it ends.
-        dopracuj_v_pozadi(pid, koniec_rury ? -1 : fd);
+        // Still running: the file manager itself, or an opener slow to fail (on a loaded
+        // machine); answered as started, and watched until it ends.
+        dopracuj_v_pozadi(program, pid, koniec_rury ? -1 : fd, std::move(vystup), neskore_zlyhanie_);
         if (koniec_rury) ::close(fd);
         return {};
       }
@@ -165,12 +180,16 @@ class SpravcaDesktopu final : public SpravcaSuborov {
     if (koniec_rury)
       ::close(fd);
     else
-      dopracuj_v_pozadi(0, fd);
+      dopracuj_v_pozadi(program, 0, fd, {}, {});
     if (WIFEXITED(stav) && WEXITSTATUS(stav) == 0) return {};
     return chyba(text_zlyhania(program, stav, vystup));
   }
+
+  NeskoreZlyhanie neskore_zlyhanie_;
 };
 
 }  // namespace
 
-std::unique_ptr<SpravcaSuborov> spravca_suborov_desktopu() { return std::make_unique<SpravcaDesktopu>(); }
+std::unique_ptr<SpravcaSuborov> spravca_suborov_desktopu(NeskoreZlyhanie neskore_zlyhanie) {
+  return std::make_unique<SpravcaDesktopu>(std::move(neskore_zlyhanie));
+}

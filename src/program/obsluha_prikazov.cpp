@@ -161,6 +161,14 @@ void uloha_aktualizacia_skontroluj(PoziadavkaStranky&& p, SluzbyHostitela& s) {
   naplanuj_kontrolu(std::move(p), s.beh(), s.aktualizacie);
 }
 
+// Answered when a failure comes, which may be never.
+void uloha_chyba_v_pozadi(PoziadavkaStranky&& p, SluzbyHostitela& s) {
+  if (s.chyby_v_pozadi)
+    s.chyby_v_pozadi->cakaj(std::move(p.kanal));
+  else
+    p.kanal->odmietni("Nič nebeží v pozadí");
+}
+
 void uloha_tlac_obrazy(PoziadavkaStranky&& p, SluzbyHostitela& s) {
   naplanuj_tlac_obrazy(std::move(p), s.beh(), s.tlac, s.datovy_priecinok);
 }
@@ -188,6 +196,7 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "export_dokonci", .prikaz = prikaz_export_dokonci},
     {.meno = "export_zrus", .prikaz = prikaz_export_zrus},
     {.meno = "otvor_priecinok", .prikaz = prikaz_otvor_priecinok},
+    {.meno = "chyba_v_pozadi", .uloha = uloha_chyba_v_pozadi},
     {.meno = "data_cesta", .prikaz = prikaz_data_cesta},
     {.meno = "data_priecinok_vyber", .prikaz = prikaz_data_priecinok_vyber},
     {.meno = "tlaciarne", .prikaz = prikaz_tlaciarne},

@@ -9,6 +9,7 @@
 
 #include "aktualizacia/prikazy_aktualizacie.h"
 #include "lib/beh_uloh.h"
+#include "lib/chyby_v_pozadi.h"
 #include "lib/datovy_priecinok.h"
 #include "lib/poziadavka_stranky.h"
 #include "lib/spravca_suborov.h"
@@ -25,6 +26,8 @@ struct SluzbyHostitela {
   std::function<std::vector<PreskocenyPriecinok>()> preskocene_priecinky = [] {
     return std::vector<PreskocenyPriecinok>();
   };
+  // Failures of work that went on after its command answered; none: nothing does.
+  std::shared_ptr<ChybyVPozadi> chyby_v_pozadi = nullptr;
 };
 
 // True: the name is one of the host's commands and the request was taken over

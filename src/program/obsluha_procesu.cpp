@@ -10,7 +10,9 @@
 // the window closes keep using them.
 ObsluhaPrikazov obsluha_procesu() {
   static Tlaciarne* tlaciarne = cups_tlaciarne().release();
-  static SpravcaSuborov* spravca = spravca_suborov_desktopu().release();
+  static const auto chyby_v_pozadi = std::make_shared<ChybyVPozadi>();
+  static SpravcaSuborov* spravca =
+      spravca_suborov_desktopu([](std::string text) { chyby_v_pozadi->oznam(std::move(text)); }).release();
   static SluzbyHostitela* sluzby = new SluzbyHostitela{
       .datovy_priecinok = datovy_priecinok,
       .tlac = operacie_tlace(*tlaciarne),
@@ -18,6 +20,7 @@ ObsluhaPrikazov obsluha_procesu() {
       .beh = beh_procesu,
       .aktualizacie = aktualizacie_procesu(),
       .preskocene_priecinky = [] { return vyber_datoveho_priecinka().preskocene; },
+      .chyby_v_pozadi = chyby_v_pozadi,
   };
   return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };
 }

@@ -44,7 +44,10 @@ JedinecnostOkna zaujmi_priecinok(const std::string& identifikator, std::chrono::
   const fs::path datovy = datovy_priecinok();
   const StavZamku zamok = zamkni_okno_procesu(datovy);
   if (zamok != StavZamku::obsadeny) odstran_nedokoncene_zapisy(datovy, zaciatok);
-  return {.id = id_aplikacie(identifikator, datovy), .zamok = zamok, .priecinok = cesta_na_text(datovy)};
+  return {.id = id_aplikacie(identifikator, datovy),
+          .zamok = zamok,
+          .prevzaty = zamok_procesu_prevzaty(),
+          .priecinok = cesta_na_text(datovy)};
 }
 
 [[noreturn]] void rezim_okna(std::chrono::system_clock::time_point zaciatok) {

@@ -1,7 +1,10 @@
 // Nothing the user made is lost, in the real window under Xvfb: a settings file the page could
 // not read survives the user's next click beside the file that click writes; a save that fails on
-// a full disk is written once space returns; and closing the window while a save still fails asks
-// first, keeps the window open when told to, and loses the change only when told to.
+// a full disk is written once space returns; closing the window while a save still fails asks
+// first, keeps the window open when told to, and loses the change only when told to. A second
+// start never ends the running window: not when its data folder was made again at the same path
+// (the window stays, the second start ends), and a window whose bus name is taken from it anyway
+// goes the way of closing, asking first.
 #include <gtest/gtest.h>
 
 #include <sys/inotify.h>
@@ -19,6 +22,7 @@
 
 #include "e2e/okno.h"
 #include "e2e/proces.h"
+#include "lib/jedno_okno.h"
 
 namespace {
 
@@ -90,11 +94,13 @@ class DataOkna : public Okno {
   }
   void uvolni() { fs::remove(data / "vypln"); }
 
-  // Starts the program on a fresh data folder; waits for its window and its first-run files.
-  void spusti_prvy_beh() {
+  // Starts the program on a fresh data folder (with the test's own `ine` in its environment);
+  // waits for its window and its first-run files.
+  void spusti_prvy_beh(std::map<std::string, std::optional<std::string>> ine = {}) {
     displej = spusti_xvfb();
     ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
-    drumvesta = spusti_program(displej, {{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
+    ine.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
+    drumvesta = spusti_program(displej, std::move(ine));
     okno = najdi_okno(displej, 60s, drumvesta.get());
     ASSERT_FALSE(okno.empty()) << chyby();
     ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << chyby();
@@ -215,6 +221,96 @@ TEST_F(DataOkna, ZatvorenieKymUlozenieZlyhavaSaPyta) {
   klavesy(displej, okno, {"Tab", "space"});
   EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
   EXPECT_EQ(nastavenia().value("jazyk", ""), "en") << "the discarded change was not written";
+}
+
+// The data folder moved aside and made again while the window runs (as restoring a backup does:
+// the same path, a new folder). A second start on it never ends the running window: with a
+// session bus it brings that window forward and ends; without one it says the folder's window is
+// open and ends with a failure status. Either way the window stays, alone.
+TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
+  const struct {
+    const char* nazov;
+    bool zbernica;
+    int kod;  // of the second start: 0, or -2 for any failure status
+    std::optional<std::string> chyby;  // what it says; none: no failure of its own to say
+  } pripady[] = {
+      {"so zbernicou", true, 0, std::nullopt},
+      {"bez zbernice", false, -2,
+       "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n"},
+  };
+  for (const auto& p : pripady) {
+    SCOPED_TRACE(p.nazov);
+    std::unique_ptr<ZbernicaTestu> zbernica;
+    std::map<std::string, std::optional<std::string>> prostredie;
+    if (p.zbernica) {
+      zbernica = std::make_unique<ZbernicaTestu>(koren / "zbernica");
+      ASSERT_FALSE(zbernica->adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
+      prostredie["DBUS_SESSION_BUS_ADDRESS"] = zbernica->adresa();
+    }
+    fs::remove_all(data.string() + ".old");
+    ASSERT_NO_FATAL_FAILURE(spusti_prvy_beh(prostredie));
+
+    const auto prerob = spusti_proces({"/bin/sh", "-c", R"(mv "$0" "$0.old" && cp -a "$0.old" "$0")", data.string()});
+    ASSERT_EQ(prerob.kod, 0) << prerob.chyby;
+
+    prostredie.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
+    auto druhy = spusti_program(displej, prostredie, "druhy");
+    const int kod = druhy->pockaj_na_koniec(60s);
+    if (p.kod == 0)
+      EXPECT_EQ(kod, 0) << precitaj(koren / "druhy.err");
+    else
+      EXPECT_GT(kod, 0) << "the second start did not end with a failure status";
+    if (p.chyby)
+      EXPECT_EQ(precitaj(koren / "druhy.err"), *p.chyby);
+    else
+      EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << precitaj(koren / "druhy.err");
+    EXPECT_TRUE(drumvesta->bezi()) << "the running window ended\n" << chyby();
+    EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
+
+    EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+    drumvesta.reset();
+    xvfb.reset();
+  }
+}
+
+// Another process takes the window's name on the session bus with replacement (nothing of this
+// program asks for that but its own restart after an update): the window goes the way of
+// closing, not away at once. Its change that the full disk refuses is tried once more, the page
+// asks, and the window stays when told to; the change is written once there is space.
+TEST_F(DataOkna, StrataMenaNaZberniciIdeCestouZatvorenia) {
+  std::string dovod;
+  if (!pripoj_maly_disk(dovod)) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << dovod;
+  ZbernicaTestu zbernica(koren / "zbernica");
+  ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
+  ASSERT_NO_FATAL_FAILURE(spusti_prvy_beh({{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}}));
+  ZlyhaneZapisy zlyhane(data, "nastavenia.json");
+  const double jas = jas_vlavo();
+  ASSERT_GT(jas, 0);
+
+  zaplni();
+  stlac(TAB_NA_SKLO);
+  ASSERT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << "the settings write did not fail\n" << chyby();
+
+  const auto ziadost = spusti_proces(
+      {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+       "org.freedesktop.DBus.RequestName", "string:" + id_aplikacie("sk.belmik.tabrino", data),
+       "uint32:2" /* DBUS_NAME_FLAG_REPLACE_EXISTING */},
+      {{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}}, 20s);
+  ASSERT_EQ(ziadost.kod, 0) << ziadost.chyby;
+  ASSERT_TRUE(ziadost.vystup.contains("uint32 1")) << "the name was not taken over (1: primary owner)\n" << ziadost.vystup;
+
+  // As closing: the write is tried once more, fails, and the page asks.
+  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << chyby();
+  ASSERT_TRUE(pockaj(15s, [&] { return jas_vlavo() < jas * 0.85 || !drumvesta->bezi(); })) << "no question shown\n" << chyby();
+  ASSERT_TRUE(drumvesta->bezi()) << "the window ended without asking\n" << chyby();
+
+  // Enter keeps the window open; the change is written once space returns.
+  klavesy(displej, okno, {"Return"});
+  EXPECT_TRUE(pockaj(10s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
+  EXPECT_TRUE(drumvesta->bezi());
+  uvolni();
+  EXPECT_TRUE(pockaj(20s, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 }  // namespace

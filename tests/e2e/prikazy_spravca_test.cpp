@@ -1,7 +1,9 @@
 // otvor_priecinok with the desktop adapter: the file manager is started with
 // the folder as its only argument, without a shell, waited for only a moment,
 // and reaped when it ends; an opener that fails is an error with its own last
-// line. Stand-in programs on PATH record what they were given.
+// line, at once or, when it fails after the wait, through the page's call for
+// failures in the background. Stand-in programs on PATH record what they were
+// given.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -54,14 +56,18 @@ class SpravcaDesktopu : public testing::Test {
     fs::remove_all(koren_);
   }
 
-  // A stand-in that writes its arguments, one a line, then lingers.
+  // A stand-in that writes its arguments, one a line, then lingers, and marks its end
+  // ({meno}.koniec) just before it ends.
   void program(const std::string& meno) {
     const fs::path cesta = koren_ / "bin" / meno;
     const std::string zaznam = (koren_ / (meno + ".args")).native();
     std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << zaznam
-                         << ".tmp'\n/bin/mv '" << zaznam << ".tmp' '" << zaznam << "'\n/bin/sleep 2\n";
+                         << ".tmp'\n/bin/mv '" << zaznam << ".tmp' '" << zaznam << "'\n/bin/sleep 2\n: > '"
+                         << koniec(meno).native() << "'\n";
     fs::permissions(cesta, fs::perms::owner_all);
   }
+
+  fs::path koniec(const std::string& meno) const { return koren_ / (meno + ".koniec"); }
 
   // A stand-in with the given shell script as its body.
   void skript(const std::string& meno, const std::string& telo) {
@@ -90,8 +96,9 @@ TEST_F(SpravcaDesktopu, XdgOpenDostaneLenPriecinok) {
   EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 1500ms) << "the file manager must not be waited for";
   EXPECT_EQ(pockaj_na_argumenty("xdg-open"), priecinok.native() + "\n");
   EXPECT_FALSE(fs::exists(koren_ / "gio.args"));
-  // The stand-in ends 2 s after it wrote; then nothing of it may stay.
-  std::this_thread::sleep_for(2500ms);
+  // Once the stand-in has ended, nothing of it may stay.
+  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(koniec("xdg-open")); })) << "the stand-in did not end";
+  pockaj(5s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
 }
 
@@ -143,6 +150,70 @@ TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
   ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(dieta_skoncilo); })) << "the child left behind did not end";
   pockaj(5s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
+}
+
+// A channel that writes down what it was answered; a call's answer is awaited through it.
+struct KanalZaznamu final : KanalOdpovede {
+  std::shared_ptr<std::string> ciel;
+  explicit KanalZaznamu(std::shared_ptr<std::string> c) : ciel(std::move(c)) {}
+  void odpovedz(nlohmann::ordered_json h) override { *ciel += "odpoved: " + h.dump(); }
+  void odmietni(std::string t) override { *ciel += "odmietnutie: " + t; }
+};
+
+// Answers an opener that fails only after the command's wait (as xdg-open did after 1.5 s on a
+// loaded machine): the command answers at once as started, and the page's call for failures in
+// the background then gets the opener's failure with its last line. One that is slow and ends
+// well reports nothing.
+TEST_F(SpravcaDesktopu, NeskoreZlyhanieOtvaracaPrideStranke) {
+  auto chyby = std::make_shared<ChybyVPozadi>();
+  auto spravca = spravca_suborov_desktopu([chyby](std::string text) { chyby->oznam(std::move(text)); });
+  const fs::path datovy = koren_ / "data";
+  SluzbyHostitela sluzby{.datovy_priecinok = [&] { return datovy; },
+                         .tlac = OperacieTlace{},
+                         .spravca_suborov = *spravca,
+                         .beh = []() -> BehUloh& {
+                           ADD_FAILURE() << "no task of the runtime";
+                           static BehUloh beh(1);
+                           return beh;
+                         },
+                         .chyby_v_pozadi = chyby};
+  auto volaj = [&](const std::string& prikaz, nlohmann::json argumenty) {
+    auto odpoved = std::make_shared<std::string>();
+    PoziadavkaStranky p{prikaz, std::move(argumenty), std::make_unique<KanalZaznamu>(odpoved)};
+    EXPECT_TRUE(obsluha_prikazov_obal(p, sluzby)) << prikaz;
+    return odpoved;
+  };
+  // Answered as started: before the opener ended.
+  auto otvor = [&] { EXPECT_EQ(*volaj("otvor_priecinok", {{"druh", ""}}), "odpoved: null"); };
+
+  // Slow and well: it ends, is reaped, and says nothing.
+  const fs::path pomaly_koniec = koren_ / "pomaly.koniec";
+  skript("xdg-open", "/bin/sleep 1.5\n: > '" + pomaly_koniec.native() + "'\nexit 0");
+  otvor();
+  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(pomaly_koniec); }));
+  pockaj(5s, [] { return zombie_deti() == 0; });
+  EXPECT_EQ(zombie_deti(), 0);
+
+  // Slow and failing, with the page's call already waiting.
+  skript("xdg-open", "echo \"$0: 882: www-browser: not found\" >&2\n/bin/sleep 1.5\n"
+                     "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
+  const auto cakajuca = volaj("chyba_v_pozadi", nlohmann::json::object());
+  otvor();
+  EXPECT_EQ(*cakajuca, "") << "answered before the opener failed";
+  const std::string zlyhanie = "Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available "
+                               "for opening '" + datovy.native() + "'";
+  ASSERT_TRUE(pockaj(10s, [&] { return !cakajuca->empty(); })) << "the late failure was not reported";
+  EXPECT_EQ(*cakajuca, "odpoved: " + nlohmann::json(zlyhanie).dump()) << "the slow opener that ended well said nothing";
+
+  // Failing while no call waits: kept for the next call, which gets it at once.
+  const fs::path zlyhal = koren_ / "zlyhal";
+  skript("xdg-open", "/bin/sleep 1.5\necho 'neskoro' >&2\n: > '" + zlyhal.native() + "'\nkill -9 $$");
+  otvor();
+  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(zlyhal); }));
+  pockaj(5s, [] { return zombie_deti() == 0; });
+  auto dalsia = volaj("chyba_v_pozadi", nlohmann::json::object());
+  pockaj(5s, [&] { return !dalsia->empty(); });
+  EXPECT_EQ(*dalsia, "odpoved: " + nlohmann::json("Priečinok sa nepodarilo otvoriť (xdg-open, signál 9): neskoro").dump());
 }
 
 TEST_F(SpravcaDesktopu, PrikazOtvorPriecinokCezObsluhu) {

@@ -333,6 +333,22 @@ describe('application column', () => {
     assert.equal(riadok, ocakavany);
     assert.match(riadok, /^Drumvesta 0\.2\.1 – \S/);
   });
+
+  test('an opener that fails after "open" was answered: the host\'s later report shows as an error notice, each as it comes', async () => {
+    const { page } = await nastavenia({ host: { rucne: ['chyba_v_pozadi'] } });
+    const volani = (n) => page.waitForFunction((n) => window.__host.cakajuce.chyba_v_pozadi?.length === n, n);
+    await page.click('#otvor-data');
+    await volani(1);
+    assert.deepEqual(await oznamy(page), [], 'the answer itself was no failure');
+    const text = "Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available for opening '/home/a'";
+    await page.evaluate((t) => window.__host.cakajuce.chyba_v_pozadi[0].ok(t), text);
+    // Shown, and the next report is asked for at once.
+    await volani(2);
+    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text }]);
+    await page.evaluate(() => window.__host.cakajuce.chyba_v_pozadi[1].ok('<b>druhá</b>'));
+    await volani(3);
+    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text }, { druh: 'chyba', text: '<b>druhá</b>' }]);
+  });
 });
 
 test('names from files and the host enter the page as text', async () => {

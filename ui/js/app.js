@@ -1,6 +1,6 @@
 // The page's main module: the state, the views wired into the shell, and the start-up sequence.
 
-import { volaj } from "./most.js";
+import { volaj, vHostiteli } from "./most.js";
 import { nastavJazyk, t } from "./i18n.js";
 import { novyProfil, sablonaTlacenka, sablonaStitok } from "./predvolene.js";
 import { S } from "./stav.js";
@@ -166,6 +166,24 @@ async function citajSablony() {
 
 const SLOVENSKY = new Intl.Collator("sk");
 
+// ---- Failures in the background -------------------------------------------------------------
+
+// Work the host goes on with after its command answered (a file manager's opener that fails
+// late) reports its failure through one call that stays open until there is one: each is shown
+// as an error notice as it comes, for the life of the page.
+async function sledujChybyVPozadi() {
+  if (!vHostiteli) return;
+  for (;;) {
+    let text;
+    try {
+      text = await volaj("chyba_v_pozadi");
+    } catch {
+      return; // a host without them, or a newer call took this one's place
+    }
+    chybaToast(text);
+  }
+}
+
 // ---- Start -----------------------------------------------------------------------------------
 
 async function start() {
@@ -252,6 +270,7 @@ async function start() {
   // Both timers start now: checks fall 20 s, 6 h, 12 h … after start-up.
   setTimeout(skontrolujAktualizaciu, 20_000);
   setInterval(skontrolujAktualizaciu, 21_600_000);
+  sledujChybyVPozadi();
 }
 
 export { start };
