@@ -96,6 +96,26 @@ Cast zamkni_priecinok(int fd) {
   return {StavZamku::drzi, vlastny, true};
 }
 
+// Whether the name is held by a window of this user. Any local user can bind
+// an abstract name, so the holder is asked who it is: a window listens on its
+// name, and the kernel vouches for the user that made it listen. A name held
+// by anything else (another user, a socket that does not listen) stands in
+// no one's way; the folder's own lock still keeps one window per folder.
+bool drzi_okno_pouzivatela(const sockaddr_un& adresa, socklen_t dlzka) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return true;
+  bool nase = false;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&adresa), dlzka) == 0) {
+    ucred kto{};
+    socklen_t dlzka_kto = sizeof kto;
+    nase = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &kto, &dlzka_kto) == 0 && kto.uid == ::getuid();
+  } else {
+    nase = errno == EAGAIN;  // its queue is full: a listener all the same, who cannot be asked
+  }
+  ::close(fd);
+  return nase;
+}
+
 // The path's name: an abstract socket bound to a name made of the user and the
 // hash of the path (the kernel frees it when the process ends, and nothing of
 // it lies on a disk). The user keeps another user's window from standing in
@@ -109,7 +129,11 @@ Cast zamkni_cestu(const fs::path& datovy) {
 
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return {StavZamku::bez_zamku};
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresa), dlzka) == 0) return {StavZamku::drzi, fd};
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&adresa), dlzka) == 0) {
+    if (::listen(fd, SOMAXCONN) == 0) return {StavZamku::drzi, fd};
+    ::close(fd);
+    return {StavZamku::bez_zamku};
+  }
   const int cislo = errno;
   ::close(fd);
   if (cislo != EADDRINUSE) return {StavZamku::bez_zamku};
@@ -119,7 +143,7 @@ Cast zamkni_cestu(const fs::path& datovy) {
     return ::getsockname(iny, reinterpret_cast<sockaddr*>(&jeho), &jeho_dlzka) == 0 && jeho_dlzka == dlzka &&
            std::memcmp(&jeho, &adresa, dlzka) == 0;
   });
-  if (!drziaci) return {StavZamku::obsadeny};
+  if (!drziaci) return {drzi_okno_pouzivatela(adresa, dlzka) ? StavZamku::obsadeny : StavZamku::bez_zamku};
   ::fcntl(*drziaci, F_SETFD, FD_CLOEXEC);
   return {StavZamku::drzi, *drziaci, true};
 }

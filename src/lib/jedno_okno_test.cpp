@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +90,59 @@ TEST_F(Zamok, PriecinokZnovaVytvorenyNaTejIstejCesteJeObsadeny) {
   zamok.reset();
   EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::drzi));
   EXPECT_EQ(druhy_start_najde(koren / "data.old"), static_cast<int>(StavZamku::drzi));
+}
+
+// The abstract name this process's lock on `datovy` is bound to, as the kernel lists it.
+std::string meno_zamku_cesty(const fs::path& datovy) {
+  std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
+  std::ifstream zoznam("/proc/net/unix");
+  std::string riadok;
+  while (std::getline(zoznam, riadok)) {
+    const auto zaciatok = riadok.find(" @drumvesta-okno.");
+    if (zaciatok != std::string::npos) return riadok.substr(zaciatok + 2);
+  }
+  return "";
+}
+
+// Another local user holds the name of this user's path, listening or not: a
+// start on the folder still takes it, and the folder's own lock keeps it one.
+TEST_F(Zamok, MenoCestyDrzaneCudzimPouzivatelomNestojiVCeste) {
+  const fs::path datovy = koren / "data";
+  const std::string meno = meno_zamku_cesty(datovy);
+  ASSERT_FALSE(meno.empty()) << "no name of the path's lock in /proc/net/unix";
+  if (::getuid() != 0) GTEST_SKIP() << "taking the name as another user needs root";
+  for (const bool pocuva : {true, false}) {
+    int pripraveny[2];
+    ASSERT_EQ(::pipe(pripraveny), 0);
+    const pid_t cudzi = ::fork();
+    ASSERT_GE(cudzi, 0);
+    if (cudzi == 0) {
+      sockaddr_un adresa{};
+      adresa.sun_family = AF_UNIX;
+      std::memcpy(adresa.sun_path + 1, meno.data(), meno.size());
+      const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0 &&
+                      ::bind(fd, reinterpret_cast<const sockaddr*>(&adresa),
+                             static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + meno.size())) == 0 &&
+                      (!pocuva || ::listen(fd, 1) == 0);
+      const char znak = ok ? '1' : '0';
+      if (::write(pripraveny[1], &znak, 1) != 1) ::_exit(1);
+      ::pause();
+      ::_exit(0);
+    }
+    ::close(pripraveny[1]);
+    char znak = 0;
+    ASSERT_EQ(::read(pripraveny[0], &znak, 1), 1);
+    ::close(pripraveny[0]);
+    EXPECT_EQ(znak, '1') << "the other user could not take the name";
+    {
+      std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
+      EXPECT_EQ(zamok->stav(), StavZamku::drzi) << (pocuva ? "listening" : "bound only");
+      EXPECT_EQ(druhy_start_najde(datovy), static_cast<int>(StavZamku::obsadeny)) << "the folder's lock still holds";
+    }
+    ::kill(cudzi, SIGKILL);
+    ::waitpid(cudzi, nullptr, 0);
+  }
 }
 
 TEST_F(Zamok, BezPriecinkaBezZamku) {
