@@ -1,6 +1,8 @@
 #include "lib/vypis.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,6 +41,31 @@ TEST(VypisRiadok, JedenRiadokNaVystupeAjVLogu) {
   log << std::ifstream(priecinok / "tabrino-cli.log").rdbuf();
   EXPECT_EQ(vystup, "OK: RAW 3 bajtov (a\\nCHYBA: falošný)\n");
   EXPECT_EQ(log.str(), vystup);
+  std::filesystem::remove_all(priecinok);
+}
+
+// A FIFO at the log's name, with or without a reader: the line goes to
+// standard output at once and nothing is written into the FIFO.
+TEST(VypisRiadok, RuraNaMieneLoguNecaka) {
+  const auto priecinok =
+      std::filesystem::temp_directory_path() / ("drumvesta-vypis-rura-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(priecinok);
+  std::filesystem::create_directories(priecinok);
+  const auto rura = priecinok / "tabrino-cli.log";
+  ASSERT_EQ(::mkfifo(rura.c_str(), 0600), 0);
+  nastav_priecinok_logu([priecinok] { return priecinok; });
+  for (const bool s_citatelom : {false, true}) {
+    const int citatel = s_citatelom ? ::open(rura.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    ::testing::internal::CaptureStdout();
+    vypis_riadok("OK: RAW 3 bajtov");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "OK: RAW 3 bajtov\n");
+    if (citatel >= 0) {
+      char bajt;
+      EXPECT_EQ(::read(citatel, &bajt, 1), 0) << "nothing went into the FIFO";
+      ::close(citatel);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(rura));
   std::filesystem::remove_all(priecinok);
 }
 
