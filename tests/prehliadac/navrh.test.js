@@ -3,7 +3,10 @@
 // templates and settings before it loads.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { prehliadacAplikacie, odpovedzAno } from './aplikacia.js';
+import { docasnyPriecinok } from './prehliadac.js';
 
 let b;
 let zaklad;
@@ -437,29 +440,37 @@ test('adding elements of every type: on top, selected, one snapshot each', async
 });
 
 // An image file made in the page: a canvas of w × h as the type, padded to `bajtov` when given.
+// Image files of the image tests, in a folder of their own; the browser reads them from disk.
+let priecinokObrazkov;
+let obrazkov = 0;
+after(async () => {
+  await priecinokObrazkov?.zmaz();
+});
+
+/** An image file drawn in the page (or an SVG text), padded with zeros to `bajtov`; its path. */
 async function subor(page, { w, h, typ = 'image/png', bajtov = 0, svg = null }) {
-  const b64 = await page.evaluate(async ({ w, h, typ, bajtov, svg }) => {
-    let bajty;
-    if (svg) bajty = new TextEncoder().encode(svg);
-    else {
+  const b64 = svg
+    ? Buffer.from(svg).toString('base64')
+    : await page.evaluate(async ({ w, h, typ }) => {
       const c = document.createElement('canvas');
       c.width = w;
       c.height = h;
       const g = c.getContext('2d');
       g.fillStyle = '#08f';
       g.fillRect(0, 0, w, h);
-      bajty = new Uint8Array(await (await new Promise((ok) => c.toBlob(ok, typ, 0.9))).arrayBuffer());
-    }
-    if (bajtov) {
-      const plny = new Uint8Array(bajtov);
-      plny.set(bajty);
-      bajty = plny;
-    }
-    let s = '';
-    for (let i = 0; i < bajty.length; i += 0x8000) s += String.fromCharCode(...bajty.subarray(i, i + 0x8000));
-    return btoa(s);
-  }, { w, h, typ, bajtov, svg });
-  return { name: 'obrazok', mimeType: typ, buffer: Buffer.from(b64, 'base64') };
+      const bajty = new Uint8Array(await (await new Promise((ok) => c.toBlob(ok, typ, 0.9))).arrayBuffer());
+      let s = '';
+      for (let i = 0; i < bajty.length; i += 0x8000) s += String.fromCharCode(...bajty.subarray(i, i + 0x8000));
+      return btoa(s);
+    }, { w, h, typ });
+  let bajty = Buffer.from(b64, 'base64');
+  if (bajtov) bajty = Buffer.concat([bajty, Buffer.alloc(bajtov - bajty.length)]);
+  priecinokObrazkov ??= await docasnyPriecinok();
+  // The browser takes the file's type from its extension.
+  const pripona = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/svg+xml': 'svg' }[typ];
+  const cesta = path.join(priecinokObrazkov.cesta, `obrazok-${++obrazkov}.${pripona}`);
+  await fs.writeFile(cesta, bajty);
+  return cesta;
 }
 
 test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged, no intrinsic size', async () => {
