@@ -15,5 +15,5 @@ TEST(VerziaStranky, RovnaSaVerziiKonfiguracie) {
   std::smatch zhoda;
   ASSERT_TRUE(std::regex_search(app->obsah, zhoda, std::regex(R"re(export const VERZIA = "([^"]*)";)re")));
   EXPECT_EQ(zhoda[1].str(), kontext->identita.verzia);
-  EXPECT_EQ(kontext->identita.verzia, "0.2.1");
+  EXPECT_TRUE(std::regex_match(kontext->identita.verzia, std::regex(R"(\d+\.\d+\.\d+)"))) << kontext->identita.verzia;
 }

@@ -1,11 +1,15 @@
-// The whole page (index.html with its start-up) in headless Chromium, one fresh browser context
-// per start: either in demonstration mode with local storage seeded, or with a fake host that
-// answers the page's commands as the window's host does (null for a missing file, sorted
-// listings, rejections with plain texts, "Command X not found" for an unknown name) and records
-// every call; exports keep the host's rules: a taken name gets " (2)", " (3)"… before its
-// extension, and a large export comes in parts that must join in order. This is the one fake
-// host of the page tests.
+// The whole page (index.html with its start-up) in headless Chromium, in a fresh browser context
+// per start or in one kept for the file's later starts: either in demonstration mode with local
+// storage seeded, or with a fake host that answers the page's commands as the window's host does
+// (null for a missing file, sorted listings, rejections with plain texts, "Command X not found"
+// for an unknown name) and records every call; exports keep the host's rules: a taken name gets
+// " (2)", " (3)"… before its extension, and a large export comes in parts that must join in
+// order. This is the one fake host of the page tests.
+import { readFileSync } from 'node:fs';
 import { otvor } from './prehliadac.js';
+
+/** The program's version as its configuration names it: the one the page must show. */
+export const VERZIA = JSON.parse(readFileSync(new URL('../../src/konfiguracia.json', import.meta.url), 'utf8')).identita.verzia;
 
 // Runs in the page before any of its scripts. `cfg`: subory ({ "druh/meno": text }), zamietni
 // ({ "prikaz" or "prikaz:druh/meno": text }, changeable later through __host.zamietni), odpovede
@@ -132,11 +136,50 @@ function falosnyHostitel(cfg) {
   };
 }
 
-/** One browser for a test file; `start()` opens the page afresh in a new context. */
+/** One browser for a test file; `start()` opens the page afresh in a new context, `znova()` in a kept one. */
 export async function prehliadacAplikacie() {
   const o = await otvor();
   const prehliadac = o.page.context().browser();
   const otvorene = [];
+  const novyKontext = async (kontext) => {
+    const k = await prehliadac.newContext({
+      locale: 'sk-SK',
+      timezoneId: 'Europe/Bratislava',
+      viewport: { width: 1380, height: 880 },
+      ...kontext,
+    });
+    otvorene.push(k);
+    return k;
+  };
+  // What the page gets before its scripts run; answers the init scripts, to be removed later.
+  const skriptyStranky = async (page, { host, ukazka, skripty }) => {
+    const pridane = [];
+    if (host) {
+      const { obsluha, ...cfg } = host;
+      pridane.push(await page.addInitScript(falosnyHostitel, cfg));
+      if (obsluha) pridane.push(await page.addInitScript(`window.__host.obsluha = (${obsluha});`));
+    }
+    for (const skript of skripty) pridane.push(await page.addInitScript(skript));
+    if (ukazka) {
+      pridane.push(await page.addInitScript((z) => {
+        if (sessionStorage.getItem('naplnene')) return;
+        sessionStorage.setItem('naplnene', '1');
+        for (const [n, text] of Object.entries(z)) localStorage.setItem(`tabrino-skuska:${n}`, text);
+      }, ukazka));
+    }
+    return pridane;
+  };
+  const nacitaj = async (page, { hodiny, pripravene }) => {
+    const chyby = [];
+    page.on('pageerror', (e) => chyby.push(String(e)));
+    await page.goto(`${o.url}/index.html`);
+    if (pripravene) await page.waitForSelector('body[data-pripravene="1"]', { state: 'attached' });
+    // Installed timers still follow the wall clock; from here on only the test moves them.
+    if (hodiny === true) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+    return chyby;
+  };
+  // Kept pages by what a page cannot change once made: the context's options, installed timers.
+  const drzane = new Map();
   return {
     url: o.url,
     /**
@@ -144,40 +187,64 @@ export async function prehliadacAplikacie() {
      * (prikaz, args, host) that closes over nothing; without host demonstration mode), ukazka
      * ({ "druh/meno": text } seeded into local storage), kontext (locale, viewport, reducedMotion),
      * hodiny (install fake timers before the page loads: true pauses them once the page is ready,
-     * 'bezia' leaves them following the wall clock), pripravene (wait for data-pripravene, default
+     * 'bezia' leaves them following the wall clock, 'stoji' pauses them before it loads, so the
+     * page's own timers start at one known instant and only the test moves them), pripravene (wait for data-pripravene, default
      * true), skripty (functions run in the page before its scripts). Answers { page, chyby, kontext }.
      */
     async start({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
-      const k = await prehliadac.newContext({
-        locale: 'sk-SK',
-        timezoneId: 'Europe/Bratislava',
-        viewport: { width: 1380, height: 880 },
-        ...kontext,
-      });
-      otvorene.push(k);
+      const k = await novyKontext(kontext);
       const page = await k.newPage();
       page.setDefaultTimeout(20_000);
-      const chyby = [];
-      page.on('pageerror', (e) => chyby.push(String(e)));
       if (hodiny) await page.clock.install();
-      if (host) {
-        const { obsluha, ...cfg } = host;
-        await page.addInitScript(falosnyHostitel, cfg);
-        if (obsluha) await page.addInitScript(`window.__host.obsluha = (${obsluha});`);
-      }
-      for (const skript of skripty) await page.addInitScript(skript);
-      if (ukazka) {
-        await page.addInitScript((z) => {
-          if (sessionStorage.getItem('naplnene')) return;
-          sessionStorage.setItem('naplnene', '1');
-          for (const [n, text] of Object.entries(z)) localStorage.setItem(`tabrino-skuska:${n}`, text);
-        }, ukazka);
-      }
-      await page.goto(`${o.url}/index.html`);
-      if (pripravene) await page.waitForSelector('body[data-pripravene="1"]', { state: 'attached' });
-      // Installed timers still follow the wall clock; from here on only the test moves them.
-      if (hodiny === true) await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
+      if (hodiny === 'stoji') await page.clock.pauseAt(Date.now() + 1000);
+      await skriptyStranky(page, { host, ukazka, skripty });
+      const chyby = await nacitaj(page, { hodiny, pripravene });
       return { page, chyby, kontext: k };
+    },
+    /**
+     * The page's start-up as `start()` runs it, with the same options and answer, in a page kept
+     * from an earlier call of this file (a new one when there is none or it was closed): what the
+     * previous test left there is removed first (storage, its init scripts and listeners, viewport,
+     * motion, timers put back on the wall clock), so only the browser's own process and caches
+     * are shared. For tests whose subject is not the browser context; the previous page of the
+     * same options is navigated away, so a test holds one such page at a time.
+     */
+    async znova({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
+      const { viewport = { width: 1380, height: 880 }, reducedMotion = null, ...vlastnosti } = kontext;
+      const kluc = JSON.stringify({ vlastnosti, hodiny: Boolean(hodiny) });
+      let d = drzane.get(kluc);
+      if (!d || d.page.isClosed()) {
+        const k = await novyKontext(vlastnosti);
+        d = { page: await k.newPage(), skripty: [] };
+        if (hodiny) await d.page.clock.install();
+        drzane.set(kluc, d);
+        if (hodiny === 'stoji') await d.page.clock.pauseAt(Date.now() + 1000);
+      } else {
+        for (const s of d.skripty.splice(0)) await s.dispose();
+        for (const u of ['pageerror', 'request', 'response', 'requestfinished', 'requestfailed', 'console', 'dialog']) {
+          d.page.removeAllListeners(u);
+        }
+        // An empty page of the origin first: the previous one's timers and unload work end
+        // before its storage is cleared.
+        await d.page.goto(`${o.url}/__testy/prazdna.html`);
+        await d.page.evaluate(() => {
+          localStorage.clear();
+          sessionStorage.clear();
+        });
+        // The timers back on the wall clock, as freshly installed ones are.
+        if (hodiny) {
+          await d.page.clock.setSystemTime(Date.now());
+          if (hodiny === 'stoji') await d.page.clock.pauseAt(Date.now() + 1000);
+          else await d.page.clock.resume();
+        }
+      }
+      const { page } = d;
+      page.setDefaultTimeout(20_000);
+      await page.setViewportSize(viewport);
+      await page.emulateMedia({ reducedMotion });
+      d.skripty = await skriptyStranky(page, { host, ukazka, skripty });
+      const chyby = await nacitaj(page, { hodiny, pripravene });
+      return { page, chyby, kontext: page.context() };
     },
     zatvor: async () => {
       for (const k of otvorene) await k.close().catch(() => {});

@@ -3,7 +3,7 @@
 // (also when they answer late), delete, the application column, escaping and the narrow layout.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy, odpovedzAno } from './aplikacia.js';
+import { prehliadacAplikacie, volania, zapisy, oznamy, odpovedzAno, VERZIA } from './aplikacia.js';
 
 let b;
 before(async () => {
@@ -23,7 +23,7 @@ const TLACIARNE = { zoznam: ['Microsoft Print to PDF', 'ZDesigner GK420d', 'Skla
 /** The settings view with the given profiles (the first in use unless named). */
 async function nastavenia({ profily = [profil('tl-1', 'Zebra')], aktivny = null, host = {}, ...volby } = {}) {
   const nast = { jazyk: 'sk', profily, aktivnyProfil: aktivny ?? profily[0]?.id ?? null, ...(host.nast ?? {}) };
-  const o = await b.start({
+  const o = await b.znova({
     host: { tlaciarne: TLACIARNE, ...host, subory: { '/nastavenia.json': JSON.stringify(nast), ...(host.subory ?? {}) } },
     ...volby,
   });
@@ -247,7 +247,7 @@ describe('detection and refresh', () => {
   });
 
   test('a late answer lands in the profile it was asked for and redraws only the settings view still shown', async () => {
-    const o = await b.start({
+    const o = await b.znova({
       host: {
         tlaciarne: TLACIARNE,
         rucne: ['tlaciaren_info'],
@@ -326,12 +326,12 @@ describe('application column', () => {
     await page.waitForFunction(() => document.querySelector('#toasty .toast'));
     assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text: 'Správca súborov chýba' }]);
     const riadok = await page.locator('.aplikacia .drobne').textContent();
-    const ocakavany = await page.evaluate(async () => {
+    const ocakavany = await page.evaluate(async (verzia) => {
       const { ZNACKA, podnadpis } = await import('/js/znacka.js');
-      return `${ZNACKA.nazov} 0.2.1 – ${podnadpis('sk')}`;
-    });
+      return `${ZNACKA.nazov} ${verzia} – ${podnadpis('sk')}`;
+    }, VERZIA);
     assert.equal(riadok, ocakavany);
-    assert.match(riadok, /^Drumvesta 0\.2\.1 – \S/);
+    assert.match(riadok, /^Drumvesta \d+\.\d+\.\d+\S* – \S/);
   });
 
   test('an opener that fails after "open" was answered: the host\'s later report shows as an error notice, each as it comes', async () => {

@@ -1,9 +1,12 @@
 // The design view and its panels in headless Chromium, driven like a user: the whole page in
 // demonstration mode (or with a fake host where the host's answers matter), seeded with
 // templates and settings before it loads.
-import { test, before, after, afterEach } from 'node:test';
+import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs/promises';
+import path from 'node:path';
 import { prehliadacAplikacie, odpovedzAno } from './aplikacia.js';
+import { docasnyPriecinok } from './prehliadac.js';
 
 let b;
 let zaklad;
@@ -27,11 +30,6 @@ const text = (polia = {}) => ({
 });
 const kod = (polia = {}) => ({ id: 'p-k', x: 3, y: 3, typ: 'kod', kod: 'ean13', hodnota: '858000000001', w: 37, h: 20, textPod: true, velkostTextu: 8, ...polia });
 
-const kontexty = [];
-afterEach(async () => {
-  for (const k of kontexty.splice(0)) await k.close().catch(() => {});
-});
-
 // The fake host's part here: a refused `zmaz`, with the file left in place or gone all the same.
 const hostitel = ({ zmazChyba, zostane }) => ({
   cesta: '/tmp/data',
@@ -52,12 +50,11 @@ async function stranka({ sablony = [sablona()], nast = {}, host = null, sirka = 
     '/nastavenia.json': JSON.stringify({ jazyk: 'sk', profily: [PROFIL], aktivnyProfil: 'tl-1', poslednaSablona: sablony[0]?.id ?? null, ...nast }),
   };
   for (const s of sablony) data[`sablony/${s.id}.json`] = JSON.stringify(s);
-  // A context of its own: no other page shares its storage, even one a failed test left open.
-  const { page, chyby, kontext } = await b.start({
+  // The file's kept page, its storage and init scripts left behind by the previous test cleared.
+  const { page, chyby } = await b.znova({
     ...(host ? { host: { subory: data, ...hostitel(host) } } : { ukazka: data }),
     kontext: { viewport: { width: sirka, height: vyska } },
   });
-  kontexty.push(kontext);
   page.setDefaultTimeout(15_000);
   await page.evaluate(async () => {
     window.N = await import('/js/pohlad_navrh.js');
@@ -120,7 +117,6 @@ test('fit zoom follows the canvas area and shows its percentage; steps stop at 3
   await page.click('[data-akcia="prisposobit"]');
   assert.equal(await page.evaluate(() => __S.zoom), null);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('the canvas holds the render dot for dot from one CSS pixel per dot, below that their mean at its device size', async () => {
@@ -152,7 +148,6 @@ test('the canvas holds the render dot for dot from one CSS pixel per dot, below 
     assert.ok(platno.cierne > 500, `${z}: the label has ink`);
     assert.equal(platno.sede > 0, z !== 8, `${z}: grey pixels only where dots are averaged`);
   }
-  await page.close();
 });
 
 test('a one-dot stroke stays visible on the screen at zooms that shrink the dots', async () => {
@@ -199,7 +194,6 @@ test('a one-dot stroke stays visible on the screen at zooms that shrink the dots
     for (const m of stopy.najtmavsi) assert.ok(m <= 255 * (1 - podiel / 2), `${z} px/mm: a stroke fades to ${m} (${stopy.najtmavsi})`);
   }
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('grid lines: major every 10 mm, minor every 1 mm from 5 px/mm, else 5 mm; hidden when off', async () => {
@@ -214,7 +208,6 @@ test('grid lines: major every 10 mm, minor every 1 mm from 5 px/mm, else 5 mm; h
   assert.equal(await page.evaluate(() => [document.querySelector('.mriezka-vrstva').hidden, __S.nast.mriezka]).then(String), 'true,false');
   await page.waitForFunction(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json') ?? '{}').mriezka === false, null, { timeout: 10_000 });
   assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json')).mriezka), false);
-  await page.close();
 });
 
 test('width warning from the row as it prints, against the profile width', async () => {
@@ -237,7 +230,6 @@ test('width warning from the row as it prints, against the profile width', async
     const znak = await page.evaluate(() => document.querySelector('.info-riadok .varovanie')?.textContent ?? null);
     assert.equal(znak, varovanie, JSON.stringify(polia));
   }
-  await page.close();
 });
 
 test('dragging: snapping on and off, one snapshot and one save, capture outside the label, no move below 0.3 mm', async () => {
@@ -266,7 +258,6 @@ test('dragging: snapping on and off, one snapshot and one save, capture outside 
     assert.deepEqual([(await ulozene(page)).prvky[0].x, (await ulozene(page)).prvky[0].y], [ocakavane, 3]);
     // the panel shows the new position
     assert.equal(await page.inputValue('.panel [data-k="x"]'), String(ocakavane));
-    await page.close();
   }
 });
 
@@ -287,7 +278,6 @@ test('a drag ends with its save on blur, cancel and lost capture; later moves ch
     assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].x), 5, koniec);
     await ulozeneX(page, 5);
     assert.equal((await ulozene(page)).prvky[0].x, 5, koniec);
-    await page.close();
   }
 });
 
@@ -324,7 +314,6 @@ test('resizing: keep-aspect images, free images, width handle, a press on the em
     assert.equal(await page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.closest('.etiketa') != null, bod), true);
     await page.mouse.click(bod.x, bod.y);
     assert.equal(await page.evaluate(() => __S.vybrany), null);
-    await page.close();
   }
 });
 
@@ -371,7 +360,6 @@ test('keys in and outside fields', async () => {
   await page.evaluate(() => document.activeElement.blur());
   await page.keyboard.press('Delete');
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-2']);
-  await page.close();
 });
 
 test('a press on a box after typing in a field takes the focus out of the panel: keys act on the element', async () => {
@@ -407,7 +395,6 @@ test('a press on a box after typing in a field takes the focus out of the panel:
     await page.keyboard.press('Control+z');
     assert.deepEqual(await stav(), [['p-t', 'AlfaX', 3], ['p-2', 'Beta', 50]], `${nazov}: undo`);
     assert.deepEqual(chyby, []);
-    await page.close();
   }
 });
 
@@ -436,7 +423,6 @@ test('a panel redrawn for another record never hands it the focus of a field of 
     }, vybrany);
     assert.deepEqual(fokus, [true, null], `${pole} → ${vybrany}: ${k}`);
     assert.deepEqual(chyby, []);
-    await page.close();
   }
 });
 
@@ -451,33 +437,40 @@ test('adding elements of every type: on top, selected, one snapshot each', async
     assert.equal(stav.spat, i + 1);
   }
   assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].text), 'Nový text');
-  await page.close();
 });
 
 // An image file made in the page: a canvas of w × h as the type, padded to `bajtov` when given.
+// Image files of the image tests, in a folder of their own; the browser reads them from disk.
+let priecinokObrazkov;
+let obrazkov = 0;
+after(async () => {
+  await priecinokObrazkov?.zmaz();
+});
+
+/** An image file drawn in the page (or an SVG text), padded with zeros to `bajtov`; its path. */
 async function subor(page, { w, h, typ = 'image/png', bajtov = 0, svg = null }) {
-  const b64 = await page.evaluate(async ({ w, h, typ, bajtov, svg }) => {
-    let bajty;
-    if (svg) bajty = new TextEncoder().encode(svg);
-    else {
+  const b64 = svg
+    ? Buffer.from(svg).toString('base64')
+    : await page.evaluate(async ({ w, h, typ }) => {
       const c = document.createElement('canvas');
       c.width = w;
       c.height = h;
       const g = c.getContext('2d');
       g.fillStyle = '#08f';
       g.fillRect(0, 0, w, h);
-      bajty = new Uint8Array(await (await new Promise((ok) => c.toBlob(ok, typ, 0.9))).arrayBuffer());
-    }
-    if (bajtov) {
-      const plny = new Uint8Array(bajtov);
-      plny.set(bajty);
-      bajty = plny;
-    }
-    let s = '';
-    for (let i = 0; i < bajty.length; i += 0x8000) s += String.fromCharCode(...bajty.subarray(i, i + 0x8000));
-    return btoa(s);
-  }, { w, h, typ, bajtov, svg });
-  return { name: 'obrazok', mimeType: typ, buffer: Buffer.from(b64, 'base64') };
+      const bajty = new Uint8Array(await (await new Promise((ok) => c.toBlob(ok, typ, 0.9))).arrayBuffer());
+      let s = '';
+      for (let i = 0; i < bajty.length; i += 0x8000) s += String.fromCharCode(...bajty.subarray(i, i + 0x8000));
+      return btoa(s);
+    }, { w, h, typ });
+  let bajty = Buffer.from(b64, 'base64');
+  if (bajtov) bajty = Buffer.concat([bajty, Buffer.alloc(bajtov - bajty.length)]);
+  priecinokObrazkov ??= await docasnyPriecinok();
+  // The browser takes the file's type from its extension.
+  const pripona = { 'image/png': 'png', 'image/jpeg': 'jpg', 'image/svg+xml': 'svg' }[typ];
+  const cesta = path.join(priecinokObrazkov.cesta, `obrazok-${++obrazkov}.${pripona}`);
+  await fs.writeFile(cesta, bajty);
+  return cesta;
 }
 
 test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged, no intrinsic size', async () => {
@@ -521,7 +514,6 @@ test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged
   assert.ok(Number.isFinite(bezRozmeru.h));
   const zly = await vloz({ name: 'x.png', mimeType: 'image/png', buffer: Buffer.from('not an image') });
   assert.ok(zly.chyby.includes('Obrázok sa nedá načítať.'));
-  await page.close();
 });
 
 test('bar-code information, the module line and the check-digit correction', async () => {
@@ -541,7 +533,6 @@ test('bar-code information, the module line and the check-digit correction', asy
     if (modul) assert.equal(await page.textContent('.panel .modul'), modul);
     assert.equal(await page.locator('.panel .znak.varovanie').count(), maly ? 1 : 0);
     assert.equal(await page.locator('.panel b').count(), 0);
-    await page.close();
   }
   // a wrong check digit: the error, and the correction writes the suggested literal value
   const { page } = await stranka({ sablony: [sablona({ prvky: [kod({ hodnota: '8581234567895' })] })] });
@@ -559,7 +550,6 @@ test('bar-code information, the module line and the check-digit correction', asy
   await page.fill('.panel [data-k="hodnota"]', '12345678901');
   await page.click('.panel h2');
   assert.equal(await page.textContent('.panel .znak.chyba'), 'EAN-13 má 12 číslic (+ kontrolná).');
-  await page.close();
 });
 
 test('the bar-code information follows the size and the resolution at once, the value once committed', async () => {
@@ -612,7 +602,6 @@ test('the bar-code information follows the size and the resolution at once, the 
   }
   assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].w), 37);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('number fields: a decimal comma, values past the limits, clearing, a click right after typing', async () => {
@@ -638,7 +627,6 @@ test('number fields: a decimal comma, values past the limits, clearing, a click 
   await page.fill('.panel [data-k="dni"]', '10');
   await page.click('.panel h2');
   await page.waitForFunction(() => __S.sablony[0].prvky[0].dni === 10 && !document.querySelector('[data-dni][aria-pressed="true"]'));
-  await page.close();
 });
 
 test('bold and italic are named by their texts, as tooltip and accessible name, in both languages', async () => {
@@ -657,7 +645,6 @@ test('bold and italic are named by their texts, as tooltip and accessible name, 
     await page.getByRole('button', { name: kurziva, exact: true }).click();
     assert.equal(await page.evaluate(() => __S.sablony[0].prvky[0].kurziva), true);
     assert.deepEqual(chyby, []);
-    await page.close();
   }
 });
 
@@ -677,7 +664,6 @@ test('dates: the format list, the days help, years below 100, escaped formats', 
   });
   assert.equal(await page.locator('.panel i').count(), 1, 'only the italic button');
   assert.equal(await page.textContent('.panel .riadok + .tip'), 'Pri dnešnom dátume výroby: <i>05</i>');
-  await page.close();
 });
 
 test('sample values named like template fields or prototype members write the sample values only', async () => {
@@ -701,7 +687,6 @@ test('sample values named like template fields or prototype members write the sa
   await page.evaluate(() => U.spat());
   assert.equal(await page.evaluate(() => __S.sablony[0].ukazka.nazov), 'N');
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('a redraw that gives the focus back to its field takes no snapshot and keeps the redo stack', async () => {
@@ -719,7 +704,6 @@ test('a redraw that gives the focus back to its field takes no snapshot and keep
   await page.evaluate(() => U.spat());
   assert.equal(await page.evaluate(() => __S.sablony[0].ukazka.nazov), 'A', 'one undo goes back to before the typing');
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('element ids with quotes or named constructor: boxes, layers and look-ups hold', async () => {
@@ -738,7 +722,6 @@ test('element ids with quotes or named constructor: boxes, layers and look-ups h
   await page.locator('.vrstvy > button').nth(2).click();
   assert.equal(await page.evaluate(() => __S.vybrany), ids[0]);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('element actions: order, duplicate without float tails, remove with its undo notice', async () => {
@@ -766,7 +749,6 @@ test('element actions: order, duplicate without float tails, remove with its und
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id).slice(0, 2)), ['p-1', kopia.id]);
   await page.click('.toast button');
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-2', 'p-1', kopia.id]);
-  await page.close();
 });
 
 test('the removal notice restores its own element in its own template, and never undoes another one', async () => {
@@ -803,7 +785,6 @@ test('the removal notice restores its own element in its own template, and never
       JSON.stringify(ocakavaneA),
       { timeout: 10_000 },
     );
-    await page.close();
   }
   // Its template deleted: the notice offers nothing any more.
   const { page } = await stranka({ sablony: [a, bb] });
@@ -817,7 +798,6 @@ test('the removal notice restores its own element in its own template, and never
   await page.waitForFunction(() => __S.sablony.length === 1);
   assert.equal(await page.locator('.toast button').count(), 0);
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-b']);
-  await page.close();
 });
 
 test('the delete question counts the batch rows that go with the template', async () => {
@@ -835,7 +815,6 @@ test('the delete question counts the batch rows that go with the template', asyn
     assert.equal(await page.textContent('.dialog .dlg-obsah'), otazka);
     await page.keyboard.press('Escape');
     assert.equal(await page.evaluate(() => __S.nast.davka.length), davka.length);
-    await page.close();
   }
 });
 
@@ -855,7 +834,6 @@ test('label panel: presets, custom size, columns shown as printed, the list entr
   assert.equal(await page.evaluate(() => document.querySelector('.predvolba').value), '');
   await page.fill('.panel [data-k="nazov"]', 'Nové <meno>');
   assert.equal(await page.textContent('.zoznam-sablon .meno'), 'Nové <meno>');
-  await page.close();
 });
 
 test('templates: new, duplicate and delete with their history, batch and notices', async () => {
@@ -909,7 +887,6 @@ test('templates: new, duplicate and delete with their history, batch and notices
   }
   assert.equal(await page.textContent('.platno-obal'), 'Create a new template with the button on the left.');
   assert.equal(await page.textContent('.panel'), '');
-  await page.close();
 });
 
 test('a refused delete keeps the template and its batch rows while its file is there', async () => {
@@ -921,14 +898,17 @@ test('a refused delete keeps the template and its batch rows while its file is t
     });
     await page.locator('.zoznam-sablon > li').nth(0).locator('[data-zmaz]').click();
     await page.click('.dialog footer .nebezpecne');
-    await page.waitForFunction(() => document.querySelector('.toast.chyba'));
-    await page.waitForTimeout(100);
+    // The page's last question after the refusal: whether the file is still listed. Its answer
+    // comes at once, so once it has been asked the page has settled.
+    await page.waitForFunction(() => {
+      const v = window.__host.volania.map((x) => x.prikaz);
+      return v.includes('zmaz') && v.lastIndexOf('zoznam') > v.lastIndexOf('zmaz');
+    });
     const stav = await page.evaluate(() => ({ n: __S.sablony.length, davka: __S.nast.davka.length, toasty: [...document.querySelectorAll('.toast')].map((t) => t.textContent) }));
     assert.equal(stav.n, ocakavane);
     assert.equal(stav.davka, ocakavane === 2 ? 1 : 0);
     assert.ok(stav.toasty.includes('Súbor sa nedá presunúť do koša'));
     assert.equal(stav.toasty.some((t) => t.includes('je v koši')), !zostane, stav.toasty.join(' | '));
-    await page.close();
   }
 });
 
@@ -937,8 +917,12 @@ test('images only from data URLs: no request leaves the page, a missing image dr
   const src = `${zaklad}/ikona.svg`;
   const { page } = await stranka({ sablony: [sablona({ prvky: [{ id: 'p-o', typ: 'obrazok', x: 0, y: 0, w: 20, h: 20, src }] })] });
   page.on('request', (r) => ziadosti.push(r.url()));
-  await page.evaluate(() => N.kresliNavrh());
-  await page.waitForTimeout(300);
+  // The drawing's image step sets its entry again once it has done what loading it does.
+  await page.evaluate((src) => {
+    __S.obrazky.delete(src);
+    N.kresliNavrh();
+  }, src);
+  await page.waitForFunction((src) => __S.obrazky.has(src), src);
   assert.deepEqual(ziadosti.filter((u) => u.includes('ikona.svg')), []);
   const vysledok = await page.evaluate(async (src) => {
     const img = await O.nacitajObrazok(src);
@@ -946,7 +930,6 @@ test('images only from data URLs: no request leaves the page, a missing image dr
     return { img, prvy: r.bity[0] };
   }, src);
   assert.deepEqual(vysledok, { img: null, prvy: 0xf0 }); // dashed frame: 4 dots of ink, 4 of gap
-  await page.close();
 });
 
 test('a label no surface can hold shows an error badge, and nothing throws', async () => {
@@ -969,5 +952,4 @@ test('a label no surface can hold shows an error badge, and nothing throws', asy
   await snimok(page);
   assert.equal(await page.locator('.info-riadok .znak.chyba').count(), 0);
   assert.deepEqual(chyby, []);
-  await page.close();
 });

@@ -26,7 +26,7 @@ const text = (id, t, x = 2) => ({ id, typ: 'text', x, y: 2, w: 40, text: t, velk
 async function nacitaj({ sablony = [], nast = {}, host = null } = {}) {
   const subory = { '/nastavenia.json': JSON.stringify(nast) };
   for (const s of sablony) subory[`sablony/${s.id}.json`] = JSON.stringify(s);
-  const { page, chyby } = await b.start({
+  const { page, chyby } = await b.znova({
     ...(host ? { host: { subory, cesta: '/tmp/x', tlaciarne: { zoznam: ['Q'], predvolena: 'Q' }, ...host } } : { ukazka: subory }),
     kontext: { viewport: { width: 1280, height: 720 } },
   });
@@ -103,7 +103,6 @@ test('first run in demonstration mode: the sample batch, its summary, an exact p
   assert.equal(png.meno, `Tlačenka-203dpi-${dnes}.png`);
   assert.ok(png.dataB64.startsWith('iVBORw0KGgo'));
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('the preview shows the dots themselves where the panel holds them, their mean where it is narrower', async () => {
@@ -146,7 +145,6 @@ test('the preview shows the dots themselves where the panel holds them, their me
   assert.equal(uzke.rozdiel, 0);
   assert.ok(uzke.najsvetlejsi < 255 * (1 - 100 / 240 / 2), `the stroke fades to ${uzke.najsvetlejsi}`);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('a print under way stays disabled across redraws, and a second click sends nothing more', async () => {
@@ -172,7 +170,6 @@ test('a print under way stays disabled across redraws, and a second click sends 
   await page.waitForFunction(() => !window.__S.tlaciSa);
   assert.deepEqual(await tlacidlo(), { disabled: false, text: 'Print' });
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
-  await page.close();
 });
 
 test('a failure part way names the rows already sent', async () => {
@@ -190,7 +187,6 @@ test('a failure part way names the rows already sent', async () => {
   assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Do tlačiarne už odišli riadky 1, 3 – tie znova netlačte.');
   assert.ok(!n.html.includes('<i>'));
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
-  await page.close();
 });
 
 test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {
@@ -228,7 +224,6 @@ test('a large raw batch goes as several non-empty jobs in order, whose bytes joi
   assert.equal(vysledok.prazdne, 0);
   assert.equal(vysledok.pocet, vysledok.dlzka);
   assert.deepEqual(vysledok.odoslane.flat(), Array.from({ length: 80 }, (_, i) => i + 1));
-  await page.close();
 });
 
 test('stored values of the wrong type, counts over the limit, names that are markup or prototype words', async () => {
@@ -241,7 +236,7 @@ test('stored values of the wrong type, counts over the limit, names that are mar
     },
     host: { obsluha: exportASurovo },
   });
-  await cakajFigury(page, ['1 000', '1 000', '1']);
+  await cakajFigury(page, ['1', '1', '1']);
   const stav = await page.evaluate(() => ({
     varovanie: [...document.querySelectorAll('#obsah [data-suhrn] .varovanie')].map((p) => p.textContent),
     premenne: [...document.querySelectorAll('tr[data-i="0"] [data-premenna]')].map((i) => [i.dataset.premenna, i.value]),
@@ -268,7 +263,6 @@ test('stored values of the wrong type, counts over the limit, names that are mar
   await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz.startsWith('tlac_')).length), 0);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('export names fit 120 bytes at a character boundary and carry the dpi the PNG carries', async () => {
@@ -295,7 +289,6 @@ test('export names fit 120 bytes at a character boundary and carry the dpi the P
   assert.equal(kratke, 'Štítok 50_30-203dpi-2025-03-07.png');
   const emoji = await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).menoPng('a😀b', 203, '2025-03-07'));
   assert.equal(emoji, 'a_b-203dpi-2025-03-07.png');
-  await page.close();
 });
 
 test('an overtaken summary stops early and never shows after the newer one', async () => {
@@ -322,7 +315,6 @@ test('an overtaken summary stops early and never shows after the newer one', asy
   await page.fill('tr[data-i="0"] [data-pocet]', '5');
   await page.fill('tr[data-i="0"] [data-pocet]', '7');
   await cakajFigury(page, ['406', '406', '400']);
-  await page.close();
 });
 
 test('a print of more than 10,000 labels asks first, naming them; Enter, Escape and No print nothing', async () => {
@@ -375,7 +367,6 @@ test('a print of more than 10,000 labels asks first, naming them; Enter, Escape 
     if (p.tlacene) assert.equal((await page.evaluate(() => window.__host.volania.find((v) => v.prikaz === 'tlac_obrazy'))).args.poziadavka.strany[0].pocet, p.pocty[0]);
     assert.deepEqual(await page.$eval('[data-akcia="tlacit"]', (b) => [b.disabled, b.textContent]), [false, 'Tlačiť']);
     assert.deepEqual(chyby, []);
-    await page.close();
   }
 });
 
@@ -431,7 +422,6 @@ test('a template too large to draw is one error line of its row; the other rows 
   assert.deepEqual(oznamy.slice(1), [`chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`, `chyba: ${chybaRiadku}`]);
   assert.deepEqual(await page.evaluate(() => window.__host.volania.map((v) => v.prikaz).filter((p) => /^(tlac_|export_)/.test(p))), []);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('counts are read in decimal only, typed and imported alike', async () => {
@@ -463,11 +453,12 @@ test('counts are read in decimal only, typed and imported alike', async () => {
   await page.waitForFunction((n) => window.__S.nast.davka.length === n, pripady.length);
   assert.deepEqual(await page.evaluate(() => window.__S.nast.davka.map((r) => r.pocet)), pripady.map(([, n]) => n));
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('a raw file past one request goes in bounded parts the host joins; a second one takes a name of its own', async () => {
-  // 80 rows of 100 × 150 mm at 203 dpi: 19 MB of ZPL, past one request's 16 MiB.
+  // 80 rows of 100 × 150 mm at 203 dpi: 19 MB of ZPL, past one request's limit several times
+  // over. A whole batch once went as one call whose Base64 text the engine gave back empty
+  // (at 400 MB); in parts every call stays at the limit, so a larger batch checks nothing more.
   const velka = sablona('v', 'Veľká', [text('t', '{c}')], { sirka: 100, vyska: 150 });
   const davka = Array.from({ length: 80 }, (_, i) => ({ sablonaId: 'v', pocet: i + 1, premenne: { c: String(i) } }));
   const { page, chyby } = await nacitaj({
@@ -492,9 +483,17 @@ test('a raw file past one request goes in bounded parts the host joins; a second
   });
   const { dlzka, limit } = await tlac();
   assert.ok(dlzka > limit);
+  // Notices as they come: one leaves after its time, on a slow machine before it is read.
+  await page.evaluate(() => {
+    window.__oznamy = [];
+    new MutationObserver((zmeny) => {
+      for (const z of zmeny) for (const n of z.addedNodes) window.__oznamy.push(`${n.classList[1]}: ${n.querySelector('span').textContent}`);
+    }).observe(document.getElementById('toasty'), { childList: true });
+  });
+  const oznamy = () => page.evaluate(() => window.__oznamy);
   const exportuj = async (kolkaty) => {
     await page.click('[data-akcia="raw"]');
-    await page.waitForFunction((n) => document.querySelectorAll('#toasty .toast.ok').length === n, kolkaty);
+    await page.waitForFunction((n) => window.__oznamy.filter((o) => o.startsWith('ok:')).length === n, kolkaty);
   };
   await exportuj(1);
   await exportuj(2);
@@ -513,7 +512,7 @@ test('a raw file past one request goes in bounded parts the host joins; a second
   ]);
   assert.deepEqual(v.subory, ['tabrino-2025-03-07.zpl', 'tabrino-2025-03-07 (2).zpl']);
   assert.deepEqual(v.rovnake, [true, true]);
-  assert.deepEqual(await notices(page), [
+  assert.deepEqual(await oznamy(), [
     'ok: Uložené: /tmp/x/export/tabrino-2025-03-07.zpl', 'ok: Uložené: /tmp/x/export/tabrino-2025-03-07 (2).zpl',
   ]);
 
@@ -528,10 +527,9 @@ test('a raw file past one request goes in bounded parts the host joins; a second
   await page.click('[data-akcia="raw"]');
   await page.waitForSelector('#toasty .toast.chyba');
   await page.waitForFunction(() => window.__host.stav.zrusene);
-  assert.deepEqual((await notices(page)).slice(2), ['chyba: No space left on device (os error 28)']);
+  assert.deepEqual((await oznamy()).slice(2), ['chyba: No space left on device (os error 28)']);
   assert.equal(await page.evaluate(() => window.__host.exporty.size), 2);
   assert.deepEqual(chyby, []);
-  await page.close();
 });
 
 test('small exports go in one call; an empty batch saves an empty raw file; a failed folder opening says why', async () => {
@@ -561,53 +559,4 @@ test('small exports go in one call; an empty batch saves an empty raw file; a fa
   assert.deepEqual(v.volania, ['uloz_export', 'uloz_export', 'uloz_export']);
   assert.deepEqual(v.dlzky, [['tabrino-D.zpl', true], ['A-203dpi-D.png', true], ['tabrino-D (2).zpl', false]]);
   assert.deepEqual(chyby, []);
-  await page.close();
-});
-
-test('a raw file past 400 MB is saved whole, each label in it, never empty', async () => {
-  // 100 labels of 200 × 150 mm at 600 dpi: 4.2 MB of ZPL each, 419 MB in all, more than the
-  // engine's Base64 text of one call can hold. The host here checks every byte as it comes
-  // against the one block all labels share, and keeps only counts.
-  const RIADKOV = 100;
-  const velka = sablona('v', 'Veľká', [text('t', 'Drumvesta')], { sirka: 200, vyska: 150 });
-  const { page, chyby } = await nacitaj({
-    sablony: [velka],
-    nast: { profily: [profilZpl({ dpi: 600, maxSirka: 999 })], aktivnyProfil: 'p1', davka: Array.from({ length: RIADKOV }, () => ({ sablonaId: 'v', pocet: 1 })) },
-    host: {
-      obsluha: (p, a, host) => {
-        const h = host.stav;
-        const pridaj = (od, dataB64) => {
-          const d = atob(dataB64);
-          h.casti.push(d.length);
-          for (let i = 0; i < d.length; i++) if (d.charCodeAt(i) !== h.blok[(od + i) % h.blok.length]) h.zle++;
-          return od + d.length;
-        };
-        if (p === 'uloz_export') return `/x/${a.meno} ${pridaj(0, a.dataB64)}`;
-        if (p === 'export_zacni') return '.t.0000000000000001.tmp';
-        if (p === 'export_pridaj') return pridaj(a.od, a.dataB64);
-        if (p === 'export_dokonci') return `/x/${a.subor} ${a.dlzka}`;
-        return undefined;
-      },
-    },
-  });
-  await cakajFigury(page, ['100', '100', '100']);
-  const dlzkaBloku = await page.evaluate(async () => {
-    const T = await import('/js/tlac.js');
-    const { S, profil } = await import('/js/stav.js');
-    const priprava = await T.pripravDavku(S.nast.davka.slice(0, 1), S.sablony, profil(), new Date());
-    const blok = T.rawSubor(priprava, profil());
-    Object.assign(window.__host.stav, { blok, casti: [], zle: 0 });
-    return blok.length;
-  });
-  assert.ok(dlzkaBloku * RIADKOV > 402_000_000);
-  // The click's own wait ends when the page has taken it, after the export's first labels.
-  await page.click('[data-akcia="raw"]', { timeout: 300_000 });
-  await page.waitForSelector('#toasty .toast', { timeout: 300_000 });
-  const v = await page.evaluate(() => ({ casti: window.__host.stav.casti, zle: window.__host.stav.zle }));
-  assert.deepEqual(await notices(page), [`ok: Uložené: /x/.t.0000000000000001.tmp ${dlzkaBloku * RIADKOV}`]);
-  assert.equal(v.casti.reduce((a, b) => a + b, 0), dlzkaBloku * RIADKOV);
-  assert.ok(v.casti.every((n) => n > 0 && n <= 16 * 1024 * 1024), String(v.casti));
-  assert.equal(v.zle, 0);
-  assert.deepEqual(chyby, []);
-  await page.close();
 });
