@@ -50,7 +50,7 @@ describe('data folder passed over at start', () => {
       },
     ];
     for (const { jazyk, vyber, texty } of tabulka) {
-      const { page, chyby } = await b.start({
+      const { page, chyby } = await b.znova({
         host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk }) }, odpovede: { data_priecinok_vyber: vyber } },
         hodiny: true,
       });
@@ -77,7 +77,7 @@ describe('data folder passed over at start', () => {
       ['entries that are no records', { odpovede: { data_priecinok_vyber: { preskocene: [null, 'x', 3], pouzity: POUZITY } } }],
     ];
     for (const [pripad, host] of tabulka) {
-      const { page, chyby } = await b.start({
+      const { page, chyby } = await b.znova({
         host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'sk' }) }, ...host },
         hodiny: true,
       });
@@ -90,7 +90,7 @@ describe('data folder passed over at start', () => {
   });
 
   test('demonstration mode passes no folder over', async () => {
-    const { page, chyby } = await b.start();
+    const { page, chyby } = await b.znova();
     assert.deepEqual(await oznamy(page), []);
     assert.equal(await page.evaluate(async () => (await import('/js/most.js')).volaj('data_priecinok_vyber')), null);
     assert.deepEqual(chyby, []);
