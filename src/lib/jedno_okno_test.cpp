@@ -92,14 +92,15 @@ TEST_F(Zamok, PriecinokZnovaVytvorenyNaTejIstejCesteJeObsadeny) {
   EXPECT_EQ(druhy_start_najde(koren / "data.old"), static_cast<int>(StavZamku::drzi));
 }
 
-// The abstract name this process's lock on `datovy` is bound to, as the kernel lists it.
+// The abstract name this process's lock on `datovy` is bound to, read from its own socket.
 std::string meno_zamku_cesty(const fs::path& datovy) {
   std::optional<ZamokOkna> zamok = ZamokOkna::zamkni(datovy);
-  std::ifstream zoznam("/proc/net/unix");
-  std::string riadok;
-  while (std::getline(zoznam, riadok)) {
-    const auto zaciatok = riadok.find(" @drumvesta-okno.");
-    if (zaciatok != std::string::npos) return riadok.substr(zaciatok + 2);
+  for (const int fd : zamok->deskriptory()) {
+    sockaddr_un adresa{};
+    socklen_t dlzka = sizeof adresa;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&adresa), &dlzka) == 0 && adresa.sun_family == AF_UNIX &&
+        dlzka > offsetof(sockaddr_un, sun_path) + 1 && adresa.sun_path[0] == '\0')
+      return std::string(adresa.sun_path + 1, dlzka - offsetof(sockaddr_un, sun_path) - 1);
   }
   return "";
 }
@@ -109,7 +110,7 @@ std::string meno_zamku_cesty(const fs::path& datovy) {
 TEST_F(Zamok, MenoCestyDrzaneCudzimPouzivatelomNestojiVCeste) {
   const fs::path datovy = koren / "data";
   const std::string meno = meno_zamku_cesty(datovy);
-  ASSERT_FALSE(meno.empty()) << "no name of the path's lock in /proc/net/unix";
+  ASSERT_FALSE(meno.empty()) << "the lock holds no name of the path";
   if (::getuid() != 0) GTEST_SKIP() << "taking the name as another user needs root";
   for (const bool pocuva : {true, false}) {
     int pripraveny[2];
