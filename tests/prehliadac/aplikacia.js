@@ -284,3 +284,12 @@ export function oznamy(page) {
 export function sablona(id, nazov, prvky = [{ id: `${id}-p1`, typ: 'text', x: 1, y: 1, w: 20, text: 'A' }]) {
   return { id, nazov, sirka: 50, vyska: 30, stlpce: 1, medzeraX: 2, medzeraY: 3, prvky };
 }
+
+// A started page with two small templates and the settings naming the first as last used.
+export const DVE_SABLONY = () => ({
+  subory: {
+    '/nastavenia.json': JSON.stringify({ jazyk: 'sk', poslednaSablona: 's-a' }),
+    'sablony/s-a.json': JSON.stringify(sablona('s-a', 'Alfa')),
+    'sablony/s-b.json': JSON.stringify(sablona('s-b', 'Beta')),
+  },
+});

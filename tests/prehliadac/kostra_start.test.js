@@ -1,7 +1,7 @@
-// The page's start-up sequence in headless Chromium, each case a fresh start in a new browser
-// context: the first run, the language and the profile it makes (stored settings it cannot take
-// are kostra_start_ulozene.test.js, the templates' part kostra_start_sablony.test.js). The page
-// runs with a fake host and fake timers where they matter.
+// The page's start-up sequence in headless Chromium: the first run, the language and the profile
+// it makes (stored settings it cannot take are kostra_start_ulozene.test.js, the templates' part
+// kostra_start_sablony.test.js). Each case runs the page's whole start-up again in a page kept for
+// the file, its storage and fake host made anew (znova in aplikacia.js); fake timers where they matter.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { prehliadacAplikacie } from './aplikacia.js';
@@ -24,14 +24,14 @@ describe('start-up: settings', () => {
       ['de-DE', 'en', 'Print'],
     ];
     for (const [locale, jazyk, tab] of tabulka) {
-      const { page } = await b.start({ kontext: { locale } });
+      const { page } = await b.znova({ kontext: { locale } });
       assert.equal(await page.evaluate(() => window.__S.nast.jazyk), jazyk, locale);
       assert.equal(await page.locator('[data-tab="tlac"]').textContent(), tab, locale);
     }
   });
 
   test('settings without a language stay Slovak whatever the system says', async () => {
-    const { page } = await b.start({
+    const { page } = await b.znova({
       kontext: { locale: 'en-US' },
       host: { subory: { '/nastavenia.json': JSON.stringify({ vzhlad: 'sklo' }) } },
     });
@@ -40,7 +40,7 @@ describe('start-up: settings', () => {
   });
 
   test('a first run: two samples, a profile of the datamax preset, one batch row, Tlačenka open', async () => {
-    const { page } = await b.start({
+    const { page } = await b.znova({
       host: { tlaciarne: { zoznam: ['Kancelária', 'Sklad E-4205'], predvolena: 'Kancelária' } },
       hodiny: true,
     });
@@ -70,7 +70,7 @@ describe('start-up: settings', () => {
   });
 
   test('the default printer fills a new profile when no printer matches the preset', async () => {
-    const { page } = await b.start({ host: { tlaciarne: { zoznam: ['Kancelária'], predvolena: 'Kancelária' } } });
+    const { page } = await b.znova({ host: { tlaciarne: { zoznam: ['Kancelária'], predvolena: 'Kancelária' } } });
     assert.equal(await page.evaluate(() => window.__S.nast.profily[0].tlaciaren), 'Kancelária');
   });
 

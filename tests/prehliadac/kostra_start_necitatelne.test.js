@@ -1,7 +1,7 @@
 // The page's start-up in headless Chromium with template files it cannot take whole: elements that
 // are no records, files that cannot be loaded, a last-used template gone, and the ready mark set only
-// once the shell is drawn. Each case a fresh start in a new browser context; the rest of the
-// templates' start-up is kostra_start_sablony.test.js.
+// once the shell is drawn. Each case runs the page's whole start-up again in a page kept for the
+// file, its storage and fake host made anew (znova in aplikacia.js).
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { prehliadacAplikacie, volania, oznamy, sablona, odpovedzAno } from './aplikacia.js';
@@ -24,7 +24,7 @@ describe('start-up: templates that cannot be taken', () => {
       'sablony/s-d.json': JSON.stringify({ id: 's-d', nazov: 'Delta', prvky: [{ id: 'p', typ: 'tvar', w: 'a', h: {}, hrubka: null }, { id: 'q', typ: 'neznamy' }] }),
     };
     for (const posledna of ['s-a', 's-c', 's-d']) {
-      const { page, chyby } = await b.start({
+      const { page, chyby } = await b.znova({
         host: {
           subory: {
             '/nastavenia.json': JSON.stringify({ poslednaSablona: posledna }),
@@ -53,7 +53,7 @@ describe('start-up: templates that cannot be taken', () => {
   });
 
   test('template files that cannot be loaded are named in one notice; their batch rows say so in the print view', async () => {
-    const { page } = await b.start({
+    const { page } = await b.znova({
       host: {
         subory: {
           '/nastavenia.json': JSON.stringify({ davka: [{ sablonaId: 's-zla', pocet: 4 }, { sablonaId: 's-a', pocet: 2 }, { sablonaId: 's-zla2', pocet: 1 }] }),
@@ -99,7 +99,7 @@ describe('start-up: templates that cannot be taken', () => {
     const mena = ['Zeta', 'Chlieb', 'Čaj', 'Hrach', 'cukor', 'Šalát', 'Sója'];
     const subory = { '/nastavenia.json': JSON.stringify({ poslednaSablona: 's-prec' }) };
     mena.forEach((m, i) => (subory[`sablony/s-${i}.json`] = JSON.stringify(sablona(`s-${i}`, m))));
-    const { page } = await b.start({ host: { subory } });
+    const { page } = await b.znova({ host: { subory } });
     const v = await page.evaluate(() => ({
       poradie: window.__S.sablony.map((s) => s.nazov),
       aktivna: window.__S.sablony.find((s) => s.id === window.__S.aktivna)?.nazov,
@@ -114,7 +114,7 @@ describe('start-up: templates that cannot be taken', () => {
         o.disconnect();
         window.__priPripravenom = { lista: document.querySelector('.lista') != null, obsah: document.getElementById('obsah')?.className };
       }).observe(document, { attributes: true, subtree: true, attributeFilter: ['data-pripravene'] });
-    const { page } = await b.start({ host: {}, skripty: [pozoruj] });
+    const { page } = await b.znova({ host: {}, skripty: [pozoruj] });
     assert.deepEqual(await page.evaluate(() => window.__priPripravenom), { lista: true, obsah: 'navrh' });
   });
 });

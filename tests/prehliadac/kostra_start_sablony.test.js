@@ -1,7 +1,7 @@
-// The page's start-up sequence in headless Chromium, each case a fresh start in a new browser
-// context: template files of the wrong shape, two files of one id, the batch rows kept (files it
-// cannot take whole are kostra_start_necitatelne.test.js, the settings' part kostra_start.test.js).
-// The page runs with a fake host and fake timers where they matter.
+// The page's start-up sequence in headless Chromium: template files of the wrong shape, two files
+// of one id, the batch rows kept (files it cannot take whole are kostra_start_necitatelne.test.js,
+// the settings' part kostra_start.test.js). Each case runs the page's whole start-up again in a page
+// kept for the file, its storage and fake host made anew (znova in aplikacia.js).
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { prehliadacAplikacie, volania, sablona } from './aplikacia.js';
@@ -18,13 +18,13 @@ describe('start-up: templates', () => {
   test('template files of the wrong shape are skipped; listed files mean no samples', async () => {
     const zle = { 'a.json': 'null', 'b.json': '[]', 'c.json': '5', 'd.json': '{"id": "', 'e.json': '{"id": "", "prvky": []}', 'f.json': '{"id": "f"}' };
     const subory = Object.fromEntries(Object.entries(zle).map(([m, t]) => [`sablony/${m}`, t]));
-    const { page, chyby } = await b.start({ host: { subory }, hodiny: true });
+    const { page, chyby } = await b.znova({ host: { subory }, hodiny: true });
     await page.clock.runFor(1000);
     assert.deepEqual(await page.evaluate(() => window.__S.sablony), []);
     assert.equal((await volania(page, 'uloz')).filter((v) => v.args.druh === 'sablony').length, 0);
     assert.deepEqual(chyby, []);
     // With one good file beside them, that one is the page's only template.
-    const { page: p2 } = await b.start({
+    const { page: p2 } = await b.znova({
       host: { subory: { ...subory, 'sablony/g.json': JSON.stringify(sablona('g', 7)) } },
     });
     assert.deepEqual(await p2.evaluate(() => window.__S.sablony.map((s) => [s.id, s.nazov])), [['g', '7']]);
@@ -33,7 +33,7 @@ describe('start-up: templates', () => {
   test('two files with one id: the {id}.json one is taken and an edit never writes the other', async () => {
     // [file names in listing order around the own file]
     for (const ina of ['a-kopia.json', 'z-kopia.json']) {
-      const { page } = await b.start({
+      const { page } = await b.znova({
         host: {
           subory: {
             [`sablony/${ina}`]: JSON.stringify(sablona('s-m', 'z kópie')),
@@ -65,7 +65,7 @@ describe('start-up: templates', () => {
       [{ zoznam: 'Priečinok sa nedá čítať' }, ['s-a', 's-zla', 's-prec'], []],
     ];
     for (const [zamietni, riadky, nacitane] of tabulka) {
-      const { page } = await b.start({
+      const { page } = await b.znova({
         host: {
           subory: {
             '/nastavenia.json': nast,

@@ -1,7 +1,7 @@
 // The page's start-up in headless Chromium with stored settings it cannot take as they are: what it
 // sets aside before its first settings write, what it refuses to write when that cannot be done, and
-// stored keys that are prototype words. Each case a fresh start in a new browser context; the rest of
-// the settings' start-up is kostra_start.test.js.
+// stored keys that are prototype words. Each case runs the page's whole start-up again in a page kept
+// for the file, its storage and fake host made anew (znova in aplikacia.js).
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { prehliadacAplikacie, volania, zapisy, oznamy } from './aplikacia.js';
@@ -29,12 +29,12 @@ describe('start-up: stored settings set aside', () => {
       ['an earlier backup stays', 'null', null, { '/nastavenia.poskodene.json': 'prvá', '/nastavenia.poskodene (2).json': 'druhá' }, /nastavenia\.poskodene \(3\)\.json/, 'sk', null],
     ];
     for (const [pripad, text, zamietnute, predtym, oznam, jazyk, drzi] of tabulka) {
-      const { page } = await b.start({
+      const { page } = await b.znova({
         host: {
           subory: { '/nastavenia.json': text, ...predtym },
           zamietni: zamietnute ? { 'nacitaj:/nastavenia.json': zamietnute } : {},
         },
-        hodiny: true,
+        hodiny: 'stoji',
       });
       await page.clock.runFor(1000);
       const poradie = (await volania(page))
@@ -57,14 +57,14 @@ describe('start-up: stored settings set aside', () => {
       assert.match(o[0].text, oznam, pripad);
     }
     // Settings the page takes as they are are never copied.
-    const { page } = await b.start({ host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'en', profily: [profil] }) } }, hodiny: true });
+    const { page } = await b.znova({ host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'en', profily: [profil] }) } }, hodiny: true });
     await page.clock.runFor(1000);
     assert.equal((await volania(page, 'odloz_nastavenia')).length, 0);
     assert.deepEqual(await oznamy(page), []);
   });
 
   test('settings that cannot be set aside are never written in that run, and a notice says so for good', async () => {
-    const { page } = await b.start({
+    const { page } = await b.znova({
       host: {
         subory: { '/nastavenia.json': '{"profily": [' },
         zamietni: { odloz_nastavenia: 'Is a directory (os error 21)' },
@@ -89,7 +89,7 @@ describe('start-up: stored settings set aside', () => {
 
   test('a stored "__proto__" key stays data and is written back', async () => {
     const text = '{"__proto__": {"jazyk": "en", "zlo": 1}, "krok": 2}';
-    const { page } = await b.start({ host: { subory: { '/nastavenia.json': text } }, hodiny: true });
+    const { page } = await b.znova({ host: { subory: { '/nastavenia.json': text } }, hodiny: true });
     await page.clock.runFor(1000);
     const v = await page.evaluate(() => {
       const n = window.__S.nast;
