@@ -48,18 +48,30 @@ std::string nie_je_subor(const std::filesystem::path& cesta) {
   return s_nahradou(cesta.filename().native()) + " nie je obyčajný súbor";
 }
 
-Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path& cesta) {
-  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-  // It changes nothing for a regular file, the only kind read.
-  Deskriptor subor(::open(cesta.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+Vysledok<Deskriptor> otvor_obycajny_subor(const std::filesystem::path& cesta, int priznaky, bool* neexistuje) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for its other end. It
+  // changes nothing for a regular file, the only kind kept open.
+  Deskriptor subor(::open(cesta.c_str(), priznaky | O_NONBLOCK | O_CLOEXEC, 0644));
   if (subor.fd() < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
-    return chyba(text_chyby_os(errno));
+    const int kod = errno;
+    if (neexistuje) *neexistuje = kod == ENOENT;
+    return chyba(text_chyby_os(kod));
   }
   struct stat st;
   if (::fstat(subor.fd(), &st) != 0) return chyba(text_chyby_os(errno));
   if (S_ISDIR(st.st_mode)) return chyba(text_chyby_os(EISDIR));
   if (!S_ISREG(st.st_mode)) return chyba(nie_je_subor(cesta));
+  return subor;
+}
+
+Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path& cesta) {
+  bool neexistuje = false;
+  auto otvoreny = otvor_obycajny_subor(cesta, O_RDONLY, &neexistuje);
+  if (!otvoreny) {
+    if (neexistuje) return std::optional<std::string>();
+    return chyba(std::move(otvoreny.error()));
+  }
+  const Deskriptor subor = std::move(*otvoreny);
   std::string obsah;
   char buf[65536];
   for (;;) {

@@ -36,6 +36,11 @@ Vysledok<void> zapis_vsetko(int fd, std::string_view bajty);
 // The text of a path that holds no regular file: "{name} nie je obyčajný súbor".
 std::string nie_je_subor(const std::filesystem::path& cesta);
 
+// Opens a regular file (a link to one included) with `priznaky`, never
+// waiting on a FIFO's other end: a folder is "Is a directory", a FIFO, socket
+// or device gives nie_je_subor. `neexistuje` is set when there is no file.
+Vysledok<Deskriptor> otvor_obycajny_subor(const std::filesystem::path& cesta, int priznaky, bool* neexistuje = nullptr);
+
 // The whole file; none when it does not exist. Only a regular file (a link to
 // one included) is read, and nothing waits: a folder is "Is a directory", a
 // FIFO, socket or device gives nie_je_subor, without a byte read.

@@ -1,7 +1,6 @@
 #include "lib/vypis.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,12 +55,10 @@ void vypis_riadok(std::string_view text) {
   (void)zapis_vsetko(STDOUT_FILENO, s);  // a missing reader is no error of the line
 
   const fs::path log = priecinok_logu()() / "tabrino-cli.log";
-  // O_NONBLOCK: a FIFO at the log's name would otherwise hold the line until a
-  // reader came; only a regular file is a log.
-  const Deskriptor subor(::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644));
-  struct stat st;
-  if (subor.fd() < 0 || ::fstat(subor.fd(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  (void)zapis_vsetko(subor.fd(), s);  // one write: O_APPEND keeps the line whole at the end
+  // Only a regular file is a log: a FIFO at its name never holds the line.
+  const auto subor = otvor_obycajny_subor(log, O_WRONLY | O_APPEND | O_CREAT);
+  if (!subor) return;
+  (void)zapis_vsetko(subor->fd(), s);  // one write: O_APPEND keeps the line whole at the end
 }
 
 void zabezpec_standardne_vystupy() {
