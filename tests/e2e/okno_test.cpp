@@ -114,10 +114,18 @@ std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::stri
   std::map<pid_t, pid_t> rodicia;
   std::map<pid_t, std::string> mena;
   std::error_code ec;
+  // Any process of the machine may end while its files are read: it is then simply not there.
+  auto precitaj_proc = [](const fs::path& subor) {
+    try {
+      return precitaj(subor);
+    } catch (const std::exception&) {
+      return std::string();
+    }
+  };
   for (const auto& p : fs::directory_iterator("/proc", ec)) {
     const std::string meno = p.path().filename();
     if (meno.empty() || !std::isdigit(static_cast<unsigned char>(meno[0]))) continue;
-    const std::string stat = precitaj(p.path() / "stat");
+    const std::string stat = precitaj_proc(p.path() / "stat");
     const auto koniec_mena = stat.rfind(')');
     if (koniec_mena == std::string::npos) continue;
     pid_t ppid = 0;
@@ -133,7 +141,7 @@ std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::stri
     while (predok > 1 && predok != rodic) predok = rodicia.contains(predok) ? rodicia[predok] : 0;
     if (predok != rodic) continue;
     std::string hodnota;
-    const std::string prostredie = precitaj(fs::path("/proc") / std::to_string(pid) / "environ");
+    const std::string prostredie = precitaj_proc(fs::path("/proc") / std::to_string(pid) / "environ");
     for (std::size_t i = 0; i < prostredie.size();) {
       const std::size_t j = std::min(prostredie.find('\0', i), prostredie.size());
       const std::string_view zaznam(prostredie.data() + i, j - i);
