@@ -1,11 +1,10 @@
 #include "lib/subory_stranky.h"
+#include "lib/subory_os.h"
 
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -14,11 +13,6 @@ namespace {
 
 // The page folder of the source tree this test was built from.
 const fs::path KOREN_STRANKY = fs::path(__FILE__).parent_path().parent_path().parent_path() / "ui";
-
-std::string precitaj(const fs::path& cesta) {
-  std::ifstream vstup(cesta, std::ios::binary);
-  return {std::istreambuf_iterator<char>(vstup), {}};
-}
 
 TEST(SuboryStranky, KazdySuborSaRozbaliNaSvojeBajtySoSvojimTypom) {
   std::set<std::string> v_priecinku;
@@ -34,7 +28,7 @@ TEST(SuboryStranky, KazdySuborSaRozbaliNaSvojeBajtySoSvojimTypom) {
   for (const auto& cesta : v_priecinku) {
     auto subor = nacitaj_subor_stranky(ulozene_subory(), cesta);
     ASSERT_TRUE(subor) << cesta << ": " << subor.error();
-    EXPECT_EQ(subor->obsah, precitaj(KOREN_STRANKY / cesta)) << cesta;
+    EXPECT_EQ(subor->obsah, precitaj_subor(KOREN_STRANKY / cesta).value().value_or("")) << cesta;
     EXPECT_EQ(subor->typ, typ_obsahu(cesta)) << cesta;
     EXPECT_NE(subor->typ, "application/octet-stream") << cesta << " has no known content type";
   }

@@ -13,7 +13,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* DOTAZ = "/tabrino/aktualizacia?kanal=stabilny&ciel=linux-x86_64&verzia=0.2.1";
 constexpr const char* KONCOVY_BOD =
     "/tabrino/aktualizacia?kanal=stabilny&ciel={{target}}-{{arch}}&verzia={{current_version}}";
 
@@ -40,7 +39,7 @@ class AktualizaciaHttps : public testing::Test {
         .dump();
   }
   void vydaj(const PodpisyTestu::Kluc& k, HttpsTestovaci::Odpoved balik_odpoved = {.telo = balik}) {
-    server->nastav(DOTAZ, {.telo = manifest("0.3.0", podpisy->podpis(k, balik, "verzia=0.3.0 ciel=linux-x86_64"),
+    server->nastav(DOTAZ_AKTUALIZACIE, {.telo = manifest("0.3.0", podpisy->podpis(k, balik, "verzia=0.3.0 ciel=linux-x86_64"),
                                             balik.size())});
     server->nastav("/balik", std::move(balik_odpoved));
   }
@@ -73,7 +72,7 @@ TEST_F(AktualizaciaHttps, NovsieVydanieOverene) {
   vydaj(kluc);
   server->spusti();
   EXPECT_EQ(skontroluj_a_stiahni(server->certifikat()), "0.3.0");
-  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, "/balik"}));
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_AKTUALIZACIE, "/balik"}));
 }
 
 // Answers of the server, each in a run of its own.
@@ -83,11 +82,11 @@ TEST_F(AktualizaciaHttps, OdpovedeServera) {
     std::function<void()> priprav;
     std::string ocakavane;
   };
-  const std::string cesta_dotazu = DOTAZ;
+  const std::string cesta_dotazu = DOTAZ_AKTUALIZACIE;
   const std::vector<Pripad> PRIPADY = {
-      {"ziadne novsie", [&] { server->nastav(DOTAZ, {.stav = 204}); }, "none"},
-      {"rovnaka verzia", [&] { server->nastav(DOTAZ, {.telo = manifest("0.2.1", "p", 1)}); }, "none"},
-      {"chyba 500", [&] { server->nastav(DOTAZ, {.stav = 500, .telo = "chyba"}); }, "Download request failed with status: 500"},
+      {"ziadne novsie", [&] { server->nastav(DOTAZ_AKTUALIZACIE, {.stav = 204}); }, "none"},
+      {"rovnaka verzia", [&] { server->nastav(DOTAZ_AKTUALIZACIE, {.telo = manifest("0.2.1", "p", 1)}); }, "none"},
+      {"chyba 500", [&] { server->nastav(DOTAZ_AKTUALIZACIE, {.stav = 500, .telo = "chyba"}); }, "Download request failed with status: 500"},
       {"balik 404", [&] { vydaj(kluc, {.stav = 404}); }, "Download request failed with status: 404"},
       {"iny kluc", [&] { vydaj(iny); }, std::string(INY_KLUC)},
       {"zmeneny balik", [&] {
@@ -95,10 +94,10 @@ TEST_F(AktualizaciaHttps, OdpovedeServera) {
          z[100] ^= 1;
          vydaj(kluc, {.telo = z}); }, std::string(ZLY_PODPIS)},
       {"presmerovanie na https", [&] {
-         server->nastav(DOTAZ, {.stav = 302, .hlavicky = {"Location: " + server->adresa() + "/manifest"}});
+         server->nastav(DOTAZ_AKTUALIZACIE, {.stav = 302, .hlavicky = {"Location: " + server->adresa() + "/manifest"}});
          server->nastav("/manifest", {.telo = manifest("0.2.0", "p", 1)}); }, "none"},
       {"presmerovanie na http", [&] {
-         server->nastav(DOTAZ, {.stav = 302, .hlavicky = {"Location: http://127.0.0.1:9/manifest"}}); },
+         server->nastav(DOTAZ_AKTUALIZACIE, {.stav = 302, .hlavicky = {"Location: http://127.0.0.1:9/manifest"}}); },
        "Protocol \"http\" not supported or disabled in libcurl"},
       {"ohlasena dlzka nad limit", [&] { vydaj(kluc, {.telo = balik, .dlzka = std::to_string(balik.size() + 1)}); },
        text_prilis_velke(balik.size())},
@@ -123,7 +122,7 @@ TEST_F(AktualizaciaHttps, CertifikatHostitelAOffline) {
   EXPECT_TRUE(bez_dovery.contains("certificate")) << bez_dovery;
 
   HttpsTestovaci iny_hostitel(koren / "iny", "DNS:aktualizacie.belmik.sk");
-  iny_hostitel.nastav(DOTAZ, {.stav = 204});
+  iny_hostitel.nastav(DOTAZ_AKTUALIZACIE, {.stav = 204});
   iny_hostitel.spusti();
   const std::string zly_hostitel = skontroluj_a_stiahni(iny_hostitel.certifikat(), iny_hostitel.adresa());
   EXPECT_TRUE(zly_hostitel.contains("127.0.0.1")) << zly_hostitel;
@@ -196,11 +195,11 @@ TEST_F(AktualizaciaHttps, KvapkajuciManifestABalikMajuCasovyLimit) {
   };
   const std::vector<Pripad> PRIPADY = {
       {"manifest kvapka",
-       [&] { server->nastav(DOTAZ, {.telo = manifest("0.3.0", "p", 1), .kvapka = 500ms}); }, text_prilis_dlho(2s)},
+       [&] { server->nastav(DOTAZ_AKTUALIZACIE, {.telo = manifest("0.3.0", "p", 1), .kvapka = 500ms}); }, text_prilis_dlho(2s)},
       {"balik kvapka", [&] { vydaj(kluc, {.telo = balik, .kvapka = 500ms}); }, text_prilis_dlho(2s)},
       {"balik nekonecny bez dlzky", [&] { vydaj(kluc, {.telo = "", .bez_dlzky = true, .nekonecne = true}); },
        text_prilis_velke(balik.size())},
-      {"nekonecna 404 manifestu", [&] { server->nastav(DOTAZ, {.stav = 404, .bez_dlzky = true, .nekonecne = true}); },
+      {"nekonecna 404 manifestu", [&] { server->nastav(DOTAZ_AKTUALIZACIE, {.stav = 404, .bez_dlzky = true, .nekonecne = true}); },
        "Download request failed with status: 404"},
   };
   for (const auto& p : PRIPADY) {

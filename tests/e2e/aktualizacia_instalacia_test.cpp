@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr const char* DOTAZ = "/tabrino/aktualizacia?kanal=stabilny&ciel=linux-x86_64&verzia=0.2.1";
 
 class InstalovanaKopia : public testing::Test {
  protected:
@@ -53,7 +52,7 @@ class InstalovanaKopia : public testing::Test {
   }
 
   void vydaj() {
-    server->nastav(DOTAZ, {.telo = nlohmann::json{{"verzia", "0.3.0"},
+    server->nastav(DOTAZ_AKTUALIZACIE, {.telo = nlohmann::json{{"verzia", "0.3.0"},
                                                   {"ciel", "linux-x86_64"},
                                                   {"adresa", server->adresa() + "/drumvesta-0.3.0"},
                                                   {"velkost", nova.size()},
@@ -106,7 +105,7 @@ TEST_F(InstalovanaKopia, NajdeOveriNainstalujeARestartuje) {
       << v.chyby;
   EXPECT_EQ(v.kod, 0);
   // The second check answered from memory.
-  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, "/drumvesta-0.3.0"}));
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_AKTUALIZACIE, "/drumvesta-0.3.0"}));
   EXPECT_EQ(precitaj(kopia / "drumvesta"), nova);
   EXPECT_EQ(static_cast<unsigned>(fs::status(kopia / "drumvesta").permissions()), 0755u);
   EXPECT_EQ(subory(), (std::vector<std::string>{"aktualizacie.json", "ca.pem", "drumvesta", "uninstall.exe"}));

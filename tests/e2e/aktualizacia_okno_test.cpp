@@ -37,7 +37,7 @@ namespace {
 using namespace okno_test;
 
 const std::string CIEL = ciel_tohto_programu("0.2.1").ciel();
-const std::string DOTAZ = "/aktualizacia?ciel=" + CIEL + "&verzia=0.2.1";
+const std::string DOTAZ_KOPIE = "/aktualizacia?ciel=" + CIEL + "&verzia=0.2.1";
 const std::string BALIK = "/drumvesta-0.3.0";
 
 // Where the update button is on a screenshot of the window: the box of its
@@ -124,7 +124,7 @@ class AktualizaciaVOkne : public testing::Test {
 
   // Release `verzia` (0.3.0 unless told) of `balik`, signed with `podpisal`.
   void vydaj(const PodpisyTestu::Kluc& podpisal, const std::string& verzia = "0.3.0") {
-    server->nastav(DOTAZ, {.telo = nlohmann::json{{"verzia", verzia},
+    server->nastav(DOTAZ_KOPIE, {.telo = nlohmann::json{{"verzia", verzia},
                                                   {"ciel", CIEL},
                                                   {"adresa", server->adresa() + BALIK},
                                                   {"velkost", nova.size()},
@@ -241,7 +241,7 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   EXPECT_EQ(static_cast<unsigned>(fs::status(kopia / "drumvesta").permissions()), 0755u);
   EXPECT_EQ(subory(), subory_kopie) << "a temporary file was left";
   // Fetched once, ahead of the click; the install needed no network.
-  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
   EXPECT_EQ(program->pockaj_na_koniec(10s), 0);
@@ -292,7 +292,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
     return pilulka(s) && !tlacidlo_aktualizacie(s);
   })) << "the window did not come back with its page\n" << chyby();
   EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(pid) + "\n");
-  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   Proces druhy({(kopia / "drumvesta").string()}, prostredie_okna(koren, displej, bus), koren / "druhy");
   EXPECT_EQ(druhy.pockaj_na_koniec(30s), 0) << precitaj(koren / "druhy.err");
@@ -409,7 +409,7 @@ TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
   EXPECT_EQ(okno_s_titulom(displej, "Drumvesta"), okno);
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara);
   EXPECT_EQ(subory(), subory_kopie);
-  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ, BALIK}));
+  EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
   EXPECT_EQ(program->pockaj_na_koniec(30s), 0) << chyby();

@@ -153,3 +153,9 @@ class CupsTestovaci {
   bool bezi_ = false;
   bool pripojeny_spool_ = false;
 };
+
+// The private cupsd, shared by the tests of one process and stopped at its end.
+inline CupsTestovaci& cups() {
+  static CupsTestovaci c;
+  return c;
+}

@@ -23,6 +23,11 @@
 #include "e2e/proces.h"
 #include "e2e/slucka.h"
 
+// The update check's request as the host sends it from version 0.2.1 on linux-x86_64, for an
+// update configuration whose endpoint is a path on this server.
+inline constexpr const char* DOTAZ_AKTUALIZACIE =
+    "/tabrino/aktualizacia?kanal=stabilny&ciel=linux-x86_64&verzia=0.2.1";
+
 class HttpsTestovaci {
  public:
   struct Odpoved {

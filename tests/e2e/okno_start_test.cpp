@@ -21,7 +21,7 @@
 namespace {
 
 using namespace okno_test;
-using Json = nlohmann::ordered_json;
+using JsonVPoradi = nlohmann::ordered_json;
 
 class StartOkna : public Okno {
  protected:
@@ -68,7 +68,7 @@ class StartOkna : public Okno {
     int sablony = 0;
     for (const auto& [meno, text] : s) sablony += meno.starts_with("sablony/");
     const auto n = s.find("nastavenia.json");
-    return sablony == 2 && n != s.end() && Json::accept(n->second);
+    return sablony == 2 && n != s.end() && JsonVPoradi::accept(n->second);
   }
 
   static ino_t inode(const fs::path& p) {
@@ -83,12 +83,12 @@ void over_prvy_beh(const std::map<std::string, std::string>& s, const std::strin
   std::set<std::string> mena;
   for (const auto& [meno, text] : s) {
     mena.insert(meno.starts_with("sablony/") ? "sablony/*" : meno);
-    ASSERT_TRUE(Json::accept(text)) << meno;
-    EXPECT_EQ(text, Json::parse(text).dump(1)) << meno << " is not written with one-space indentation";
+    ASSERT_TRUE(JsonVPoradi::accept(text)) << meno;
+    EXPECT_EQ(text, JsonVPoradi::parse(text).dump(1)) << meno << " is not written with one-space indentation";
   }
   EXPECT_EQ(mena, (std::set<std::string>{"nastavenia.json", "sablony/*"}));
 
-  const Json n = Json::parse(s.at("nastavenia.json"));
+  const JsonVPoradi n = JsonVPoradi::parse(s.at("nastavenia.json"));
   std::vector<std::string> kluce;
   for (const auto& [k, v] : n.items()) kluce.push_back(k);
   EXPECT_EQ(kluce, (std::vector<std::string>{"jazyk", "vzhlad", "profily", "aktivnyProfil", "poslednaSablona", "davka",
@@ -104,7 +104,7 @@ void over_prvy_beh(const std::map<std::string, std::string>& s, const std::strin
   std::map<std::string, std::string> podla_nazvu;
   for (const auto& [meno, text] : s) {
     if (!meno.starts_with("sablony/")) continue;
-    const Json t = Json::parse(text);
+    const JsonVPoradi t = JsonVPoradi::parse(text);
     EXPECT_EQ(meno, "sablony/" + t["id"].get<std::string>() + ".json");
     EXPECT_EQ(t.begin().key(), "id");
     podla_nazvu[t["nazov"]] = t["id"];
@@ -113,7 +113,7 @@ void over_prvy_beh(const std::map<std::string, std::string>& s, const std::strin
   ASSERT_TRUE(podla_nazvu.contains("Tlačenka"));
   ASSERT_TRUE(podla_nazvu.contains("Štítok 50×30"));
   EXPECT_EQ(n["poslednaSablona"], podla_nazvu["Tlačenka"]);
-  EXPECT_EQ(n["davka"], Json::parse(R"([{"sablonaId": ")" + podla_nazvu["Tlačenka"] +
+  EXPECT_EQ(n["davka"], JsonVPoradi::parse(R"([{"sablonaId": ")" + podla_nazvu["Tlačenka"] +
                                     R"(", "pocet": 10, "premenne": {"hmotnost": "0,250 kg"}}])"));
 }
 
@@ -169,7 +169,7 @@ TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
   auto p = spusti(displej, "en_US.UTF-8", okno);
   ASSERT_TRUE(pockaj(60s, [&] {
     auto s = subory();
-    return (s.contains("nastavenia.poskodene.json") && Json::accept(s["nastavenia.json"]) && prvy_beh_zapisany()) ||
+    return (s.contains("nastavenia.poskodene.json") && JsonVPoradi::accept(s["nastavenia.json"]) && prvy_beh_zapisany()) ||
            !p->bezi();
   })) << chyby();
   zatvor_a_over(*p, displej, okno);
@@ -197,7 +197,7 @@ TEST_F(StartOkna, ZvyskyPrerusenychZapisovZmiznu) {
   std::string okno;
   auto p = spusti(displej, "sk_SK.UTF-8", okno);
   // The page has started once its settings and both samples are written.
-  ASSERT_TRUE(pockaj(60s, [&] { return (Json::accept(precitaj(data / "nastavenia.json")) && vzory_zapisane()) || !p->bezi(); }))
+  ASSERT_TRUE(pockaj(60s, [&] { return (JsonVPoradi::accept(precitaj(data / "nastavenia.json")) && vzory_zapisane()) || !p->bezi(); }))
       << chyby();
   zatvor_a_over(*p, displej, okno);
 

@@ -55,11 +55,6 @@ class BezSpravcu final : public SpravcaSuborov {
   Vysledok<void> otvor(const fs::path&) override { return {}; }
 };
 
-CupsTestovaci& cups() {
-  static CupsTestovaci c;
-  return c;
-}
-
 class PrikazyTlaceCups : public testing::Test {
  protected:
   static void SetUpTestSuite() {

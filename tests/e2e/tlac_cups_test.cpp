@@ -27,12 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The private cupsd, shared by the tests of one process.
-CupsTestovaci& cups() {
-  static CupsTestovaci c;
-  return c;
-}
-
 // The program's environment on `c`: the spooler's own home and data folders, no locale of the
 // caller's, and the service mode (TABRINO_SERVIS) when `servis`.
 std::map<std::string, std::optional<std::string>> prostredie_na(const CupsTestovaci& c, bool servis = true) {
