@@ -51,7 +51,9 @@ async function spustiServer() {
       const subor = path.resolve(koren.priecinok, '.' + cesta.slice(koren.predpona.length - 1));
       if (!subor.startsWith(koren.priecinok + path.sep)) throw new Error('outside');
       const obsah = await fs.readFile(subor.endsWith(path.sep) ? path.join(subor, 'index.html') : subor);
-      const hlavicky = { 'content-type': TYPY[path.extname(subor)] ?? 'application/octet-stream', 'cache-control': 'no-store' };
+      // The files do not change while the tests run; cached, they spare every later start of a
+      // context its fetches and module compiles.
+      const hlavicky = { 'content-type': TYPY[path.extname(subor)] ?? 'application/octet-stream', 'cache-control': 'max-age=3600' };
       if (koren.predpona === '/') hlavicky['content-security-policy'] = POLITIKA;
       odp.writeHead(200, hlavicky);
       odp.end(obsah);
