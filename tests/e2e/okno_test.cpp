@@ -222,21 +222,26 @@ TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
   ASSERT_GE(pred, 0);
   ASSERT_LT(pred, 0.9) << "the classic look is already mostly white";
 
-  // From the product name in the top bar, the fifth stop is the glass button.
-  klikni(displej, okno, 20, 24);
+  // From the product name in the top bar, the fifth stop is the glass button. Pressed once more,
+  // as a user would, when the look has not changed after a while: on a loaded machine the keys
+  // were once lost, the look still classic 20 s later. On the glass look the button does nothing.
   auto k = tab(5);
   k.push_back("space");
-  klavesy(displej, okno, k);
   std::vector<double> biele;
   std::string posledna;
   int rovnakych = 0;
-  const bool ustalene = pockaj(20s, [&] {
-    const Snimka s = odfot_okno(displej, okno);
-    biele.push_back(podiel_bielej(s));
-    rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
-    posledna = s.rgb;
-    return vzhlad() == "sklo" && rovnakych >= 3;
-  });
+  bool ustalene = false;
+  for (int stlacenie = 0; stlacenie < 3 && !ustalene; ++stlacenie) {
+    klikni(displej, okno, 20, 24);
+    klavesy(displej, okno, k);
+    ustalene = pockaj(stlacenie < 2 ? 8s : 20s, [&] {
+      const Snimka s = odfot_okno(displej, okno);
+      biele.push_back(podiel_bielej(s));
+      rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
+      posledna = s.rgb;
+      return vzhlad() == "sklo" && rovnakych >= 3;
+    });
+  }
   ASSERT_TRUE(ustalene) << "look: " << vzhlad() << "\n" << chyby();
   for (std::size_t i = 0; i < biele.size(); ++i) EXPECT_LT(biele[i], 0.9) << "shot " << i << " of " << biele.size();
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
