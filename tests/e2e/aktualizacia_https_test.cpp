@@ -40,7 +40,7 @@ class AktualizaciaHttps : public testing::Test {
   }
   void vydaj(const PodpisyTestu::Kluc& k, HttpsTestovaci::Odpoved balik_odpoved = {.telo = balik}) {
     server->nastav(DOTAZ_AKTUALIZACIE, {.telo = manifest("0.3.0", podpisy->podpis(k, balik, "verzia=0.3.0 ciel=linux-x86_64"),
-                                            balik.size())});
+                                                         balik.size())});
     server->nastav("/balik", std::move(balik_odpoved));
   }
 

@@ -18,7 +18,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-
 class InstalovanaKopia : public testing::Test {
  protected:
   void SetUp() override {
@@ -53,11 +52,11 @@ class InstalovanaKopia : public testing::Test {
 
   void vydaj() {
     server->nastav(DOTAZ_AKTUALIZACIE, {.telo = nlohmann::json{{"verzia", "0.3.0"},
-                                                  {"ciel", "linux-x86_64"},
-                                                  {"adresa", server->adresa() + "/drumvesta-0.3.0"},
-                                                  {"velkost", nova.size()},
-                                                  {"podpis", podpisy.podpis(kluc, nova, "verzia=0.3.0 ciel=linux-x86_64")}}
-                                       .dump()});
+                                                               {"ciel", "linux-x86_64"},
+                                                               {"adresa", server->adresa() + "/drumvesta-0.3.0"},
+                                                               {"velkost", nova.size()},
+                                                               {"podpis", podpisy.podpis(kluc, nova, "verzia=0.3.0 ciel=linux-x86_64")}}
+                                                    .dump()});
     server->nastav("/drumvesta-0.3.0", {.telo = nova});
     server->spusti();
   }

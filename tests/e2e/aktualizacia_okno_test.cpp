@@ -125,11 +125,11 @@ class AktualizaciaVOkne : public testing::Test {
   // Release `verzia` (0.3.0 unless told) of `balik`, signed with `podpisal`.
   void vydaj(const PodpisyTestu::Kluc& podpisal, const std::string& verzia = "0.3.0") {
     server->nastav(DOTAZ_KOPIE, {.telo = nlohmann::json{{"verzia", verzia},
-                                                  {"ciel", CIEL},
-                                                  {"adresa", server->adresa() + BALIK},
-                                                  {"velkost", nova.size()},
-                                                  {"podpis", podpisy.podpis(podpisal, nova, "verzia=" + verzia + " ciel=" + CIEL)}}
-                                       .dump()});
+                                                        {"ciel", CIEL},
+                                                        {"adresa", server->adresa() + BALIK},
+                                                        {"velkost", nova.size()},
+                                                        {"podpis", podpisy.podpis(podpisal, nova, "verzia=" + verzia + " ciel=" + CIEL)}}
+                                             .dump()});
     server->nastav(BALIK, {.telo = nova});
     server->spusti(10, 150s);
   }

@@ -114,7 +114,7 @@ void over_prvy_beh(const std::map<std::string, std::string>& s, const std::strin
   ASSERT_TRUE(podla_nazvu.contains("Štítok 50×30"));
   EXPECT_EQ(n["poslednaSablona"], podla_nazvu["Tlačenka"]);
   EXPECT_EQ(n["davka"], JsonVPoradi::parse(R"([{"sablonaId": ")" + podla_nazvu["Tlačenka"] +
-                                    R"(", "pocet": 10, "premenne": {"hmotnost": "0,250 kg"}}])"));
+                                           R"(", "pocet": 10, "premenne": {"hmotnost": "0,250 kg"}}])"));
 }
 
 class StartVJazyku : public StartOkna, public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
