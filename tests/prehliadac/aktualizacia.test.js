@@ -1,17 +1,11 @@
 // The update indicator against a fake host: checks only for an installed copy in the window,
 // silent failures, the pill and button, and an install that waits for pending saves and never
 // runs while printing.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, odpovedzAno, VERZIA } from './aplikacia.js';
+import { prehliadacSuboru, volania, odpovedzAno, VERZIA } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 const SEKUNDA = 1000;
 const SEST_HODIN = 21_600_000;

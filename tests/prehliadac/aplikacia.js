@@ -6,6 +6,7 @@
 // " (2)", " (3)"… before its extension, and a large export comes in parts that must join in
 // order. This is the one fake host of the page tests.
 import { readFileSync } from 'node:fs';
+import { before, after } from 'node:test';
 import { otvor } from './prehliadac.js';
 
 /** The program's version as its configuration names it: the one the page must show. */
@@ -249,6 +250,27 @@ export async function prehliadacAplikacie() {
     zatvor: async () => {
       for (const k of otvorene) await k.close().catch(() => {});
       await o.zatvor();
+    },
+  };
+}
+
+/**
+ * The test file's browser, started before its tests and closed after them: its start(), znova()
+ * and url serve from the first test on.
+ */
+export function prehliadacSuboru() {
+  let b;
+  before(async () => {
+    b = await prehliadacAplikacie();
+  });
+  after(async () => {
+    await b?.zatvor();
+  });
+  return {
+    start: (volby) => b.start(volby),
+    znova: (volby) => b.znova(volby),
+    get url() {
+      return b.url;
     },
   };
 }

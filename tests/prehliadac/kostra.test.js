@@ -3,18 +3,11 @@
 // kostra_ukladanie.test.js, the start-up sequence kostra_start.test.js).
 // The page runs with a fake host where the stored files matter and with fake timers where
 // timing matters, started in the file's kept page.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
-
+const b = prehliadacSuboru();
 
 describe('notices', () => {
   test('stay for their time, fade 400 ms, an action removes them at once', async () => {

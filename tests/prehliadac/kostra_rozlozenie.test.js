@@ -1,17 +1,11 @@
 // The top bar's layout in headless Chromium: nothing overlaps from the smallest window width up, in
 // both languages, with a long version text (the rest of the shell is kostra.test.js). Started in
 // the file's kept page.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie } from './aplikacia.js';
+import { prehliadacSuboru } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('top bar layout', () => {
   // The bar's parts as boxes, and whether the update button shows its whole caption.

@@ -2,17 +2,11 @@
 // it makes (stored settings it cannot take are kostra_start_ulozene.test.js, the templates' part
 // kostra_start_sablony.test.js). Each case runs the page's whole start-up again in a page kept for
 // the file, its storage and fake host made anew (znova in aplikacia.js); fake timers where they matter.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie } from './aplikacia.js';
+import { prehliadacSuboru } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('start-up: settings', () => {
   test('a first run takes the system language: sk and cs Slovak, en and de English', async () => {

@@ -2,17 +2,11 @@
 // are no records, files that cannot be loaded, a last-used template gone, and the ready mark set only
 // once the shell is drawn. Each case runs the page's whole start-up again in a page kept for the
 // file, its storage and fake host made anew (znova in aplikacia.js).
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, oznamy, sablona, odpovedzAno } from './aplikacia.js';
+import { prehliadacSuboru, volania, oznamy, sablona, odpovedzAno } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('start-up: templates that cannot be taken', () => {
   test('elements that are no records are left out with one notice per template; no stored content stops the start', async () => {

@@ -2,17 +2,11 @@
 // of one id, the batch rows kept (files it cannot take whole are kostra_start_necitatelne.test.js,
 // the settings' part kostra_start.test.js). Each case runs the page's whole start-up again in a page
 // kept for the file, its storage and fake host made anew (znova in aplikacia.js).
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, sablona } from './aplikacia.js';
+import { prehliadacSuboru, volania, sablona } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('start-up: templates', () => {
   test('template files of the wrong shape are skipped; listed files mean no samples', async () => {

@@ -2,17 +2,11 @@
 // sets aside before its first settings write, what it refuses to write when that cannot be done, and
 // stored keys that are prototype words. Each case runs the page's whole start-up again in a page kept
 // for the file, its storage and fake host made anew (znova in aplikacia.js).
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('start-up: stored settings set aside', () => {
   test('whatever the page cannot take as stored is set aside whole before the first settings write', async () => {

@@ -1,17 +1,11 @@
 // Saving by itself in headless Chromium: the delayed saves of templates and settings, saves tried
 // again after a failure, undo and redo with their notices (the rest of the shell is kostra.test.js).
 // The page runs with a fake host and fake timers, started in the file's kept page.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 describe('saving', () => {
   // Runs in the page: edits of the active template through the edit operation.

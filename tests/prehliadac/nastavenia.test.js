@@ -1,17 +1,11 @@
 // The settings view in headless Chromium with a fake host: the profile list and the
 // new-profile dialog, the form and what each field stores, resolution detection and refresh
 // (also when they answer late), delete, the application column, escaping and the narrow layout.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, zapisy, oznamy, odpovedzAno, VERZIA } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy, odpovedzAno, VERZIA } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 const profil = (id, nazov, polia = {}) => ({
   id, nazov, vyrobca: 'zebra', tlaciaren: 'ZDesigner GK420d', dpi: 203, maxSirka: 104,

@@ -1,22 +1,14 @@
 // The design view and its panels in headless Chromium, driven like a user: the whole page in
 // demonstration mode (or with a fake host where the host's answers matter), seeded with
 // templates and settings before it loads.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
-import { prehliadacAplikacie, odpovedzAno } from './aplikacia.js';
+import { prehliadacSuboru, odpovedzAno } from './aplikacia.js';
 import { docasnyPriecinok } from './prehliadac.js';
 
-let b;
-let zaklad;
-before(async () => {
-  b = await prehliadacAplikacie();
-  zaklad = b.url;
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 const PNG_1x1 = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=';
 const PROFIL = { id: 'tl-1', nazov: 'Skúšobná', dpi: 203, maxSirka: 104 };
@@ -914,7 +906,7 @@ test('a refused delete keeps the template and its batch rows while its file is t
 
 test('images only from data URLs: no request leaves the page, a missing image draws its frame', async () => {
   const ziadosti = [];
-  const src = `${zaklad}/ikona.svg`;
+  const src = `${b.url}/ikona.svg`;
   const { page } = await stranka({ sablony: [sablona({ prvky: [{ id: 'p-o', typ: 'obrazok', x: 0, y: 0, w: 20, h: 20, src }] })] });
   page.on('request', (r) => ziadosti.push(r.url()));
   // The drawing's image step sets its entry again once it has done what loading it does.

@@ -1,17 +1,11 @@
 // The data folder the host had to pass over at start, in headless Chromium with the fake host: the
 // page says which folder could not be written, why and which folder is in use, in the settings'
 // language, in a notice that stays until the user closes it; without such a choice it says nothing.
-import { describe, test, before, after } from 'node:test';
+import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie, volania, oznamy } from './aplikacia.js';
+import { prehliadacSuboru, volania, oznamy } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 const POUZITY = '/home/skuska/program/Tabrino-data';
 const VYBER = {

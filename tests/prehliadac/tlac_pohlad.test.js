@@ -1,16 +1,10 @@
 // The print view in the page as a user drives it: in demonstration mode (local storage, the
 // bridge's own answers) and against a fake host whose print commands the test controls.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacAplikacie } from './aplikacia.js';
+import { prehliadacSuboru } from './aplikacia.js';
 
-let b;
-before(async () => {
-  b = await prehliadacAplikacie();
-});
-after(async () => {
-  await b?.zatvor();
-});
+const b = prehliadacSuboru();
 
 /** A template of w × h mm with the given elements. */
 const sablona = (id, nazov, prvky, dalsie = {}) => ({
