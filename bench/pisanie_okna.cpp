@@ -40,7 +40,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -112,14 +111,21 @@ std::string nastavenia_davky(int riadkov) {
 
 // The distinct {names} a template's elements use, in the order the print view lists them for a row.
 std::vector<std::string> premenne(const json& sablona) {
-  static const std::regex ZASTUPCA(R"(\{([^{}]+)\})");
   std::vector<std::string> mena;
   for (const auto& p : sablona.value("prvky", json::array()))
     for (const char* pole : {"text", "predpona", "pripona", "hodnota"})
       if (p.contains(pole) && p[pole].is_string()) {
         const std::string text = p[pole];
-        for (std::sregex_iterator m(text.begin(), text.end(), ZASTUPCA), k; m != k; ++m)
-          if (std::find(mena.begin(), mena.end(), (*m)[1].str()) == mena.end()) mena.push_back((*m)[1].str());
+        // A name is what stands between "{" and the next "}" with no brace in between.
+        for (auto od = text.find('{'); od != std::string::npos; od = text.find('{', od)) {
+          const auto po = text.find_first_of("{}", od + 1);
+          if (po == std::string::npos) break;
+          if (text[po] == '}' && po > od + 1) {
+            const std::string meno = text.substr(od + 1, po - od - 1);
+            if (std::find(mena.begin(), mena.end(), meno) == mena.end()) mena.push_back(meno);
+          }
+          od = text[po] == '}' ? po + 1 : po;
+        }
       }
   return mena;
 }
