@@ -10,7 +10,7 @@
 //    from each row's own variables) prepared at 203 dpi into page bitmaps:
 //    rows per second, growth, and the renderer process's peak memory.
 import fs from 'node:fs';
-import { otvor } from '../tests/prehliadac/prehliadac.js';
+import { otvor, CHROMIUM_CELY } from '../tests/prehliadac/prehliadac.js';
 import { fotka } from './fotka.mjs';
 
 import { procesyVykreslovania, vynulujSpicku, spickaMiB } from './pamat.mjs';
@@ -144,7 +144,7 @@ async function benchDavka(page, riadkov) {
 // ---- run ----
 
 // --expose-gc: every batch starts from a collected heap, so its peak is its own.
-const o = await otvor({ volby: ['--js-flags=--expose-gc'] });
+const o = await otvor({ volby: ['--js-flags=--expose-gc'], program: CHROMIUM_CELY });
 try {
   await pripravStranku(o.page);
   // Chromium is a child of this process (playwright starts it), its renderers further down.

@@ -10,7 +10,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { otvor } from '../tests/prehliadac/prehliadac.js';
+import { otvor, CHROMIUM_CELY } from '../tests/prehliadac/prehliadac.js';
 import { OKNO, DPI, SNIMKOV, STRANKA_PRIPRAVY, zhrn, fps, bezNahromadenia, CIEL_FPS } from './tah_meranie.mjs';
 
 const BENCH = path.dirname(fileURLToPath(import.meta.url));
@@ -23,7 +23,7 @@ const LIMIT_WEBKIT_MS = 15 * 60_000;
 const TYPY = { '.html': 'text/html; charset=utf-8', '.mjs': 'text/javascript; charset=utf-8' };
 
 async function chromium() {
-  const o = await otvor({ kontext: { viewport: { width: OKNO.sirka, height: OKNO.vyska } } });
+  const o = await otvor({ kontext: { viewport: { width: OKNO.sirka, height: OKNO.vyska } }, program: CHROMIUM_CELY });
   try {
     const kontext = o.page.context();
     // The bench files beside the page files, as the WebKitGTK runner serves them.

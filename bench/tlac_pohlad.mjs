@@ -13,7 +13,7 @@
 //    renderer's peak memory. Goals: under 5 % of the printer's time; 10,000 rows within twice the
 //    memory of 1,000. Then CSVs of 1,000 and 100,000 rows imported and summarised (no printing):
 //    goal: the 100,000 rows' peak within twice the 1,000 rows'.
-import { otvor } from '../tests/prehliadac/prehliadac.js';
+import { otvor, CHROMIUM_CELY } from '../tests/prehliadac/prehliadac.js';
 import { procesyVykreslovania, vynulujSpicku, spickaMiB } from './pamat.mjs';
 
 const RYCHLOST_MM_S = 152;
@@ -153,7 +153,7 @@ async function benchCsv(o, n, tlacit = true) {
   return { n, tImport, tSuhrn, tTlac, pamat, bajtov };
 }
 
-const o = await otvor();
+const o = await otvor({ program: CHROMIUM_CELY });
 try {
   await benchPisanie(o);
   const vysledky = [];

@@ -37,6 +37,13 @@ const TYPY = {
   '.json': 'application/json',
 };
 
+// The tests' browser: Debian's headless shell of Chromium (package chromium-headless-shell), the
+// same Chromium build and Blink without the desktop browser around them. A page's start costs it
+// about a quarter of the processor time. The benchmarks measure up to the frame on the screen and
+// take the whole browser (package chromium).
+export const CHROMIUM = '/usr/bin/chromium-headless-shell';
+export const CHROMIUM_CELY = '/usr/bin/chromium';
+
 const CHROMIUM_VOLBY = [
   '--headless', '--no-sandbox', '--disable-gpu', '--no-first-run', '--disable-background-networking',
   '--disable-component-update', '--disable-sync',
@@ -76,15 +83,16 @@ async function spustiServer() {
 /**
  * Starts the server and the browser and opens the empty test page, with the
  * page modules of `moduly` ({ name: path }) imported as window[name].
- * `kontext` adds browser-context options (locale, viewport, reducedMotion).
+ * `kontext` adds browser-context options (locale, viewport, reducedMotion);
+ * `program` is the browser's executable (CHROMIUM, or CHROMIUM_CELY).
  * Answers { page, chyby (page errors seen), url (the server's), zatvor }.
  */
-export async function otvor({ moduly = {}, volby = [], kontext = {} } = {}) {
+export async function otvor({ moduly = {}, volby = [], kontext = {}, program = CHROMIUM } = {}) {
   const server = await spustiServer();
   let prehliadac;
   try {
     prehliadac = await chromium.launch({
-      executablePath: '/usr/bin/chromium',
+      executablePath: program,
       headless: true,
       args: [...CHROMIUM_VOLBY, ...volby],
       timeout: 30_000,
