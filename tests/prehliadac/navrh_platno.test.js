@@ -80,16 +80,9 @@ test('a one-dot stroke stays visible on the screen at zooms that shrink the dots
     const png = await page.screenshot({ clip: rozmer });
     // The shot's pixels, read back in the page; the strokes' places from the render's box.
     const stopy = await page.evaluate(async ({ b64, z }) => {
-      const img = new Image();
-      img.src = `data:image/png;base64,${b64}`;
-      await img.decode();
-      const c = document.createElement('canvas');
-      c.width = img.width;
-      c.height = img.height;
-      const ctx = c.getContext('2d');
-      ctx.drawImage(img, 0, 0);
-      const d = ctx.getImageData(0, 0, c.width, c.height).data;
-      const sede = (x, y) => d[4 * (y * c.width + x)];
+      const { pixely } = await import('/__testy/pixely.js');
+      const { data: d, sirka } = await pixely(`data:image/png;base64,${b64}`);
+      const sede = (x, y) => d[4 * (y * sirka + x)];
       // the darkest pixel near each stroke, along its whole length
       const najtmavsi = [];
       const okolie = (a) => [Math.floor(a) - 1, Math.ceil(a) + 1];
@@ -103,7 +96,7 @@ test('a one-dot stroke stays visible on the screen at zooms that shrink the dots
         }
         najtmavsi.push(svetly);
       }
-      return { najtmavsi, sirka: c.width, ostry: document.querySelector('.platno').dataset.ostry };
+      return { najtmavsi, sirka, ostry: document.querySelector('.platno').dataset.ostry };
     }, { b64: png.toString('base64'), z });
     assert.equal(stopy.ostry, '0', String(z));
     // Every screen row (column) along each stroke holds a darker pixel: a dot lies in at most two

@@ -620,15 +620,8 @@ test('the page PNG passes pngcheck with the resolution in pHYs and holds exactly
     const s = { sirka: 13.1, vyska: 7, prvky: [{ id: 't', typ: 'text', text: 'Ťažké žlté čísla 0123', x: 0.5, y: 0.5, w: 12, zmestit: true }] };
     const r = window.R.vykresli(s, { dpi: 203 });
     const b64 = await window.ST.bityNaPng(r.bity, r.sirkaPx, r.vyskaPx, 203);
-    const img = new Image();
-    img.src = 'data:image/png;base64,' + b64;
-    await img.decode();
-    const c = document.createElement('canvas');
-    c.width = img.naturalWidth;
-    c.height = img.naturalHeight;
-    const ctx = c.getContext('2d');
-    ctx.drawImage(img, 0, 0);
-    const { data } = ctx.getImageData(0, 0, c.width, c.height);
+    const { pixely } = await import('/__testy/pixely.js');
+    const { data, sirka, vyska } = await pixely('data:image/png;base64,' + b64);
     const st = (r.sirkaPx + 7) >> 3;
     let zle = 0;
     let ciernych = 0;
@@ -636,11 +629,11 @@ test('the page PNG passes pngcheck with the resolution in pHYs and holds exactly
       for (let x = 0; x < r.sirkaPx; x++) {
         const bit = (r.bity[y * st + (x >> 3)] >> (7 - (x & 7))) & 1;
         ciernych += bit;
-        const i = 4 * (y * c.width + x);
+        const i = 4 * (y * sirka + x);
         if (data[i] !== (bit ? 0 : 255) || data[i + 3] !== 255) zle++;
       }
     }
-    return { zle, ciernych, w: c.width, h: c.height, rw: r.sirkaPx, rh: r.vyskaPx };
+    return { zle, ciernych, w: sirka, h: vyska, rw: r.sirkaPx, rh: r.vyskaPx };
   });
   assert.deepEqual([zhoda.w, zhoda.h], [zhoda.rw, zhoda.rh]);
   assert.equal(zhoda.zle, 0);

@@ -45,14 +45,8 @@ test('index.html: the skeleton in document order', async () => {
 
 test('ikona.svg: background, tag, hole, bars and line where and as drawn', async () => {
   const body = await o.page.evaluate(async () => {
-    const obraz = new Image();
-    obraz.src = '/ikona.svg';
-    await obraz.decode();
-    const c = document.createElement('canvas');
-    c.width = c.height = 256;
-    const g = c.getContext('2d');
-    g.drawImage(obraz, 0, 0, 256, 256);
-    const { data } = g.getImageData(0, 0, 256, 256);
+    const { pixely } = await import('/__testy/pixely.js');
+    const { data } = await pixely('/ikona.svg', 256, 256);
     // A point in view-box units → "#RRGGBB", or "" where nothing is drawn.
     const farba = (x, y) => {
       const i = 4 * (Math.floor(y * 4) * 256 + Math.floor(x * 4));
