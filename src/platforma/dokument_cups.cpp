@@ -38,10 +38,9 @@ std::string text_atributu(ipp_t* odpoved, const char* meno) {
   return text;
 }
 
-// How the job and its queue stand: the reason to stop sending, or none. A
-// query that fails for another reason stops nothing; the write itself will.
-// The watch judges (tlac/dozor_ulohy.h): while the document is sent every
-// reason stops it; once it is closed only those that mean no print.
+// How the job and its queue stand while its document is sent: the reason to
+// stop sending, or none. A query that fails for another reason stops nothing;
+// the write itself will.
 std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
   // The queue first: a deleted queue takes its jobs with it.
   static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
@@ -203,9 +202,8 @@ OdpovedSpoolera<void> DokumentCups::dokonci() {
     if (const auto& dovod = dozor_.skontroluj(true)) kod = *dovod;
     return zastav(std::move(kod));
   }
-  // The last look: a job taken whole can be cancelled before it prints, and
-  // a short one was never looked at while it was sent.
-  if (const auto& dovod = dozor_.posledny_pohlad()) return zastav(*dovod);
+  // Taken whole: what becomes of it now is followed by the job's owner
+  // (tlac/davky.h), with the other jobs of its print.
   dokonceny_ = true;
   httpClose(http_);
   http_ = nullptr;

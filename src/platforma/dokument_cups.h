@@ -35,8 +35,7 @@ class DokumentCups {
   OdpovedSpoolera<void> zapis(const void* data, std::size_t dlzka, std::uint64_t* zapisane = nullptr);
 
   // Ends the document; only now does the server accept or refuse the job. A
-  // refused job is cancelled. The job is then looked at once more: one
-  // cancelled or aborted meanwhile, or gone with its queue, is an error too.
+  // refused job is cancelled.
   OdpovedSpoolera<void> dokonci();
 
   int id() const { return id_; }

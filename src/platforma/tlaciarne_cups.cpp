@@ -210,6 +210,8 @@ class StrankovaUlohaCups final : public StrankovaUloha {
     return {};
   }
 
+  int id() const override { return dokument_ ? dokument_->id() : 0; }
+
   OdpovedSpoolera<void> dokonci() override {
     cupsRasterClose(raster_);
     raster_ = nullptr;
@@ -271,6 +273,7 @@ class SurovaUlohaCups final : public SurovaUloha {
   }
 
   OdpovedSpoolera<void> dokonci() override { return dokument_->dokonci(); }
+  int id() const override { return dokument_->id(); }
 
  private:
   std::unique_ptr<DokumentCups> dokument_;
@@ -351,24 +354,9 @@ class TlaciarneCups final : public Tlaciarne {
 
   OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(const std::string& meno,
                                                            const std::optional<Papier>& papier) override {
-    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(ziadna_fronta());
-    std::string uri;
-    {
-      // A queue just listed is taken from the list: the printer list asks
-      // about every queue, and each lookup of its own is a round trip more.
-      // Print jobs on other threads read the list the page's thread renews.
-      std::lock_guard zamok(zamok_);
-      if (zoznam_)
-        if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, zoznam_->pocet, zoznam_->ciele))
-          uri = uri_fronty(znamy);
-    }
-    if (uri.empty()) {
-      cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
-      if (!dest) return std::unexpected(posledna_chyba_cups());
-      uri = uri_fronty(dest);
-      cupsFreeDests(1, dest);
-    }
-    auto strana = strana_fronty(uri);
+    auto uri = uri_podla_mena(meno);
+    if (!uri) return std::unexpected(std::move(uri.error()));
+    auto strana = strana_fronty(*uri);
     if (!strana) return std::unexpected(std::move(strana.error()));
 
     Zariadenie z{.dpiX = strana->dpiX, .dpiY = strana->dpiY};
@@ -379,10 +367,73 @@ class TlaciarneCups final : public Tlaciarne {
     }
     z.sirkaBodov = na_body(medium.sirka, z.dpiX);
     z.vyskaBodov = na_body(medium.vyska, z.dpiY);
-    return std::make_unique<OtvorenaTlaciarenCups>(std::move(uri), z, medium);
+    return std::make_unique<OtvorenaTlaciarenCups>(std::move(*uri), z, medium);
+  }
+
+  // One Get-Jobs of the queue, every job from `od_id` on in whatever state:
+  // job-ids would fail the whole request for one purged job.
+  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) override {
+    auto uri = uri_podla_mena(meno);
+    if (!uri) {
+      if (uri.error().kod == IPP_STATUS_ERROR_NOT_FOUND) uri.error().prerusenie = Prerusenie::fronta_zmizla;
+      return std::unexpected(std::move(uri.error()));
+    }
+    static const char* const ZIADANE[] = {"job-id", "job-state"};
+    ipp_t* z = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", std::max(od_id, 1));
+    ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, ZIADANE);
+    ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+    if (!uspech_ipp(cupsLastError())) {
+      ippDelete(o);
+      KodSpoolera kod = posledna_chyba_cups();
+      // A deleted queue takes its jobs with it.
+      if (kod.kod == IPP_STATUS_ERROR_NOT_FOUND) kod.prerusenie = Prerusenie::fronta_zmizla;
+      return std::unexpected(std::move(kod));
+    }
+    std::map<int, StavUlohy> stavy;
+    int id = 0;
+    for (ipp_attribute_t* a = ippFirstAttribute(o); a; a = ippNextAttribute(o)) {
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) {
+        id = 0;
+        continue;
+      }
+      const std::string_view meno_atributu = ippGetName(a);
+      if (meno_atributu == "job-id") id = ippGetInteger(a, 0);
+      if (meno_atributu != "job-state" || id <= 0) continue;
+      switch (ippGetInteger(a, 0)) {
+        case IPP_JSTATE_COMPLETED: stavy[id] = StavUlohy::vytlacena; break;
+        case IPP_JSTATE_CANCELED: stavy[id] = StavUlohy::zrusena; break;
+        case IPP_JSTATE_ABORTED: stavy[id] = StavUlohy::prerusena; break;
+        default: stavy[id] = StavUlohy::caka; break;
+      }
+    }
+    ippDelete(o);
+    return stavy;
   }
 
  private:
+  // A queue's printer-uri by its exact name. A queue just listed is taken
+  // from the list: the printer list asks about every queue, and each lookup
+  // of its own is a round trip more. Print jobs on other threads read the
+  // list the page's thread renews.
+  OdpovedSpoolera<std::string> uri_podla_mena(const std::string& meno) {
+    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(ziadna_fronta());
+    {
+      std::lock_guard zamok(zamok_);
+      if (zoznam_)
+        if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, zoznam_->pocet, zoznam_->ciele))
+          return uri_fronty(znamy);
+    }
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
+    if (!dest) return std::unexpected(posledna_chyba_cups());
+    std::string uri = uri_fronty(dest);
+    cupsFreeDests(1, dest);
+    return uri;
+  }
+
   // How long what a queue's driver says of its page is taken as it stands: a
   // batch through the driver opens its queue once a row, many times a second.
   static constexpr auto CERSTVOST = std::chrono::seconds(2);

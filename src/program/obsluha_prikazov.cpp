@@ -177,6 +177,8 @@ void uloha_tlac_surovo(PoziadavkaStranky&& p, SluzbyHostitela& s) {
   naplanuj_tlac_surovo(std::move(p), s.beh(), s.tlac);
 }
 
+void uloha_tlac_davka(PoziadavkaStranky&& p, SluzbyHostitela& s) { naplanuj_tlac_davka(std::move(p), s.beh(), s.tlac); }
+
 struct ZaznamPrikazu {
   std::string_view meno;
   Prikaz prikaz = nullptr;
@@ -203,6 +205,7 @@ constexpr ZaznamPrikazu PRIKAZY[] = {
     {.meno = "tlaciaren_info", .prikaz = prikaz_tlaciaren_info},
     {.meno = "tlac_obrazy", .uloha = uloha_tlac_obrazy},
     {.meno = "tlac_surovo", .uloha = uloha_tlac_surovo},
+    {.meno = "tlac_davka", .uloha = uloha_tlac_davka},
     {.meno = "aktualizacia_instalovana", .prikaz = prikaz_aktualizacia_instalovana},
     {.meno = "aktualizacia_skontroluj", .uloha = uloha_aktualizacia_skontroluj},
     {.meno = "aktualizacia_instaluj", .prikaz = prikaz_aktualizacia_instaluj},

@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+#include "tlac/falosne_tlaciarne.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,7 +95,7 @@ struct FalosnaTlac {
           if (meno != "Zebra ZD421") return chyba("Tlačiareň sa nedá otvoriť (chyba 1801)");
           return InfoTlaciarne{.dpiX = 203, .dpiY = 203, .sirkaMm = 104, .vyskaMm = 60.5};
         },
-        .obrazy = [this](const PoziadavkaObraz& p) -> Vysledok<std::uint32_t> {
+        .obrazy = [this](const PoziadavkaObraz& p, const Prevzatie&) -> Vysledok<std::uint32_t> {
           if (auto v = stretni_sa(); !v) return chyba(v.error());
           std::lock_guard z(zamok);
           obrazy.push_back(p);
@@ -101,8 +103,8 @@ struct FalosnaTlac {
           return std::accumulate(p.strany.begin(), p.strany.end(), 0u,
                                  [](std::uint32_t s, const Strana& st) { return s + std::max(st.pocet, 1u); });
         },
-        .surovo = [this](const std::string& t, const std::string&,
-                         std::span<const std::uint8_t> d) -> Vysledok<std::uint32_t> {
+        .surovo = [this](const std::string& t, const std::string&, std::span<const std::uint8_t> d,
+                         const Prevzatie&) -> Vysledok<std::uint32_t> {
           if (auto v = stretni_sa(); !v) return chyba(v.error());
           std::lock_guard z(zamok);
           surove.emplace_back(t, std::vector<std::uint8_t>(d.begin(), d.end()));
@@ -160,7 +162,8 @@ class Obsluha : public testing::Test {
 TEST_F(Obsluha, VynimkaOdmietneLenSvojeVolanie) {
   sluzby_.datovy_priecinok = []() -> fs::path { throw std::runtime_error("priečinok sa nedá zistiť"); };
   EXPECT_EQ(odpoved("zoznam", R"({"druh":""})"), "odmietnutie: Príkaz zoznam zlyhal: priečinok sa nedá zistiť");
-  sluzby_.tlac.surovo = [](const std::string&, const std::string&, std::span<const std::uint8_t>) -> Vysledok<std::uint32_t> {
+  sluzby_.tlac.surovo = [](const std::string&, const std::string&, std::span<const std::uint8_t>,
+                           const Prevzatie&) -> Vysledok<std::uint32_t> {
     throw std::bad_alloc();
   };
   EXPECT_EQ(odpoved("tlac_surovo", R"({"tlaciaren":"Z","nazovUlohy":"D","dataB64":"QUJD"})"),
@@ -464,6 +467,71 @@ TEST_F(Obsluha, TlacoveVolaniaBeziaNarazAOknoNecaka) {
   EXPECT_EQ(a.odpovede->jedina(), "odpoved: 4");
   EXPECT_EQ(b.odpovede->jedina(), "odpoved: 1");
   EXPECT_EQ(c.odpovede->jedina(), "odpoved: 4");
+}
+
+// A page's batch on the spooler: each job taken is followed with the batch's
+// others, a job cancelled there stops the batch before its next job is made,
+// and the batch's end names what became of every job. A job outside a batch
+// is looked at alone as it is closed; a batch's job is not.
+TEST_F(Obsluha, DavkaSaZastaviPredDalsouUlohouAKoniecMenujeUlohy) {
+  FalosneTlaciarne spooler;
+  sluzby_.tlac = operacie_tlace(spooler);
+  // Looked at before every job, so the test needs no clock.
+  sluzby_.tlac.davky = std::make_shared<Davky>(
+      [&](const std::string& t, int od) { return spooler.stavy_uloh(t, od); }, 0ms);
+  const auto surova = [&](const std::string& davka, int poradie) {
+    return odpoved("tlac_surovo", R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"QUJD","davka":")" +
+                                      davka + R"(","poradie":)" + std::to_string(poradie) + "}");
+  };
+  const std::string obrazy = R"({"poziadavka":{"tlaciaren":"Zebra","nazovUlohy":"D","sirkaMm":10,"vyskaMm":10,)"
+                             R"("strany":[[8,1,"gA==",1]]},"davka":"d1","poradie":1})";
+  EXPECT_EQ(surova("d1", 0), "odpoved: 3");
+  EXPECT_EQ(odpoved("tlac_obrazy", obrazy), "odpoved: 1");
+  EXPECT_EQ(std::count_if(spooler.zaznam.begin(), spooler.zaznam.end(),
+                          [](const std::string& k) { return k.starts_with("stavy"); }),
+            1)
+      << "a look before the second job, none as each job was closed";
+  EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d1","koniec":false})"),
+            R"(odpoved: {"zastavena":null,"ulohy":[{"poradie":0,"stav":"caka"},{"poradie":1,"stav":"caka"}]})");
+
+  spooler.stavy[1] = StavUlohy::zrusena;
+  spooler.stavy[2] = StavUlohy::vytlacena;
+  EXPECT_EQ(surova("d1", 2), "odmietnutie: Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)");
+  EXPECT_EQ(spooler.poslednaUloha, 2) << "no job is made after the stop";
+  EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d1"})"),
+            R"x(odpoved: {"zastavena":"Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)",)x"
+            R"("ulohy":[{"poradie":0,"stav":"zrusena"},{"poradie":1,"stav":"vytlacena"}]})");
+  EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d1"})"), R"(odpoved: {"zastavena":null,"ulohy":[]})")
+      << "an ended batch is forgotten";
+
+  // Another batch is not stopped by the first one's job; outside a batch a
+  // cancelled job is this call's error at once.
+  EXPECT_EQ(surova("d2", 0), "odpoved: 3");
+  spooler.stavy[4] = StavUlohy::zrusena;
+  EXPECT_EQ(odpoved("tlac_surovo", R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"QUJD"})"),
+            "odmietnutie: Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
+}
+
+TEST_F(Obsluha, ChybneArgumentyDavky) {
+  struct {
+    const char* prikaz;
+    const char* argumenty;
+    const char* text;
+  } pripady[] = {
+      {"tlac_surovo", R"({"tlaciaren":"Z","nazovUlohy":"D","dataB64":"","davka":"d"})",
+       "invalid args `poradie` for command `tlac_surovo`: command tlac_surovo missing required key poradie"},
+      {"tlac_surovo", R"({"tlaciaren":"Z","nazovUlohy":"D","dataB64":"","davka":5,"poradie":0})",
+       "invalid args `davka` for command `tlac_surovo`: invalid type: integer `5`, expected a string"},
+      {"tlac_obrazy", R"({"poziadavka":["T","U",1,2,0,0,false,[]],"davka":"d","poradie":-1})",
+       "invalid args `poradie` for command `tlac_obrazy`: invalid value: integer `-1`, expected u32"},
+      {"tlac_davka", "{}", "invalid args `davka` for command `tlac_davka`: command tlac_davka missing required key davka"},
+      {"tlac_davka", R"({"davka":"d","koniec":"ano"})",
+       R"(invalid args `koniec` for command `tlac_davka`: invalid type: string "ano", expected a boolean)"},
+  };
+  for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), std::string("odmietnutie: ") + p.text) << p.argumenty;
+  EXPECT_TRUE(tlac_.surove.empty() && tlac_.obrazy.empty());
+  // Without batches to follow (a host that keeps none) a batch's end is empty.
+  EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d"})"), R"(odpoved: {"zastavena":null,"ulohy":[]})");
 }
 
 }  // namespace

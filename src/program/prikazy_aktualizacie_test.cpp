@@ -181,7 +181,8 @@ TEST_F(PrikazyAktualizacie, PocasTlaceOdmietne) {
   ASSERT_EQ(volaj("aktualizacia_skontroluj"), "odpoved: \"0.3.0\"");
   std::promise<void> pust;
   std::shared_future<void> pusti = pust.get_future().share();
-  sluzby.tlac.surovo = [pusti](const std::string&, const std::string&, std::span<const std::uint8_t>) {
+  sluzby.tlac.surovo = [pusti](const std::string&, const std::string&, std::span<const std::uint8_t>,
+                                const Prevzatie&) {
     pusti.wait();
     return Vysledok<std::uint32_t>(7);
   };

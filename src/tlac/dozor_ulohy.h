@@ -1,10 +1,10 @@
 #pragma once
-// Watching a job while its document is sent, and once more after it is
-// closed. The spooler keeps taking a document whatever becomes of its job or
-// queue meanwhile, so the sender asks how they stand, at most once an
-// interval, and stops at the first reason. A short document is sent before
-// the first interval ends, and a job can be cancelled in the moment between
-// its last byte and its closing: the look after closing is what catches both.
+// Watching a job while its document is sent. The spooler keeps taking a
+// document whatever becomes of its job or queue meanwhile, so the sender asks
+// how they stand, at most once an interval, and stops at the first reason. A
+// short document is sent before the first interval ends, and a job can be
+// cancelled once it is closed: following the jobs taken whole (tlac/davky.h)
+// is what catches those.
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -29,14 +29,6 @@ class DozorUlohy {
   // Asks once the interval has passed since the start or the last ask, or at
   // once with `hned` (a write that waits). A reason found stays; no more asks.
   const std::optional<KodSpoolera>& skontroluj(bool hned = false);
-
-  // The last look, once the spooler has taken the closed document: asked
-  // whatever the interval. Only what means the job will not print stops it
-  // now: cancelled, aborted, or gone with its queue. A queue that stopped
-  // accepting still prints the jobs it holds. A job the spooler no longer
-  // knows is taken as printed: a finished job purged at once answers the same,
-  // and CUPS keeps a cancelled job's record (job history is on by default).
-  const std::optional<KodSpoolera>& posledny_pohlad();
 
   const std::optional<KodSpoolera>& prerusenie() const { return prerusenie_; }
 

@@ -45,46 +45,4 @@ TEST(DozorUlohy, PytaSaRazZaIntervalAPrvyDovodOstane) {
   EXPECT_EQ(otazok, 4) << "no asks after the reason";
 }
 
-// The last look, once the document is closed, asks whatever the interval:
-// a short job is never looked at while it is sent. Only what means the job
-// will not print stops it then.
-TEST(DozorUlohy, PoslednyPohladPoDokonceni) {
-  struct Pripad {
-    const char* popis;
-    std::optional<KodSpoolera> odpoved;
-    bool zastavi;
-  };
-  const Pripad pripady[] = {
-      {"all well (pending, held, printing, done)", std::nullopt, false},
-      {"cancelled", KodSpoolera{.kod = 1288, .prerusenie = Prerusenie::zrusena}, true},
-      {"aborted", KodSpoolera{.kod = 1288, .prerusenie = Prerusenie::prerusena}, true},
-      {"queue deleted", KodSpoolera{.kod = 1030, .prerusenie = Prerusenie::fronta_zmizla}, true},
-      // Finished and purged looks the same; CUPS keeps a cancelled job's record.
-      {"job no longer known", KodSpoolera{.kod = 1030, .prerusenie = Prerusenie::uloha_zmizla}, false},
-      // The queue still prints the jobs it holds.
-      {"queue stopped accepting", KodSpoolera{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima}, false},
-  };
-  for (const Pripad& p : pripady) {
-    const Cas teraz{};
-    int otazok = 0;
-    DozorUlohy dozor([&] { return ++otazok, p.odpoved; }, 250ms, [&] { return teraz; });
-    EXPECT_FALSE(dozor.skontroluj()) << p.popis << ": within the interval nothing is asked";
-    EXPECT_EQ(otazok, 0) << p.popis;
-    EXPECT_EQ(dozor.posledny_pohlad().has_value(), p.zastavi) << p.popis;
-    EXPECT_EQ(otazok, 1) << p.popis;
-    if (p.zastavi) {
-      EXPECT_EQ(dozor.prerusenie()->prerusenie, p.odpoved->prerusenie) << p.popis;
-    }
-  }
-
-  // A reason found while sending stays, and is not asked about again.
-  int otazok = 0;
-  const KodSpoolera neprijima{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima};
-  DozorUlohy dozor([&] { return ++otazok, std::optional<KodSpoolera>(neprijima); }, 0ms);
-  ASSERT_TRUE(dozor.skontroluj());
-  ASSERT_TRUE(dozor.posledny_pohlad());
-  EXPECT_EQ(dozor.posledny_pohlad()->prerusenie, Prerusenie::fronta_neprijima);
-  EXPECT_EQ(otazok, 1);
-}
-
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "tlac/dozor_ulohy.h"
 #include "tlac/spooler.h"
 
 struct FalosneTlaciarne : Tlaciarne {
@@ -25,9 +24,13 @@ struct FalosneTlaciarne : Tlaciarne {
   };
   std::map<std::string, Zlyhanie> zlyhania;
   std::uint64_t zapisatNajviac = UINT64_MAX;  // a short write keeps only this many
-  // What the spooler says of a job looked at once it is closed (the watch's
-  // last look, as the CUPS adapter makes it): none while all is well.
-  std::optional<KodSpoolera> poDokonceni;
+  // What stavy_uloh answers of every job made so far (ids from 1): the
+  // state of each, unless `stavy` names it or `zmizle` leaves it out; or the
+  // error `chybaStavov` instead.
+  StavUlohy stavUloh = StavUlohy::caka;
+  std::map<int, StavUlohy> stavy;
+  std::vector<int> zmizle;
+  std::optional<KodSpoolera> chybaStavov;
 
   // What the fake saw.
   std::vector<std::string> zaznam;
@@ -35,6 +38,7 @@ struct FalosneTlaciarne : Tlaciarne {
   std::vector<std::vector<std::uint8_t>> strany;  // every page sent, whole
   std::vector<std::uint8_t> surove;
   std::map<std::string, int> pocty;
+  int poslednaUloha = 0;  // the id of the newest job
 
   // Records the step; the code when this call of it is the one told to fail.
   std::optional<KodSpoolera> zlyha(const std::string& krok) {
@@ -51,23 +55,22 @@ struct FalosneTlaciarne : Tlaciarne {
     return {};
   }
 
-  // What both kinds of job share: finishing with the watch's last look, and
-  // cancelling when dropped unfinished.
+  // What both kinds of job share: an id of their own, and cancelling when
+  // dropped unfinished.
   template <class Uloha>
   struct FalosnaUloha : Uloha {
     FalosneTlaciarne& t;
     bool dokoncena = false;
-    DozorUlohy dozor;
-    explicit FalosnaUloha(FalosneTlaciarne& t) : t(t), dozor([&t] { return t.poDokonceni; }) {}
+    int cislo;
+    explicit FalosnaUloha(FalosneTlaciarne& t) : t(t), cislo(++t.poslednaUloha) {}
     ~FalosnaUloha() override {
       if (!dokoncena) t.zaznam.push_back("zrus");
     }
     OdpovedSpoolera<void> dokonci() override {
       dokoncena = true;
-      if (auto r = t.krok("dokonci"); !r) return r;
-      if (const auto& dovod = dozor.posledny_pohlad()) return std::unexpected(*dovod);
-      return {};
+      return t.krok("dokonci");
     }
+    int id() const override { return cislo; }
   };
 
   struct Strankova : FalosnaUloha<StrankovaUloha> {
@@ -110,6 +113,18 @@ struct FalosneTlaciarne : Tlaciarne {
       return std::make_unique<Surova>(t);
     }
   };
+
+  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) override {
+    zaznam.push_back("stavy " + meno + " od " + std::to_string(od_id));
+    if (chybaStavov) return std::unexpected(*chybaStavov);
+    std::map<int, StavUlohy> vysledok;
+    for (int id = std::max(od_id, 1); id <= poslednaUloha; ++id) {
+      if (std::find(zmizle.begin(), zmizle.end(), id) != zmizle.end()) continue;
+      const auto it = stavy.find(id);
+      vysledok[id] = it == stavy.end() ? stavUloh : it->second;
+    }
+    return vysledok;
+  }
 
   FrontyTlaciarni fronty() override {
     zaznam.push_back("fronty");

@@ -5,8 +5,10 @@ OperacieTlace operacie_tlace(Tlaciarne& tlaciarne) {
   return {
       .zoznam = [t] { return zoznam_tlaciarni(*t); },
       .info = [t](const std::string& meno) { return info_tlaciarne(*t, meno); },
-      .obrazy = [t](const PoziadavkaObraz& p) { return vytlac_obrazy(*t, p); },
-      .surovo = [t](const std::string& tlaciaren, const std::string& nazovUlohy,
-                    std::span<const std::uint8_t> data) { return vytlac_surovo(*t, tlaciaren, nazovUlohy, data); },
+      .obrazy = [t](const PoziadavkaObraz& p, const Prevzatie& prevzata) { return vytlac_obrazy(*t, p, prevzata); },
+      .surovo = [t](const std::string& tlaciaren, const std::string& nazovUlohy, std::span<const std::uint8_t> data,
+                    const Prevzatie& prevzata) { return vytlac_surovo(*t, tlaciaren, nazovUlohy, data, prevzata); },
+      .davky = std::make_shared<Davky>(
+          [t](const std::string& tlaciaren, int od_id) { return t->stavy_uloh(tlaciaren, od_id); }),
   };
 }

@@ -220,8 +220,9 @@ namespace {
 
 using Pocet = Vysledok<std::uint32_t>;
 
-// The task's end: the count as a number, or the error text unchanged.
-void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
+// The task's end: the count as a number, or the error text unchanged. Not
+// inlined: GCC 12 then sees the count as maybe unset (-Wmaybe-uninitialized).
+[[gnu::noinline]] void odpovedz_poctom(KanalOdpovede& kanal, Pocet pocet) {
   if (pocet)
     kanal.odpovedz(*pocet);
   else
@@ -257,6 +258,37 @@ std::shared_ptr<KanalOdpovede> prevezmi_kanal(PoziadavkaStranky& poziadavka) {
 
 std::size_t beziace_tlace() { return BEZIACE_TLACE; }
 
+namespace {
+
+// The page's batch and a call's place in it.
+struct MiestoVDavke {
+  std::string davka;
+  std::uint32_t poradie = 0;
+};
+
+// `davka` and `poradie` when the call names a batch; none when it does not.
+Vysledok<std::optional<MiestoVDavke>> citaj_miesto(const json& argumenty, std::string_view prikaz) {
+  if (!argumenty.is_object() || !argumenty.contains("davka")) return std::optional<MiestoVDavke>();
+  auto davka = citaj_text(argumenty, "davka", prikaz);
+  if (!davka) return chyba(std::move(davka.error()));
+  auto poradie = najdi_argument(argumenty, "poradie", prikaz);
+  if (!poradie) return chyba(std::move(poradie.error()));
+  auto cislo = citaj_u32(**poradie);
+  if (!cislo) return chyba(chyba_argumentu("poradie", prikaz, cislo.error()));
+  return std::optional(MiestoVDavke{std::move(*davka), *cislo});
+}
+
+// One job of a call: not made when its batch stopped; once taken, followed
+// with the batch's others, or looked at alone outside a batch.
+Pocet v_davke(const OperacieTlace& tlac, const std::optional<MiestoVDavke>& miesto, const std::string& tlaciaren,
+              const std::function<Pocet(const Prevzatie&)>& vytlac) {
+  if (!miesto || !tlac.davky) return vytlac(Prevzatie{});
+  if (auto zastavena = tlac.davky->pred_ulohou(miesto->davka)) return chyba(std::move(*zastavena));
+  return vytlac(Prevzatie([&](int id) { tlac.davky->prevzata(miesto->davka, miesto->poradie, tlaciaren, id); }));
+}
+
+}  // namespace
+
 void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac,
                           std::function<std::filesystem::path()> datovy_priecinok) {
   auto kanal = prevezmi_kanal(poziadavka);
@@ -267,10 +299,17 @@ void naplanuj_tlac_obrazy(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     if (!hodnota) return kanal->odmietni(std::move(hodnota.error()));
     auto citana = citaj_poziadavku(**hodnota);
     if (!citana) return kanal->odmietni(chyba_argumentu(KLUC, PRIKAZ, citana.error()));
+    auto miesto = citaj_miesto(argumenty, PRIKAZ);
+    if (!miesto) return kanal->odmietni(std::move(miesto.error()));
     argumenty = nullptr;
     if (auto v = umiestni_vystup(*citana, datovy_priecinok()); !v) return kanal->odmietni(std::move(v.error()));
-    beh.blokujuco<Pocet>([tlac = std::move(tlac), p = std::move(*citana)] { return bez_vynimky([&] { return tlac.obrazy(p); }); },
-                         [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+    beh.blokujuco<Pocet>(
+        [tlac = std::move(tlac), p = std::move(*citana), m = std::move(*miesto)] {
+          return bez_vynimky([&] {
+            return v_davke(tlac, m, p.tlaciaren, [&](const Prevzatie& prevzata) { return tlac.obrazy(p, prevzata); });
+          });
+        },
+        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
   });
 }
 
@@ -285,11 +324,45 @@ void naplanuj_tlac_surovo(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTl
     // The largest argument of all: decoded where it lies, never copied.
     auto dataB64 = najdi_text(argumenty, "dataB64", PRIKAZ);
     if (!dataB64) return kanal->odmietni(std::move(dataB64.error()));
+    auto miesto = citaj_miesto(argumenty, PRIKAZ);
+    if (!miesto) return kanal->odmietni(std::move(miesto.error()));
     auto data = base64_dekoduj(*dataB64);
     argumenty = nullptr;
     if (!data) return kanal->odmietni(std::move(data.error()));
-    beh.blokujuco<Pocet>([tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov),
-                          d = std::move(*data)] { return bez_vynimky([&] { return tlac.surovo(t, n, d); }); },
-                         [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+    beh.blokujuco<Pocet>(
+        [tlac = std::move(tlac), t = std::move(*tlaciaren), n = std::move(*nazov), d = std::move(*data),
+         m = std::move(*miesto)] {
+          return bez_vynimky([&] {
+            return v_davke(tlac, m, t, [&](const Prevzatie& prevzata) { return tlac.surovo(t, n, d, prevzata); });
+          });
+        },
+        [kanal](Pocet pocet) { odpovedz_poctom(*kanal, std::move(pocet)); });
+  });
+}
+
+nlohmann::ordered_json na_json(const StavDavky& stav) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  j["zastavena"] = stav.zastavena ? nlohmann::ordered_json(*stav.zastavena) : nullptr;
+  j["ulohy"] = nlohmann::ordered_json::array();
+  for (const auto& [poradie, osud] : stav.ulohy) j["ulohy"].push_back({{"poradie", poradie}, {"stav", nazov_osudu(osud)}});
+  return j;
+}
+
+void naplanuj_tlac_davka(PoziadavkaStranky poziadavka, BehUloh& beh, OperacieTlace tlac) {
+  auto kanal = prevezmi_kanal(poziadavka);
+  beh.spusti([&beh, kanal, argumenty = std::move(poziadavka.argumenty), tlac = std::move(tlac)]() mutable {
+    constexpr std::string_view PRIKAZ = "tlac_davka";
+    auto davka = citaj_text(argumenty, "davka", PRIKAZ);
+    if (!davka) return kanal->odmietni(std::move(davka.error()));
+    bool koniec = true;
+    if (argumenty.is_object() && argumenty.contains("koniec")) {
+      const json& h = argumenty["koniec"];
+      if (!h.is_boolean()) return kanal->odmietni(chyba_argumentu("koniec", PRIKAZ, nespravny_typ(h, "a boolean")));
+      koniec = h.get<bool>();
+    }
+    argumenty = nullptr;
+    if (!tlac.davky) return kanal->odpovedz(na_json(StavDavky{}));
+    beh.blokujuco<StavDavky>([davky = tlac.davky, d = std::move(*davka), koniec] { return davky->pozri(d, koniec); },
+                             [kanal](StavDavky stav) { kanal->odpovedz(na_json(stav)); });
   });
 }

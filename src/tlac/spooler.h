@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -32,6 +33,17 @@ struct KodSpoolera {
   bool zo_systemu = false;
   std::string dovod = {};                 // the server's words, when it gave any
   std::optional<Prerusenie> prerusenie = {};  // set when a job was stopped for this
+};
+
+// The spooler's status for a job it cancelled or aborted once it had it.
+inline constexpr std::uint32_t KOD_ZRUSENEJ_ULOHY = 1288;
+
+// How the spooler holds a job it took whole.
+enum class StavUlohy {
+  caka,       // pending, held, printing or stopped with its queue: it still has it
+  vytlacena,  // completed
+  zrusena,    // cancelled there
+  prerusena,  // aborted by the spooler
 };
 
 template <class T>
@@ -72,6 +84,8 @@ class SurovaUloha {
   virtual Zapis zapis(std::span<const std::uint8_t> data) = 0;
   // Closes the document; the spooler accepts or refuses the job only here.
   virtual OdpovedSpoolera<void> dokonci() = 0;
+  // The spooler's id of the job, by which stavy_uloh names it.
+  virtual int id() const = 0;
 };
 
 // Draws row y (0 at the top) of a physical page of the device into `riadok`:
@@ -87,6 +101,8 @@ class StrankovaUloha {
   virtual OdpovedSpoolera<void> zacni_stranu() = 0;
   virtual OdpovedSpoolera<void> posli_stranu(const KresliRiadok& kresli) = 0;
   virtual OdpovedSpoolera<void> dokonci() = 0;
+  // The spooler's id of the job; 0 for a job written into a file, which no one follows.
+  virtual int id() const = 0;
 };
 
 // An open queue.
@@ -114,4 +130,9 @@ class Tlaciarne {
   // queue takes it; a queue that does not is opened with its own, silently.
   virtual OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(
       const std::string& meno, const std::optional<Papier>& papier) = 0;
+
+  // How the jobs of queue `meno` from id `od_id` on stand, in one request: by
+  // id, the jobs the spooler still knows (a purged job is absent). A queue
+  // that is gone fails with the reason fronta_zmizla.
+  virtual OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) = 0;
 };

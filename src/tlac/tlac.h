@@ -2,6 +2,7 @@
 // Printer queries, driver page printing and raw printing: the operations the
 // page's print commands and the command-line modes share.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -49,6 +50,11 @@ struct PoziadavkaObraz {
 // The most copies of one page, as the page itself allows.
 inline constexpr std::uint32_t NAJVIAC_KOPII = 99'999'999;
 
+// Hears the spooler's id of a job it took whole; following the job is then
+// the caller's (tlac/davky.h). Without it the job is looked at once more at
+// once: one cancelled or aborted there, or gone with its queue, is an error.
+using Prevzatie = std::function<void(int id)>;
+
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
 Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);
 
@@ -56,7 +62,8 @@ Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& 
 // size and the copies are checked before the printer is opened; a request
 // without pages opens nothing. A queue that reports no page (no driver) and a
 // label that covers no dot of the page are refused before a job starts.
-Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka);
+Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka,
+                                      const Prevzatie& prevzata = {});
 
 // Raw path of a file: the size is checked first (at most `najviac` bytes; an
 // empty file is refused), then the bytes go to one job chunk by chunk as they
@@ -65,8 +72,9 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
 // cancelled.
 Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std::string& tlaciaren,
                                                 const std::string& nazovUlohy, int fd,
-                                                std::uint64_t najviac = UINT32_MAX);
+                                                std::uint64_t najviac = UINT32_MAX, const Prevzatie& prevzata = {});
 
 // Raw path: the number of bytes the printer accepted (one job, one write).
 Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& tlaciaren,
-                                      const std::string& nazovUlohy, std::span<const std::uint8_t> data);
+                                      const std::string& nazovUlohy, std::span<const std::uint8_t> data,
+                                      const Prevzatie& prevzata = {});

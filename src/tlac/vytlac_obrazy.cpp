@@ -8,6 +8,7 @@
 #include "lib/base64.h"
 #include "tlac/spooler.h"
 #include "tlac/chyby_tlace.h"
+#include "tlac/davky.h"
 #include "tlac/natiahnutie.h"
 #include "tlac/rozmery.h"
 #include "tlac/tlac.h"
@@ -54,7 +55,8 @@ std::int32_t aspon_jeden(std::int32_t dpi) { return dpi < 2 ? 1 : dpi; }
 
 }  // namespace
 
-Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka) {
+Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObraz& poziadavka,
+                                      const Prevzatie& prevzata) {
   auto strany = dekoduj_strany(poziadavka.strany);
   if (!strany) return chyba(strany.error());
   if (strany->empty()) return 0u;
@@ -121,5 +123,6 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
   auto dokoncena = (*uloha)->dokonci();
   if (zlyhanie) return chyba(*zlyhanie);
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
+  if (auto zle = po_prevzati(tlaciarne, poziadavka.tlaciaren, (*uloha)->id(), prevzata)) return chyba(std::move(*zle));
   return vytlacene;
 }

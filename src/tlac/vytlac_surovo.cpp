@@ -11,10 +11,12 @@
 
 #include "tlac/spooler.h"
 #include "tlac/chyby_tlace.h"
+#include "tlac/davky.h"
 #include "tlac/tlac.h"
 
 Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& tlaciaren,
-                                      const std::string& nazovUlohy, std::span<const std::uint8_t> data) {
+                                      const std::string& nazovUlohy, std::span<const std::uint8_t> data,
+                                      const Prevzatie& prevzata) {
   // The count of one write is 32-bit; a larger buffer is refused before the
   // printer is touched.
   if (data.size() > std::numeric_limits<std::uint32_t>::max())
@@ -34,6 +36,7 @@ Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& t
     return chyba(s_kodom(prijala, zapis.kod));
   }
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
+  if (auto zle = po_prevzati(tlaciarne, tlaciaren, (*uloha)->id(), prevzata)) return chyba(std::move(*zle));
   return static_cast<std::uint32_t>(data.size());
 }
 
@@ -57,7 +60,8 @@ std::string prilis_velky(std::uint64_t najviac) {
 }  // namespace
 
 Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std::string& tlaciaren,
-                                                const std::string& nazovUlohy, int fd, std::uint64_t najviac) {
+                                                const std::string& nazovUlohy, int fd, std::uint64_t najviac,
+                                                const Prevzatie& prevzata) {
   // The size is checked before anything is read; a file without one (a
   // device, a pipe) is checked as it is read.
   struct stat st;
@@ -92,5 +96,6 @@ Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std:
   }
   auto dokoncena = (*uloha)->dokonci();
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
+  if (auto zle = po_prevzati(tlaciarne, tlaciaren, (*uloha)->id(), prevzata)) return chyba(std::move(*zle));
   return static_cast<std::uint32_t>(spolu);
 }

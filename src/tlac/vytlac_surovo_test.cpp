@@ -21,7 +21,8 @@ TEST(VytlacSurovo, CelyBufferJednymZapisom) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_EQ(*r, DATA.size());
   EXPECT_EQ(t.surove, DATA);
-  EXPECT_EQ(t.zaznam, (std::vector<std::string>{"otvor surova", "zacni_surovu Tabrino – RAW skúška", "zapis", "dokonci"}));
+  EXPECT_EQ(t.zaznam, (std::vector<std::string>{"otvor surova", "zacni_surovu Tabrino – RAW skúška", "zapis", "dokonci",
+                                                  "stavy surova od 1"}));
   EXPECT_EQ(t.papiere.at(0), std::nullopt);
 }
 
@@ -30,7 +31,7 @@ TEST(VytlacSurovo, PrazdnyBufferJeTiezUloha) {
   auto r = vytlac_surovo(t, "surova", "Drumvesta", {});
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, 0u);
-  EXPECT_EQ(t.zaznam.size(), 4u);
+  EXPECT_EQ(t.zaznam.size(), 5u);
 }
 
 TEST(VytlacSurovo, KazdyKrokMozeZlyhatSoSvojimTextom) {
@@ -65,39 +66,57 @@ TEST(VytlacSurovo, KazdyKrokMozeZlyhatSoSvojimTextom) {
   }
 }
 
-// A job the spooler took whole may still be cancelled before it prints; the
-// watch's last look after closing says so, on both paths alike.
+// A job the spooler took whole may still be cancelled before it prints; a
+// look at it once it is closed says so, on both paths alike. Handed to a
+// caller that follows it, the job is not looked at here.
 TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
   struct Pripad {
     const char* popis;
-    std::optional<KodSpoolera> poDokonceni;
+    std::optional<StavUlohy> stav;  // none: the spooler knows the job no more
+    std::optional<KodSpoolera> chyba;
     std::string vysledok;
   };
   const Pripad pripady[] = {
-      {"all well", std::nullopt, "OK"},
-      {"cancelled", KodSpoolera{.kod = 1288, .prerusenie = Prerusenie::zrusena},
-       "Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)"},
-      {"aborted", KodSpoolera{.kod = 1288, .dovod = "job-aborted-by-system", .prerusenie = Prerusenie::prerusena},
-       "Tlačiareň úlohu nevytlačí (chyba 1288: spooler úlohu prerušil – job-aborted-by-system)"},
-      {"queue deleted", KodSpoolera{.kod = 1030, .dovod = "The printer or class does not exist.", .prerusenie = Prerusenie::fronta_zmizla},
+      {"waiting", StavUlohy::caka, std::nullopt, "OK"},
+      {"printed", StavUlohy::vytlacena, std::nullopt, "OK"},
+      {"cancelled", StavUlohy::zrusena, std::nullopt, "Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)"},
+      {"aborted", StavUlohy::prerusena, std::nullopt, "Tlačiareň úlohu nevytlačí (chyba 1288: spooler úlohu prerušil)"},
+      {"queue deleted", StavUlohy::caka,
+       KodSpoolera{.kod = 1030, .dovod = "The printer or class does not exist.", .prerusenie = Prerusenie::fronta_zmizla},
        "Tlačiareň úlohu odmietla (chyba 1030: fronta už neexistuje – The printer or class does not exist.)"},
-      {"purged", KodSpoolera{.kod = 1030, .prerusenie = Prerusenie::uloha_zmizla}, "OK"},
-      {"queue stopped accepting", KodSpoolera{.kod = 1286, .prerusenie = Prerusenie::fronta_neprijima}, "OK"},
+      // Finished and purged looks the same; CUPS keeps a cancelled job's record.
+      {"purged", std::nullopt, std::nullopt, "OK"},
+      {"no answer", StavUlohy::caka, KodSpoolera{.kod = 1282, .dovod = "Bad file descriptor"}, "OK"},
+  };
+  const auto nastav = [](FalosneTlaciarne& t, const Pripad& p) {
+    if (p.stav) t.stavUloh = *p.stav;
+    else t.zmizle = {1};
+    t.chybaStavov = p.chyba;
   };
   for (const auto& p : pripady) {
     FalosneTlaciarne surova;
-    surova.poDokonceni = p.poDokonceni;
+    nastav(surova, p);
     auto r = vytlac_surovo(surova, "surova", "Drumvesta", DATA);
     EXPECT_EQ(r ? "OK" : r.error(), p.vysledok) << p.popis;
+    EXPECT_EQ(surova.zaznam.back(), "stavy surova od 1") << p.popis;
 
     FalosneTlaciarne ovladac;
-    ovladac.poDokonceni = p.poDokonceni;
+    nastav(ovladac, p);
     PoziadavkaObraz obraz;
     obraz.tlaciaren = "Zebra";
     obraz.sirkaMm = obraz.vyskaMm = 10;
     obraz.strany.push_back({.sirkaPx = 8, .vyskaPx = 1, .dataB64 = "/w==", .pocet = 2});
     auto o = vytlac_obrazy(ovladac, obraz);
     EXPECT_EQ(o ? "OK" : o.error(), p.vysledok) << p.popis << " (driver)";
+
+    // Followed by the caller: its id goes there, and nothing is asked here.
+    FalosneTlaciarne sledovana;
+    nastav(sledovana, p);
+    std::vector<int> prevzate;
+    auto s = vytlac_surovo(sledovana, "surova", "Drumvesta", DATA, [&](int id) { prevzate.push_back(id); });
+    EXPECT_TRUE(s) << p.popis;
+    EXPECT_EQ(prevzate, std::vector<int>{1}) << p.popis;
+    EXPECT_EQ(std::count(sledovana.zaznam.begin(), sledovana.zaznam.end(), "stavy surova od 1"), 0) << p.popis;
   }
 }
 
@@ -140,12 +159,13 @@ TEST(VytlacSurovoZoSuboru, VelkostPredTlacouAKusyPriNej) {
   };
   const Pripad pripady[] = {
       {"velky subor po kusoch", "velky.zpl", UINT32_MAX, "OK 200000", {"otvor Z", "zacni_surovu R", "zapis", "zapis",
-                                                                      "zapis", "zapis", "dokonci"}},
-      {"presne na hranici", "maly.zpl", 10, "OK 10", {"otvor Z", "zacni_surovu R", "zapis", "dokonci"}},
+                                                                      "zapis", "zapis", "dokonci", "stavy Z od 1"}},
+      {"presne na hranici", "maly.zpl", 10, "OK 10", {"otvor Z", "zacni_surovu R", "zapis", "dokonci", "stavy Z od 1"}},
       {"nad hranicou pred tlacou", "maly.zpl", 9, "CHYBA: RAW súbor je väčší ako 9 bajtov", {}},
       {"prazdny", "prazdny.zpl", UINT32_MAX, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},
       {"priecinok", "", UINT32_MAX, "CHYBA: Is a directory (os error 21)", {}},
-      {"rura v hranici", "|100000", 100000, "OK 100000", {"otvor Z", "zacni_surovu R", "zapis", "zapis", "dokonci"}},
+      {"rura v hranici", "|100000", 100000, "OK 100000",
+       {"otvor Z", "zacni_surovu R", "zapis", "zapis", "dokonci", "stavy Z od 1"}},
       {"rura nad hranicou sa zrusi", "|100001", 100000, "CHYBA: RAW súbor je väčší ako 100000 bajtov",
        {"otvor Z", "zacni_surovu R", "zapis", "zrus"}},
       {"prazdna rura", "|0", 100, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},

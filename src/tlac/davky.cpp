@@ -1,0 +1,146 @@
+#include "tlac/davky.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "tlac/chyby_tlace.h"
+
+namespace {
+
+OsudUlohy osud(StavUlohy stav) {
+  switch (stav) {
+    case StavUlohy::caka: return OsudUlohy::caka;
+    case StavUlohy::vytlacena: return OsudUlohy::vytlacena;
+    case StavUlohy::zrusena: return OsudUlohy::zrusena;
+    case StavUlohy::prerusena: return OsudUlohy::prerusena;
+  }
+  return OsudUlohy::nezname;
+}
+
+// The reason of a job cancelled or aborted there, as the spooler's status reads.
+std::optional<KodSpoolera> dovod_zrusenia(OsudUlohy o) {
+  if (o == OsudUlohy::zrusena) return KodSpoolera{.kod = KOD_ZRUSENEJ_ULOHY, .prerusenie = Prerusenie::zrusena};
+  if (o == OsudUlohy::prerusena) return KodSpoolera{.kod = KOD_ZRUSENEJ_ULOHY, .prerusenie = Prerusenie::prerusena};
+  return std::nullopt;
+}
+
+bool zmizla_fronta(const KodSpoolera& kod) { return kod.prerusenie == Prerusenie::fronta_zmizla; }
+
+std::string text_zastavenej(const KodSpoolera& kod) { return s_kodom("Tlač sa zastavila", kod); }
+
+}  // namespace
+
+const char* nazov_osudu(OsudUlohy o) {
+  switch (o) {
+    case OsudUlohy::caka: return "caka";
+    case OsudUlohy::vytlacena: return "vytlacena";
+    case OsudUlohy::zrusena: return "zrusena";
+    case OsudUlohy::prerusena: return "prerusena";
+    case OsudUlohy::nezname: return "nezname";
+  }
+  return "nezname";
+}
+
+std::optional<KodSpoolera> nevytlaci_sa(Tlaciarne& tlaciarne, const std::string& tlaciaren, int id) {
+  auto stavy = tlaciarne.stavy_uloh(tlaciaren, id);
+  if (!stavy) return zmizla_fronta(stavy.error()) ? std::optional(stavy.error()) : std::nullopt;
+  const auto it = stavy->find(id);
+  return it == stavy->end() ? std::nullopt : dovod_zrusenia(osud(it->second));
+}
+
+std::optional<std::string> po_prevzati(Tlaciarne& tlaciarne, const std::string& tlaciaren, int id,
+                                       const Prevzatie& prevzata) {
+  if (id <= 0) return std::nullopt;  // a file: nothing to follow
+  if (prevzata) {
+    prevzata(id);
+    return std::nullopt;
+  }
+  if (auto dovod = nevytlaci_sa(tlaciarne, tlaciaren, id)) return text_odmietnutej(*dovod);
+  return std::nullopt;
+}
+
+Davky::Davky(Stavy stavy, std::chrono::milliseconds interval, Hodiny hodiny)
+    : stavy_(std::move(stavy)), interval_(interval), hodiny_(std::move(hodiny)) {}
+
+std::shared_ptr<Davky::Davka> Davky::davka(const std::string& meno, bool vytvor) {
+  std::lock_guard zamok(zamok_);
+  const auto teraz = hodiny_();
+  if (auto it = davky_.find(meno); it != davky_.end()) {
+    it->second->pouzita = teraz;
+    return it->second;
+  }
+  if (!vytvor) return nullptr;
+  if (davky_.size() >= NAJVIAC_DAVOK) {
+    const auto najstarsia = std::min_element(davky_.begin(), davky_.end(), [](const auto& a, const auto& b) {
+      return a.second->pouzita < b.second->pouzita;
+    });
+    davky_.erase(najstarsia);
+  }
+  auto d = std::make_shared<Davka>();
+  d->naposledy = d->pouzita = teraz;
+  davky_.emplace(meno, d);
+  return d;
+}
+
+// One request a queue (a batch prints on one). The first job cancelled or
+// aborted, or the queue gone, stops the batch; a purged job, or a look that
+// failed for another reason, does not.
+void Davky::pozri_teraz(Davka& d) {
+  d.naposledy = hodiny_();
+  std::map<std::string, int> od_id;
+  for (const Uloha& u : d.ulohy) {
+    auto [it, nova] = od_id.emplace(u.tlaciaren, u.id);
+    if (!nova) it->second = std::min(it->second, u.id);
+  }
+  for (const auto& [tlaciaren, od] : od_id) {
+    auto stavy = stavy_(tlaciaren, od);
+    if (!stavy) {
+      if (!zmizla_fronta(stavy.error())) continue;
+      for (Uloha& u : d.ulohy)
+        if (u.tlaciaren == tlaciaren) u.osud = OsudUlohy::nezname;
+      if (!d.zastavena) d.zastavena = text_zastavenej(stavy.error());
+      continue;
+    }
+    for (Uloha& u : d.ulohy) {
+      if (u.tlaciaren != tlaciaren) continue;
+      const auto it = stavy->find(u.id);
+      u.osud = it == stavy->end() ? OsudUlohy::nezname : osud(it->second);
+    }
+  }
+  if (d.zastavena) return;
+  for (const Uloha& u : d.ulohy)
+    if (auto dovod = dovod_zrusenia(u.osud)) {
+      d.zastavena = text_zastavenej(*dovod);
+      return;
+    }
+}
+
+std::optional<std::string> Davky::pred_ulohou(const std::string& meno) {
+  auto d = davka(meno, true);
+  std::lock_guard zamok(d->zamok);
+  if (!d->zastavena && !d->ulohy.empty() && hodiny_() - d->naposledy >= interval_) pozri_teraz(*d);
+  return d->zastavena;
+}
+
+void Davky::prevzata(const std::string& meno, std::uint32_t poradie, const std::string& tlaciaren, int id) {
+  auto d = davka(meno, true);
+  std::lock_guard zamok(d->zamok);
+  d->ulohy.push_back({.poradie = poradie, .tlaciaren = tlaciaren, .id = id});
+}
+
+StavDavky Davky::pozri(const std::string& meno, bool koniec) {
+  auto d = davka(meno, false);
+  if (!d) return {};
+  StavDavky stav;
+  {
+    std::lock_guard zamok(d->zamok);
+    if (!d->ulohy.empty()) pozri_teraz(*d);
+    stav.zastavena = d->zastavena;
+    for (const Uloha& u : d->ulohy) stav.ulohy.emplace_back(u.poradie, u.osud);
+  }
+  if (koniec) {
+    std::lock_guard zamok(zamok_);
+    if (auto it = davky_.find(meno); it != davky_.end() && it->second == d) davky_.erase(it);
+  }
+  return stav;
+}

@@ -1,0 +1,119 @@
+#include "tlac/davky.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Cas = std::chrono::steady_clock::time_point;
+using Stavy = std::map<int, StavUlohy>;
+
+// A spooler's answers to the batch's looks, on a clock the test moves.
+struct Spooler {
+  Cas teraz{};
+  OdpovedSpoolera<Stavy> odpoved = Stavy{};
+  std::vector<std::pair<std::string, int>> otazky;  // queue, first id
+  Davky davky{[this](const std::string& t, int od) { return otazky.emplace_back(t, od), odpoved; }, 250ms,
+              [this] { return teraz; }};
+};
+
+// Before each job: the batch is looked at once an interval has passed, never
+// before its first job, and once it stopped it stays stopped without asking
+// again. The look asks from the batch's first job on.
+TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
+  Spooler s;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  s.teraz += 1s;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  EXPECT_TRUE(s.otazky.empty()) << "no jobs, nothing to ask about";
+
+  s.davky.prevzata("d", 0, "Zebra", 41);
+  s.davky.prevzata("d", 1, "Zebra", 42);
+  s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::caka}};
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));  // 1 s since the start: asked
+  ASSERT_EQ(s.otazky.size(), 1u);
+  EXPECT_EQ(s.otazky[0], (std::pair<std::string, int>("Zebra", 41)));
+  s.teraz += 249ms;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  EXPECT_EQ(s.otazky.size(), 1u) << "within the interval";
+
+  s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::zrusena}};
+  s.teraz += 1ms;
+  EXPECT_EQ(s.davky.pred_ulohou("d"), "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)");
+  s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::vytlacena}};
+  s.teraz += 1s;
+  EXPECT_TRUE(s.davky.pred_ulohou("d")) << "a stopped batch makes no more jobs";
+  EXPECT_EQ(s.otazky.size(), 2u);
+  EXPECT_FALSE(s.davky.pred_ulohou("ina")) << "batches are apart";
+}
+
+// What each job of a batch came to at the last look, and whether the batch
+// stopped: the first job cancelled or aborted, or the queue gone, stops it; a
+// purged job or a look that failed otherwise does not.
+TEST(Davky, PoslednyPohladMenujeOsudKazdejUlohy) {
+  using O = OsudUlohy;
+  struct Pripad {
+    const char* popis;
+    OdpovedSpoolera<Stavy> odpoved;
+    std::vector<O> osudy;  // of the jobs 10, 11, 12
+    std::optional<std::string> zastavena;
+  };
+  const KodSpoolera zmazana{.kod = 1030, .dovod = "The printer or class does not exist.",
+                            .prerusenie = Prerusenie::fronta_zmizla};
+  const Pripad pripady[] = {
+      {"waiting, printing, printed",
+       Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::caka}, {12, StavUlohy::caka}, {13, StavUlohy::zrusena}},
+       {O::vytlacena, O::caka, O::caka}, std::nullopt},
+      {"one cancelled", Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::zrusena}, {12, StavUlohy::caka}},
+       {O::vytlacena, O::zrusena, O::caka}, "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)"},
+      {"aborted before cancelled", Stavy{{10, StavUlohy::prerusena}, {11, StavUlohy::zrusena}, {12, StavUlohy::caka}},
+       {O::prerusena, O::zrusena, O::caka}, "Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)"},
+      {"one purged", Stavy{{10, StavUlohy::vytlacena}, {12, StavUlohy::caka}}, {O::vytlacena, O::nezname, O::caka},
+       std::nullopt},
+      {"queue deleted", std::unexpected(zmazana), {O::nezname, O::nezname, O::nezname},
+       "Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)"},
+      {"no answer", std::unexpected(KodSpoolera{.kod = 1282}), {O::caka, O::caka, O::caka}, std::nullopt},
+  };
+  for (const Pripad& p : pripady) {
+    Spooler s;
+    for (int i = 0; i < 3; ++i) s.davky.prevzata("d", static_cast<std::uint32_t>(i), "Zebra", 10 + i);
+    s.odpoved = p.odpoved;
+    const StavDavky stav = s.davky.pozri("d", true);
+    EXPECT_EQ(stav.zastavena, p.zastavena) << p.popis;
+    ASSERT_EQ(stav.ulohy.size(), 3u) << p.popis;
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(stav.ulohy[i].first, i) << p.popis;
+      EXPECT_EQ(stav.ulohy[i].second, p.osudy[i]) << p.popis << ", job " << i;
+    }
+    EXPECT_EQ(s.otazky.size(), 1u) << p.popis << ": the end looks whatever the interval";
+    EXPECT_TRUE(s.davky.pozri("d", true).ulohy.empty()) << p.popis << ": an ended batch is forgotten";
+  }
+}
+
+// A look without the end keeps the batch; what a look found stays known when
+// a later one fails.
+TEST(Davky, PohladBezKoncaDavkuNechaIPoZlyhanom) {
+  Spooler s;
+  s.davky.prevzata("d", 7, "Zebra", 5);
+  s.odpoved = Stavy{{5, StavUlohy::vytlacena}};
+  EXPECT_EQ(s.davky.pozri("d", false).ulohy, (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{7, OsudUlohy::vytlacena}}));
+  s.odpoved = std::unexpected(KodSpoolera{.kod = 1282});
+  const StavDavky stav = s.davky.pozri("d", true);
+  EXPECT_EQ(stav.ulohy, (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{7, OsudUlohy::vytlacena}}));
+  EXPECT_FALSE(stav.zastavena);
+}
+
+// Batches a page never ended do not pile up: past the bound the one used
+// longest ago goes.
+TEST(Davky, NajviacDavokNaraz) {
+  Spooler s;
+  for (std::size_t i = 0; i < NAJVIAC_DAVOK + 1; ++i) {
+    s.teraz += 1ms;
+    s.davky.prevzata("d" + std::to_string(i), 0, "Zebra", static_cast<int>(i) + 1);
+  }
+  EXPECT_TRUE(s.davky.pozri("d0", false).ulohy.empty()) << "the oldest went";
+  EXPECT_EQ(s.davky.pozri("d1", false).ulohy.size(), 1u);
+  EXPECT_EQ(s.davky.pozri(std::string("d") + std::to_string(NAJVIAC_DAVOK), false).ulohy.size(), 1u);
+}
+
+}  // namespace
