@@ -47,14 +47,15 @@ std::string nova_znacka();
 std::string skript_mostu(std::string_view znacka);
 
 // What the window runs when it is asked to close: the page writes its pending
-// and failed saves first when it can, and answers whether all of them are
-// written (false only when some could not be).
+// and failed saves first when it can, and answers whether it may close without
+// asking (false when some could not be written, or a print is being sent).
 inline constexpr std::string_view SKRIPT_ZATVORENIA =
     "if (typeof window.__ulozCakajuce === 'function') return await window.__ulozCakajuce(); return true;";
 // How long the window waits for that before it closes anyway, in milliseconds.
 inline constexpr unsigned CAKANIE_NA_ULOZENIE_MS = 5000;
-// When saves could not be written: the page asks the user, true to close and
-// lose them, false to keep the window open. The user's answer has no bound.
+// When the page said so: it asks the user, true to close (losing what could
+// not be written, stopping a print), false to keep the window open. The
+// user's answer has no bound.
 inline constexpr std::string_view SKRIPT_OTAZKY_ZATVORENIA =
     "if (typeof window.__otazkaZatvorenia === 'function') return await window.__otazkaZatvorenia(); return true;";
 // While the question is open the window asks the page this every TEP_MS; a

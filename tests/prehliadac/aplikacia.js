@@ -79,6 +79,13 @@ function falosnyHostitel(cfg) {
     tlaciarne: () => structuredClone(cfg.tlaciarne ?? { zoznam: [], predvolena: null }),
     tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
     otvor_priecinok: () => null,
+    // A batch as the host follows it: every print request of the batch stands held in the spooler.
+    tlac_davka: (a) => ({
+      zastavena: null,
+      ulohy: host.volania
+        .filter((v) => (v.prikaz === 'tlac_obrazy' || v.prikaz === 'tlac_surovo') && v.args.davka === a.davka)
+        .map((v) => ({ poradie: v.args.poradie, stav: 'caka' })),
+    }),
     uloz_export: (a) => ulozExport(a.meno, atob(a.dataB64)),
     export_zacni: (a) => {
       docasnych += 1;

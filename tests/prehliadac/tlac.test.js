@@ -162,7 +162,10 @@ test('driver path in demonstration mode: each job as its request, the last one i
   }, [sablony, profil]);
   assert.equal(r.n, 3 + 3);
   const k = 203 / 25.4;
-  assert.deepEqual(r.posledna, {
+  const { davka, poradie, ...posledna } = r.posledna;
+  assert.match(davka, /^davka-/);
+  assert.equal(poradie, 1, 'the second request of the batch');
+  assert.deepEqual(posledna, {
     poziadavka: {
       tlaciaren: 'ZDesigner GK420d',
       nazovUlohy: 'Drumvesta – Štítok 50×30',
@@ -185,7 +188,7 @@ test('raw path in demonstration mode: one ZPL job whose graphic fields are the p
     const hex = (bity) => Array.from(bity, (x) => x.toString(16).toUpperCase().padStart(2, '0')).join('');
     return { n, posledna: window.__posledna_tlac, strany: p.ulohy[0].strany.map((x) => ({ hex: hex(x.bity), w: x.sirkaPx, h: x.vyskaPx, pocet: x.pocet })) };
   }, [s, profil]);
-  assert.deepEqual(Object.keys(r.posledna), ['tlaciaren', 'nazovUlohy', 'dataB64']);
+  assert.deepEqual(Object.keys(r.posledna), ['tlaciaren', 'nazovUlohy', 'dataB64', 'davka', 'poradie']);
   assert.equal(r.posledna.tlaciaren, 'ZDesigner GK420d');
   assert.equal(r.posledna.nazovUlohy, 'Drumvesta');
   assert.equal(r.n, r.posledna.dataB64.length);

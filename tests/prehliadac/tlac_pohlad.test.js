@@ -183,6 +183,86 @@ test('a failure part way names the rows already sent', async () => {
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
 });
 
+test('what the spooler did with the batch is what the notice says: cancelled rows, rows not known to have printed, never "Sent"', async () => {
+  const davka = Array.from({ length: 5 }, () => ({ sablonaId: 'a', pocet: 1 }));
+  const pripady = [
+    {
+      popis: 'a job cancelled at the last look: an error, the rows by what became of their jobs',
+      tlac_obrazy: [1],
+      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)', ulohy: [
+        { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'caka' },
+        { poradie: 3, stav: 'prerusena' }, { poradie: 4, stav: 'caka' }] },
+      text: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili) Do tlačiarne už odišli riadky 1, 3, 5 – tie znova netlačte. '
+        + 'Riadky 2, 4 v spooleri zrušili – nevytlačia sa.',
+      poslanych: 5,
+    },
+    {
+      popis: 'a batch stopped by the host before its third job, its queue deleted: no row is called sent',
+      tlac_obrazy: [1, 1, { chyba: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)' }],
+      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)',
+        ulohy: [{ poradie: 0, stav: 'nezname' }, { poradie: 1, stav: 'nezname' }] },
+      text: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.) '
+        + 'O riadkoch 1–2 nie je známe, či sa vytlačili – overte to pri tlačiarni.',
+      poslanych: 3,
+    },
+  ];
+  for (const p of pripady) {
+    const { page } = await nacitaj({
+      sablony: [sablona('a', 'A', [text('t', 'X')])],
+      nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka },
+      host: { odpovede: { tlac_obrazy: { ciselne: p.tlac_obrazy }, tlac_davka: p.tlac_davka } },
+    });
+    await cakajFigury(page, ['5', '5', '5']);
+    await page.click('[data-akcia="tlacit"]');
+    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.popis);
+    const volania = await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz.startsWith('tlac_')));
+    assert.equal(volania.filter((v) => v.prikaz === 'tlac_obrazy').length, p.poslanych, p.popis);
+    assert.deepEqual(volania.at(-1), { ...volania.at(-1), prikaz: 'tlac_davka', args: { davka: volania[0].args.davka } },
+      `${p.popis}: the batch's end asks about its own jobs`);
+  }
+});
+
+test('closing while a batch is sent asks first: keep printing leaves it be, stop sends nothing more and names the rows', async () => {
+  const { page } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: 4 }, () => ({ sablonaId: 'a', pocet: 1 })) },
+    host: { rucne: ['tlac_obrazy'] },
+  });
+  await cakajFigury(page, ['4', '4', '4']);
+  assert.equal(await page.evaluate(() => window.__ulozCakajuce()), true, 'nothing sent: the window closes without asking');
+  await page.click('[data-akcia="tlacit"]');
+  const odpovedz = () => page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
+  const poslanych = () => page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length);
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  await odpovedz();
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  assert.equal(await page.evaluate(() => window.__ulozCakajuce()), false, 'a batch being sent makes the window ask');
+
+  // Keep printing, the default: Enter.
+  let otazka = page.evaluate(() => window.__otazkaZatvorenia());
+  await page.waitForSelector('.zavoj .dialog');
+  assert.equal(await page.textContent('.zavoj h2'), 'Tlač práve beží');
+  await page.keyboard.press('Enter');
+  assert.equal(await otazka, false);
+  await odpovedz();
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  assert.equal(await poslanych(), 3, 'printing went on');
+
+  // Stop and close, while the third request is with the host.
+  otazka = page.evaluate(() => window.__otazkaZatvorenia());
+  await page.waitForSelector('.zavoj .dialog');
+  await page.click('.zavoj .tl.nebezpecne');
+  await odpovedz();
+  await page.waitForFunction(() => document.querySelector('.zavoj h2')?.textContent === 'Tlač zastavená');
+  assert.equal(await page.textContent('.zavoj .dlg-obsah'), 'Do tlačiarne už odišli riadky 1–3 – tie znova netlačte.');
+  await page.keyboard.press('Enter');
+  assert.equal(await otazka, true, 'the window closes');
+  assert.equal(await poslanych(), 3, 'the fourth row was never sent');
+  assert.equal(await page.evaluate(() => window.__S.tlaciSa), false);
+  assert.deepEqual(await notices(page), [], 'the dialog said it; no notice besides');
+});
+
 test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {
   // 80 rows of 100 × 150 mm at 203 dpi: about 240 kB of ZPL each, 19 MB in all, past one request's limit.
   const velka = sablona('v', 'Veľká', [text('t', '{c}')], { sirka: 100, vyska: 150 });

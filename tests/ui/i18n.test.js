@@ -41,14 +41,15 @@ const ZOZNAM_KLUCOV = [
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
   ["tvar", 5, `tvar.druh tvar.ciara tvar.ramcek tvar.hrubka tvar.vypln`],
-  ["tlac", 41, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
+  ["tlac", 50, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
     tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.chybaSablona tlac.chybaSablonaRiadok tlac.chybaSablonaOtazka tlac.odstranRiadok
     tlac.prazdnaDavka tlac.tlaciaren tlac.profil tlac.nevybrana tlac.etikiet tlac.stran
     tlac.uloh tlac.tlacit tlac.exportPng tlac.exportRaw tlac.nahlad tlac.nahladPopis
     tlac.bezProfilu tlac.riadokChyba tlac.pripravujem tlac.posielam tlac.nicNaTlac
     tlac.opravKody tlac.sirokeNadpis tlac.sirokeOtazka tlac.premenneNadpis
-    tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne tlac.velaNadpis
-    tlac.velaOtazka tlac.velaAno`],
+    tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.ciastocne tlac.zrusene tlac.nezname
+    tlac.zastavena tlac.zatvorenieNadpis tlac.zatvorenieOtazka tlac.tlacitDalej tlac.zastavitAZavriet
+    tlac.zastavenaNadpis tlac.nicNeodislo tlac.velaNadpis tlac.velaOtazka tlac.velaAno`],
   ["csv", 8, `csv.nadpis csv.suhrn csv.nezname csv.popis csv.pridat csv.nahradit csv.prazdny
     csv.hotovo`],
   ["nast", 35, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
@@ -81,10 +82,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 224 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 233 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 224);
-    assert.equal(new Set(vsetky).size, 224);
+    assert.equal(vsetky.length, 233);
+    assert.equal(new Set(vsetky).size, 233);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

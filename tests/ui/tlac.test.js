@@ -12,16 +12,26 @@ globalThis.__DRUMVESTA__ = {
   },
 };
 const {
-  premenneSablony, odosli, rawSubor, rawCasti, pocetRiadku, MAX_ETIKIET, pripravDavku, suhrnDavky, skontrolujDavku, csvNaDavku, citajCsv,
+  premenneSablony, odosli, osudRiadkov, rawSubor, rawCasti, pocetRiadku, MAX_ETIKIET, pripravDavku, suhrnDavky, skontrolujDavku, csvNaDavku, citajCsv,
 } = await import('../../ui/js/tlac.js');
 const { vHostiteli } = await import('../../ui/js/most.js');
 
+// The host's last word on a batch whose jobs all stand.
+const davkaStoji = (stav = 'caka') => ({
+  zastavena: null,
+  ulohy: volania.filter((v) => v.prikaz !== 'tlac_davka').map((v) => ({ poradie: v.args.poradie, stav })),
+});
+const ODPOVEDE = {
+  tlac_obrazy: (args) => args.poziadavka.strany.reduce((a, s) => a + s.pocet, 0),
+  tlac_surovo: (args) => args.dataB64.length,
+  tlac_davka: () => davkaStoji(),
+};
 beforeEach(() => {
   volania.length = 0;
-  odpovedaj = async (prikaz, args) => (prikaz === 'tlac_obrazy'
-    ? args.poziadavka.strany.reduce((a, s) => a + s.pocet, 0)
-    : args.dataB64.length);
+  odpovedaj = async (prikaz, args) => ODPOVEDE[prikaz](args);
 });
+// The print requests alone, without the batch's last look.
+const tlace = () => volania.filter((v) => v.prikaz !== 'tlac_davka');
 
 const strana = (bajty, sirkaPx, vyskaPx, pocet) => ({ bity: Uint8Array.from(bajty), sirkaPx, vyskaPx, pocet });
 const uloha = (nazov, strany, etikiet) => ({ sablona: { id: 's-' + nazov, nazov }, strany, sirkaMm: 1.5, vyskaMm: 0.25, etikiet });
@@ -63,9 +73,13 @@ test('premenneSablony lists each name once in order of first appearance', () => 
 test('driver path: one request per job in order, fields in order, sum of the replies', async () => {
   const n = await odosli(priprava(), PROFIL);
   assert.equal(n, 3 + 12 + 1);
-  assert.deepEqual(volania.map((v) => v.prikaz), ['tlac_obrazy', 'tlac_obrazy', 'tlac_obrazy']);
+  assert.deepEqual(volania.map((v) => v.prikaz), ['tlac_obrazy', 'tlac_obrazy', 'tlac_obrazy', 'tlac_davka']);
   const p = volania[0].args.poziadavka;
-  assert.deepEqual(Object.keys(volania[0].args), ['poziadavka']);
+  assert.deepEqual(Object.keys(volania[0].args), ['poziadavka', 'davka', 'poradie']);
+  // One batch, its requests numbered in order; its end asks about that batch.
+  const davka = volania[0].args.davka;
+  assert.match(davka, /^davka-/);
+  assert.deepEqual(volania.map((v) => [v.args.davka, v.args.poradie]), [[davka, 0], [davka, 1], [davka, 2], [davka, undefined]]);
   assert.deepEqual(Object.keys(p), ['tlaciaren', 'nazovUlohy', 'sirkaMm', 'vyskaMm', 'posunXMm', 'posunYMm', 'nastavitPapier', 'strany']);
   assert.deepEqual(p, {
     tlaciaren: 'ZDesigner GK420d',
@@ -94,7 +108,7 @@ test('driver path options: nastavitPapier only false turns it off; jazyk "" or m
   for (const { zmena, papier } of tabulka) {
     volania.length = 0;
     await odosli(priprava(), { ...PROFIL, ...zmena });
-    assert.equal(volania.length, 3);
+    assert.equal(tlace().length, 3);
     assert.equal(volania[0].prikaz, 'tlac_obrazy');
     assert.equal(volania[0].args.poziadavka.nastavitPapier, papier);
   }
@@ -103,6 +117,7 @@ test('driver path options: nastavitPapier only false turns it off; jazyk "" or m
 test('driver path: each job awaited; the second rejected stops the third, the text passed on', async () => {
   const otvorene = [];
   odpovedaj = (prikaz, args, poradie) => {
+    if (prikaz === 'tlac_davka') return davkaStoji();
     otvorene.push(poradie);
     return new Promise((ok, zle) => setTimeout(() => {
       otvorene.splice(otvorene.indexOf(poradie), 1);
@@ -116,7 +131,8 @@ test('driver path: each job awaited; the second rejected stops the third, the te
   } finally {
     clearInterval(sledovanie);
   }
-  assert.equal(volania.length, 2);
+  assert.equal(tlace().length, 2);
+  assert.equal(volania.at(-1).prikaz, 'tlac_davka', 'a failed batch still asks what became of its jobs');
 });
 
 test('driver path: the next job is made while the host prints the one before, and sent only after its answer', async () => {
@@ -133,6 +149,7 @@ test('driver path: the next job is made while the host prints the one before, an
     }
   }
   odpovedaj = (prikaz, args, poradie) => {
+    if (prikaz === 'tlac_davka') return davkaStoji();
     zaznam.push(`posli ${poradie}`);
     return new Promise((ok, zle) => setTimeout(() => {
       zaznam.push(`odpoved ${poradie}`);
@@ -149,10 +166,11 @@ test('driver path: the next job is made while the host prints the one before, an
 test('raw path: the whole batch as one tlac_surovo named by the product', async () => {
   const profil = { ...PROFIL, jazyk: 'zpl', tmavost: 7.5, posunX: -0.5, posunY: 1.2 };
   const n = await odosli(priprava(), profil);
-  assert.equal(volania.length, 1);
+  assert.equal(tlace().length, 1);
   const { prikaz, args } = volania[0];
   assert.equal(prikaz, 'tlac_surovo');
-  assert.deepEqual(Object.keys(args), ['tlaciaren', 'nazovUlohy', 'dataB64']);
+  assert.deepEqual(Object.keys(args), ['tlaciaren', 'nazovUlohy', 'dataB64', 'davka', 'poradie']);
+  assert.equal(args.poradie, 0);
   assert.equal(args.tlaciaren, 'ZDesigner GK420d');
   assert.equal(args.nazovUlohy, 'Drumvesta');
   assert.equal(n, args.dataB64.length);
@@ -179,6 +197,7 @@ test('raw path: a job the host stops ends the batch; only the rows of jobs accep
   ]) {
     volania.length = 0;
     odpovedaj = async (prikaz, args, poradie) => {
+      if (prikaz === 'tlac_davka') return davkaStoji();
       if (poradie === zastavena) throw 'Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)';
       return args.dataB64.length;
     };
@@ -186,8 +205,8 @@ test('raw path: a job the host stops ends the batch; only the rows of jobs accep
     await assert.rejects(odosli({ ulohy }, profil, (o) => pocute.push(...o.ulohy.map((u) => u.riadok))),
       (e) => e === 'Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)');
     assert.deepEqual(pocute, pocut, `job ${zastavena} stopped`);
-    assert.equal(volania.length, poslanych, 'nothing is sent after the stop');
-    assert.ok(volania.every((v) => v.prikaz === 'tlac_surovo'));
+    assert.equal(tlace().length, poslanych, 'nothing is sent after the stop');
+    assert.ok(tlace().every((v) => v.prikaz === 'tlac_surovo'));
   }
 });
 
@@ -323,4 +342,61 @@ test('a count reads the same stored, typed and imported', async () => {
     const csv = citajCsv(`sablona;pocet;x\nS;${hodnota};1`);
     assert.equal(csvNaDavku(csv, [SABLONA], 's')[0].pocet, pocet, `imported ${popis}`);
   }
+});
+
+test('a batch whose job the host finds cancelled at its last look fails with the host text, never as sent', async () => {
+  const zastavena = 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)';
+  for (const jazyk of ['ovladac', 'zpl']) {
+    volania.length = 0;
+    const koniec = { zastavena, ulohy: [{ poradie: 0, stav: 'zrusena' }] };
+    odpovedaj = async (prikaz, args) => (prikaz === 'tlac_davka' ? koniec : ODPOVEDE[prikaz](args));
+    const pocute = [];
+    await assert.rejects(odosli(priprava(), { ...PROFIL, jazyk }, null, { priKonci: (s) => pocute.push(s) }),
+      (e) => e.message === zastavena, jazyk);
+    assert.deepEqual(pocute, [koniec], `${jazyk}: the caller hears the host's last word once`);
+  }
+});
+
+test('a stop asked for while sending: no request after it, the last word still asked for', async () => {
+  for (const jazyk of ['ovladac', 'zpl']) {
+    volania.length = 0;
+    let zastavit = false;
+    const pocute = [];
+    const koniec = [];
+    odpovedaj = async (prikaz, args) => {
+      if (prikaz !== 'tlac_davka') zastavit = true;
+      return ODPOVEDE[prikaz](args);
+    };
+    // Raw, rows of about 3 MB of ZPL each, so that each is a request of its own.
+    const velka = (riadok) => {
+      const bity = new Uint8Array(1000 * 1500);
+      for (let i = 0; i < bity.length; i++) bity[i] = (i * 2654435761 + riadok) >>> 24;
+      return { ...uloha(`R${riadok}`, [strana(bity, 8000, 1500, 1)], 1), riadok };
+    };
+    await assert.rejects(
+      odosli(jazyk === 'zpl' ? { ulohy: [velka(1), velka(2), velka(3)] } : priprava(), { ...PROFIL, jazyk }, (o) => pocute.push(o), { zastavene: () => zastavit, priKonci: (s) => koniec.push(s) }),
+      (e) => e.kluc === 'tlac.zastavena', jazyk);
+    assert.equal(tlace().length, 1, `${jazyk}: only the request made before the stop`);
+    assert.deepEqual(pocute.map((o) => o.poradie), [0]);
+    assert.equal(koniec.length, 1);
+    assert.deepEqual(koniec[0].ulohy, [{ poradie: 0, stav: 'caka' }]);
+  }
+});
+
+test('osudRiadkov: rows by what became of their jobs', () => {
+  const prijate = [{ poradie: 0, riadky: [1, 2] }, { poradie: 1, riadky: [3] }, { poradie: 2, riadky: [4, 5] }, { poradie: 3, riadky: [6] }];
+  const tabulka = [
+    { stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'caka' }] },
+      osud: { odoslane: [1, 2, 3, 4, 5, 6], zrusene: [], nezname: [] } },
+    { stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'prerusena' }, { poradie: 3, stav: 'caka' }] },
+      osud: { odoslane: [1, 2, 6], zrusene: [3, 4, 5], nezname: [] } },
+    // A deleted queue takes every job with it: none of its rows is called sent.
+    { stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'nezname' })) },
+      osud: { odoslane: [], zrusene: [], nezname: [1, 2, 3, 4, 5, 6] } },
+    // A job the host does not name, or no last word at all, is not known to have printed.
+    { stav: { ulohy: [{ poradie: 2, stav: 'caka' }] }, osud: { odoslane: [4, 5], zrusene: [], nezname: [1, 2, 3, 6] } },
+    { stav: null, osud: { odoslane: [], zrusene: [], nezname: [1, 2, 3, 4, 5, 6] } },
+  ];
+  for (const { stav, osud } of tabulka) assert.deepEqual(osudRiadkov(prijate, stav), osud, JSON.stringify(stav));
+  assert.deepEqual(osudRiadkov([], null), { odoslane: [], zrusene: [], nezname: [] });
 });

@@ -9,7 +9,7 @@ import { ulozNast, ulozSablonu, ulozCakajuce, otazkaZatvorenia, zablokujNastaven
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
-import { kresliTlac } from "./pohlad_tlac.js";
+import { kresliTlac, otazkaZatvoreniaTlace } from "./pohlad_tlac.js";
 import { skontrolujAktualizaciu, instalujAktualizaciu } from "./aktualizacia.js";
 import { kresliNavrh, obnovNahlad } from "./pohlad_navrh.js";
 import { kresliPanel } from "./panel.js";
@@ -31,9 +31,10 @@ nastavAplikaciu({
 });
 
 // The window asks this before it closes: every pending save is written first; when something
-// could still not be written, it asks the second whether to close all the same.
-globalThis.__ulozCakajuce = ulozCakajuce;
-globalThis.__otazkaZatvorenia = otazkaZatvorenia;
+// could still not be written, or a batch is being sent to the printer, it asks the second
+// whether to close all the same (a batch first: keep printing, or stop it and close).
+globalThis.__ulozCakajuce = async () => (await ulozCakajuce()) && !S.tlaciSa;
+globalThis.__otazkaZatvorenia = async () => (await otazkaZatvoreniaTlace()) && (await otazkaZatvorenia());
 
 const jeZaznam = (x) => x !== null && typeof x === "object" && !Array.isArray(x);
 

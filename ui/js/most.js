@@ -137,6 +137,8 @@ const UKAZKA = new Map([
     globalThis.__posledna_tlac = a;
     return a.dataB64.length;
   }],
+  // Nothing was printed, so no job of the batch is held, cancelled or lost.
+  ["tlac_davka", () => ({ zastavena: null, ulohy: [] })],
 ]);
 
 async function ukazkovaOdpoved(prikaz, args) {

@@ -17,7 +17,7 @@ import { platneDpi } from "./jednotky.js";
 import { bityNaPng, bajtyNaB64 } from "./strana.js";
 import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
-  premenneSablony, pripravPostupne, suhrnDavky, odosli, rawCasti, skontrolujDavku,
+  premenneSablony, pripravPostupne, suhrnDavky, odosli, osudRiadkov, rawCasti, skontrolujDavku,
   pocetRiadku, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
 } from "./tlac.js";
 import { CHYBA_KOPIE } from "./jazyky/zpl.js";
@@ -450,6 +450,19 @@ async function tlacitVela(n) {
   return ano === true;
 }
 
+/** What happened to the rows of a batch that did not end as sent: one sentence for each kind of row. */
+function vetyOsudu({ odoslane, zrusene, nezname }) {
+  const vety = [];
+  if (odoslane.length) vety.push(t("tlac.ciastocne", { riadky: zoznamRiadkov(odoslane) }));
+  if (zrusene.length) vety.push(t("tlac.zrusene", { riadky: zoznamRiadkov(zrusene) }));
+  if (nezname.length) vety.push(t("tlac.nezname", { riadky: zoznamRiadkov(nezname) }));
+  return vety;
+}
+
+// The batch being sent: a stop asked for by closing, the requests the host took with their rows,
+// the host's last word on their jobs, and the end of the sending.
+let beziaca = null;
+
 /** The print button: checks, questions, then the batch job by job to the printer. */
 export async function tlacit() {
   if (S.tlaciSa) return;
@@ -465,7 +478,9 @@ export async function tlacit() {
   S.tlaciSa = true;
   fazaTlace = "tlac.pripravujem";
   obnovTlacidlo();
-  const odoslane = [];
+  let skonci;
+  const tlac = { zastavit: false, prijate: [], stav: null, hotovo: new Promise((r) => (skonci = r)) };
+  beziaca = tlac;
   try {
     const profilTlace = { ...p };
     const datum = datumZIso(S.datumVyroby);
@@ -505,20 +520,57 @@ export async function tlacit() {
     }
     fazaTlace = "tlac.posielam";
     obnovTlacidlo();
-    await odosli({ ulohy: pripravPostupne(riadky, sablonyTlace, profilTlace, datum) }, profilTlace, (o) => {
-      for (const u of o.ulohy) odoslane.push(u.riadok);
-    });
+    await odosli(
+      { ulohy: pripravPostupne(riadky, sablonyTlace, profilTlace, datum) },
+      profilTlace,
+      (o) => tlac.prijate.push({ poradie: o.poradie, riadky: o.ulohy.map((u) => u.riadok) }),
+      { zastavene: () => tlac.zastavit, priKonci: (stav) => (tlac.stav = stav) },
+    );
     toast(t("tlac.odoslane", { n: s.etikiet, tlaciaren: profilTlace.tlaciaren }), { druh: "ok" });
   } catch (e) {
-    if (odoslane.length) {
-      toast(`${textChyby(e)} ${t("tlac.ciastocne", { riadky: zoznamRiadkov(odoslane) })}`, { druh: "chyba", trvanie: 12000 });
+    // A stop asked for by closing is reported by the close's own dialog.
+    if (e?.kluc === "tlac.zastavena") return;
+    const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav));
+    if (vety.length) {
+      toast([textChyby(e), ...vety].join(" "), { druh: "chyba", trvanie: 12000 });
     } else {
       chybaRiadkuToast(e);
     }
   } finally {
+    beziaca = null;
     S.tlaciSa = false;
     obnovTlacidlo();
+    skonci();
   }
+}
+
+/**
+ * Asked by the window's close while a batch is being sent: keep printing (the default; the
+ * window stays) or stop and close. A stop sends no further request, waits for the one under way
+ * and the host's last look, then names the rows that went before the window closes. Answers
+ * true to close; at once when nothing is being sent.
+ */
+export async function otazkaZatvoreniaTlace() {
+  const tlac = beziaca;
+  if (!tlac) return true;
+  const zastavit = await dialog({
+    nadpis: t("tlac.zatvorenieNadpis"),
+    obsah: `<p>${esc(t("tlac.zatvorenieOtazka"))}</p>`,
+    tlacidla: [
+      { text: t("tlac.tlacitDalej"), druh: "hlavne", hodnota: false, predvolene: true },
+      { text: t("tlac.zastavitAZavriet"), druh: "nebezpecne", hodnota: true },
+    ],
+  });
+  if (zastavit !== true) return false;
+  tlac.zastavit = true;
+  await tlac.hotovo;
+  const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav));
+  await dialog({
+    nadpis: t("tlac.zastavenaNadpis"),
+    obsah: (vety.length ? vety : [t("tlac.nicNeodislo")]).map((v) => `<p>${esc(v)}</p>`).join(""),
+    tlacidla: [{ text: t("spolocne.zavriet"), druh: "hlavne", hodnota: true, predvolene: true }],
+  });
+  return true;
 }
 
 // ---- Exports -----------------------------------------------------------------------------------

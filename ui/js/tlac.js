@@ -5,6 +5,7 @@
 
 import { volaj } from './most.js';
 import { ZNACKA } from './znacka.js';
+import { noveId } from './predvolene.js';
 import { jazyk } from './jazyky/index.js';
 import { MAX_KOPII, CHYBA_KOPIE } from './jazyky/zpl.js';
 import { vykresli, chybyVykreslenia } from './render.js';
@@ -364,56 +365,90 @@ const naCislo = (v) => {
 };
 
 /**
- * Sends a preparation to the profile's printer. Driver path: one request per
- * job, each awaited, the first rejection stopping the rest. Raw path: the jobs
- * in order as few raw jobs as the size limit allows, never an empty one.
- * `priprava.ulohy` may be a list or an async iterable of jobs made while
- * sending (`pripravPostupne`), so a batch of any length holds little memory.
- * `pokrok`, when given, hears after each accepted request the jobs it carried
- * ({ ulohy: [{ riadok, sablona, etikiet }] }), so a failure later on can name
- * what was sent. Answers the host's count, added up.
+ * Sends a preparation to the profile's printer as one batch that the host follows: every request
+ * names the batch and its place in it, the host makes no job once a job of the batch was
+ * cancelled or aborted in the spooler, and the batch's jobs are asked about once more before
+ * the end, so a batch whose job CUPS cancelled is never reported as sent. Driver path: one
+ * request per job, each awaited, the first rejection stopping the rest. Raw path: the jobs in
+ * order as few raw jobs as the size limit allows, never an empty one. `priprava.ulohy` may be a
+ * list or an async iterable of jobs made while sending (`pripravPostupne`), so a batch of any
+ * length holds little memory. `pokrok`, when given, hears after each accepted request the jobs
+ * it carried ({ poradie, ulohy: [{ riadok, sablona, etikiet }] }); `zastavene`, when it answers
+ * true before a request, stops the batch there with the error "tlac.zastavena"; `priKonci`
+ * hears the host's last word on the batch's jobs ({ zastavena, ulohy: [{ poradie, stav }] }, null
+ * when none could be had) before the sending ends either way, so the caller can tell which rows
+ * went. Answers the host's count, added up.
  */
-export async function odosli(priprava, profil, pokrok = null) {
+export async function odosli(priprava, profil, pokrok = null, { zastavene = () => false, priKonci = null } = {}) {
   if (!profil?.tlaciaren) throw chyba('chyba.bezTlaciarne');
   skontrolujPocty(priprava);
   const ulohy = priprava?.ulohy ?? [];
-  const ohlas = (odoslane) => pokrok?.({
-    ulohy: odoslane.map((u) => ({ riadok: u.riadok, sablona: u.sablona?.nazov ?? '', etikiet: u.etikiet })),
-  });
-
-  if (profil.jazyk && profil.jazyk !== 'ovladac') {
-    const modul = jazyk(profil.jazyk);
-    if (!modul || !modul.hotovy) throw chyba('chyba.jazykNehotovy');
-    let spolu = 0;
-    let bloky = [];
-    let vBlokoch = [];
-    let dlzka = 0;
-    const posli = async () => {
-      if (dlzka === 0) return;
-      const data = spojBloky(bloky);
-      const odoslane = vBlokoch;
-      bloky = [];
-      vBlokoch = [];
-      dlzka = 0;
-      spolu += Number(await volaj('tlac_surovo', {
-        tlaciaren: profil.tlaciaren,
-        nazovUlohy: ZNACKA.nazov,
-        dataB64: bajtyNaB64(data),
-      }));
-      ohlas(odoslane);
+  const davka = noveId('davka');
+  let poradie = 0;
+  const posli = async (prikaz, argumenty, odoslane) => {
+    if (zastavene()) throw chyba('tlac.zastavena');
+    const n = Number(await volaj(prikaz, { ...argumenty, davka, poradie }));
+    pokrok?.({
+      poradie,
+      ulohy: odoslane.map((u) => ({ riadok: u.riadok, sablona: u.sablona?.nazov ?? '', etikiet: u.etikiet })),
+    });
+    poradie++;
+    return n;
+  };
+  let skoncena = false;
+  const koniec = async () => {
+    skoncena = true;
+    const stav = poradie ? await volaj('tlac_davka', { davka }).catch(() => null) : { zastavena: null, ulohy: [] };
+    priKonci?.(stav);
+    return stav;
+  };
+  try {
+    const skontroluj = () => {
+      if (zastavene()) throw chyba('tlac.zastavena');
     };
-    for await (const u of ulohy) {
-      skontrolujUlohu(u);
-      const blok = modul.vytvor({ strany: u.strany, profil });
-      if (dlzka > 0 && dlzka + blok.length > MAX_BAJTOV_POZIADAVKY) await posli();
-      bloky.push(blok);
-      vBlokoch.push(u);
-      dlzka += blok.length;
-    }
-    await posli();
+    const spolu = await (profil.jazyk && profil.jazyk !== 'ovladac'
+      ? posliSurovo(ulohy, profil, posli, skontroluj)
+      : posliCezOvladac(ulohy, profil, posli, skontroluj));
+    const stav = await koniec();
+    if (stav?.zastavena) throw new Error(stav.zastavena);
     return spolu;
+  } catch (e) {
+    if (!skoncena) await koniec();
+    throw e;
   }
+}
 
+// A stop is looked for before each job is taken, and again before each request.
+async function posliSurovo(ulohy, profil, posli, skontroluj) {
+  const modul = jazyk(profil.jazyk);
+  if (!modul || !modul.hotovy) throw chyba('chyba.jazykNehotovy');
+  let spolu = 0;
+  let bloky = [];
+  let vBlokoch = [];
+  let dlzka = 0;
+  const posliBloky = async () => {
+    if (dlzka === 0) return;
+    const data = spojBloky(bloky);
+    const odoslane = vBlokoch;
+    bloky = [];
+    vBlokoch = [];
+    dlzka = 0;
+    spolu += await posli('tlac_surovo', { tlaciaren: profil.tlaciaren, nazovUlohy: ZNACKA.nazov, dataB64: bajtyNaB64(data) }, odoslane);
+  };
+  for await (const u of ulohy) {
+    skontroluj();
+    skontrolujUlohu(u);
+    const blok = modul.vytvor({ strany: u.strany, profil });
+    if (dlzka > 0 && dlzka + blok.length > MAX_BAJTOV_POZIADAVKY) await posliBloky();
+    bloky.push(blok);
+    vBlokoch.push(u);
+    dlzka += blok.length;
+  }
+  await posliBloky();
+  return spolu;
+}
+
+async function posliCezOvladac(ulohy, profil, posli, skontroluj) {
   let spolu = 0;
   const dalsie = (ulohy[Symbol.asyncIterator] ?? ulohy[Symbol.iterator]).call(ulohy);
   let dalsia = Promise.resolve(dalsie.next());
@@ -421,12 +456,12 @@ export async function odosli(priprava, profil, pokrok = null) {
     for (;;) {
       const { value: u, done } = await dalsia;
       if (done) break;
+      skontroluj();
       skontrolujUlohu(u);
-      const odpoved = volaj('tlac_obrazy', { poziadavka: poziadavkaObrazov(u, profil) });
+      const odpoved = posli('tlac_obrazy', { poziadavka: poziadavkaObrazov(u, profil) }, [u]);
       // The next row is drawn while the host prints this one; it goes only after this one's answer.
       dalsia = Promise.resolve(dalsie.next());
-      spolu += Number(await odpoved);
-      ohlas([u]);
+      spolu += await odpoved;
     }
   } catch (e) {
     dalsia.catch(() => {}); // a row drawn ahead is never sent
@@ -435,6 +470,24 @@ export async function odosli(priprava, profil, pokrok = null) {
     await dalsie.return?.();
   }
   return spolu;
+}
+
+/**
+ * The rows of the requests the host took (`prijate`: [{ poradie, riadky }]) by what became of
+ * their jobs at the host's last look (`stav`, as `odosli` hands it to `priKonci`): sent (the
+ * spooler completed or still holds them), cancelled (cancelled or aborted there), and not known
+ * to have printed (the spooler knows them no more, or no look could be had). Each list sorted.
+ */
+export function osudRiadkov(prijate, stav) {
+  const stavy = new Map((Array.isArray(stav?.ulohy) ? stav.ulohy : []).map((u) => [u.poradie, u.stav]));
+  const osud = { odoslane: [], zrusene: [], nezname: [] };
+  for (const { poradie, riadky } of prijate ?? []) {
+    const s = stavy.get(poradie);
+    const kam = s === 'caka' || s === 'vytlacena' ? osud.odoslane : s === 'zrusena' || s === 'prerusena' ? osud.zrusene : osud.nezname;
+    kam.push(...riadky);
+  }
+  for (const zoznam of Object.values(osud)) zoznam.sort((a, b) => a - b);
+  return osud;
 }
 
 /**
