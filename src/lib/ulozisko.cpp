@@ -182,20 +182,54 @@ Vysledok<DruhPriecinka> druh_priecinka(std::string_view druh) {
   return chyba(std::string(NEZNAMY_PRIECINOK));
 }
 
+namespace {
+
+// What a mode of a file names for the user.
+std::string_view druh_suboru(mode_t mod) {
+  if (S_ISREG(mod)) return "súbor";
+  if (S_ISDIR(mod)) return "priečinok";
+  if (S_ISFIFO(mod)) return "FIFO";
+  if (S_ISSOCK(mod)) return "soket";
+  return "zariadenie";
+}
+
+// Makes one folder: 0 when a folder stands there now (a link to one counts),
+// else the errno.
+int vytvor_priecinok(const fs::path& priecinok) {
+  if (::mkdir(priecinok.c_str(), 0777) == 0) return 0;
+  const int cislo = errno;
+  return je_priecinok(priecinok) ? 0 : cislo;
+}
+
+// A folder that cannot be made because something else has its name: what
+// stands there, looked at without following or touching it.
+Vysledok<void> obsadeny_priecinok(const fs::path& priecinok) {
+  struct stat st;
+  if (::lstat(priecinok.c_str(), &st) != 0) return chyba_os(EEXIST);  // gone meanwhile
+  std::string co(druh_suboru(st.st_mode));
+  if (S_ISLNK(st.st_mode)) {
+    struct stat ciel;
+    co = ::stat(priecinok.c_str(), &ciel) == 0 ? "odkaz na " + std::string(druh_suboru(ciel.st_mode))
+                                                : "odkaz, ktorý nikam nevedie";
+  }
+  return chyba("Priečinok „" + cesta_na_text(priecinok) + "“ sa nedá vytvoriť: stojí tam " + co);
+}
+
+}  // namespace
+
 Vysledok<void> vytvor_priecinky(const fs::path& priecinok) {
   if (priecinok.empty()) return {};
-  if (::mkdir(priecinok.c_str(), 0777) == 0) return {};
-  const int cislo = errno;
-  if (cislo != ENOENT) {
-    if (je_priecinok(priecinok)) return {};
-    return chyba_os(cislo);
+  int cislo = vytvor_priecinok(priecinok);
+  if (cislo == ENOENT) {
+    // A parent is missing: make the parents, then try once more.
+    const fs::path rodic = priecinok.parent_path();
+    if (rodic.empty() || rodic == priecinok) return chyba_os(cislo);
+    if (auto v = vytvor_priecinky(rodic); !v) return v;
+    cislo = vytvor_priecinok(priecinok);
   }
-  // A parent is missing: make the parents, then try once more.
-  const fs::path rodic = priecinok.parent_path();
-  if (rodic.empty() || rodic == priecinok) return chyba_os(cislo);
-  if (auto v = vytvor_priecinky(rodic); !v) return v;
-  if (::mkdir(priecinok.c_str(), 0777) == 0 || je_priecinok(priecinok)) return {};
-  return chyba_os(errno);
+  if (cislo == 0) return {};
+  if (cislo == EEXIST) return obsadeny_priecinok(priecinok);
+  return chyba_os(cislo);
 }
 
 fs::path cesta_druhu(const fs::path& datovy, DruhPriecinka druh) {

@@ -343,7 +343,8 @@ const PripadUloziska PRIPADY_ULOZISKA[] = {
     {.nazov = "uloz ked druh je subor",
      .pred = {subor("data/sablony", "")},
      .prikaz = [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "x")); },
-     .vysledok = "CHYBA: File exists (os error 17)"},
+     .vysledok = "CHYBA: Priečinok „{data}/sablony“ sa nedá vytvoriť: stojí tam súbor",
+     .po = {subor("data/sablony", "")}},
     // odloz_nastavenia
     {.nazov = "odloz nastavenia bez suboru",
      .prikaz = [](const fs::path& d) { return opis(odloz_nastavenia(d)) + " " + docasne(d); },
@@ -1126,6 +1127,78 @@ TEST(Nesubory, PrikazyOdpovedajuHnedANicNemenia) {
     }
     EXPECT_FALSE(fs::exists(datovy / "nastavenia.poskodene.json"));
     EXPECT_EQ(docasne(cesta.parent_path()), p.cesta.ends_with(".tmp") ? cesta.filename().native() : "");
+  }
+  fs::remove_all(koren);
+}
+
+enum class Obsadenie { subor, fifo, odkaz_na_subor, odkaz_nikam, odkaz_na_priecinok };
+
+// The data folder, the templates' or the exports' folder with something else at its name: the
+// command names the path and what stands there, and leaves it as it was. A link to a folder is
+// a folder (the commands work through it).
+TEST(ObsadenyPriecinok, PrikazPomenujeCestuAJejObsah) {
+  struct Priecinok {
+    const char* cesta;  // in the root; the data folder is "data"
+    std::function<std::string(const fs::path& datovy)> prikaz;
+    std::string vysledok;  // when the link to a folder is followed
+  };
+  const Priecinok priecinky[] = {
+      {"data/export", [](const fs::path& d) { return opis(uloz_export(d, "a.png", "QQ==")); }, "{data}/export/a.png"},
+      {"data/sablony", [](const fs::path& d) { return opis(uloz(d, "sablony", "a.json", "A")); }, "null"},
+      {"data", [](const fs::path& d) { return opis(uloz(d, "", "a.json", "A")); }, "null"},
+  };
+  const struct {
+    Obsadenie druh;
+    const char* co;  // what the text says stands there; nullptr: no error
+  } obsadenia[] = {
+      {Obsadenie::subor, "súbor"},
+      {Obsadenie::fifo, "FIFO"},
+      {Obsadenie::odkaz_na_subor, "odkaz na súbor"},
+      {Obsadenie::odkaz_nikam, "odkaz, ktorý nikam nevedie"},
+      {Obsadenie::odkaz_na_priecinok, nullptr},
+  };
+  const fs::path koren = fs::temp_directory_path() / ("drumvesta-obsadeny-" + std::to_string(::getpid()));
+  for (const auto& p : priecinky) {
+    for (const auto& o : obsadenia) {
+      SCOPED_TRACE(std::string(p.cesta) + " " + (o.co ? o.co : "odkaz na priečinok"));
+      fs::remove_all(koren);
+      fs::create_directories(koren / "ciele" / "priecinok");
+      std::ofstream(koren / "ciele" / "subor") << "ciel";
+      const fs::path cesta = koren / p.cesta;
+      fs::create_directories(cesta.parent_path());
+      std::vector<fs::path> rury;
+      switch (o.druh) {
+        case Obsadenie::subor: std::ofstream(cesta) << "obsah"; break;
+        case Obsadenie::fifo:
+          ASSERT_EQ(::mkfifo(cesta.c_str(), 0666), 0) << std::strerror(errno);
+          rury.push_back(cesta);
+          break;
+        case Obsadenie::odkaz_na_subor: fs::create_symlink(koren / "ciele" / "subor", cesta); break;
+        case Obsadenie::odkaz_nikam: fs::create_symlink(koren / "ciele" / "nic", cesta); break;
+        case Obsadenie::odkaz_na_priecinok: fs::create_symlink(koren / "ciele" / "priecinok", cesta); break;
+      }
+      const fs::path datovy = koren / "data";
+      const std::string ocakavany =
+          o.co ? "CHYBA: Priečinok „" + cesta.native() + "“ sa nedá vytvoriť: stojí tam " + o.co
+               : s_korenom(p.vysledok, datovy, "{data}");
+      EXPECT_EQ(bez_cakania(rury, [&] { return p.prikaz(datovy); }), ocakavany);
+
+      // What stood there stands unchanged; nothing was made where a link leads.
+      const auto stav = fs::symlink_status(cesta).type();
+      switch (o.druh) {
+        case Obsadenie::subor:
+          EXPECT_EQ(stav, fs::file_type::regular);
+          EXPECT_EQ(precitaj(cesta), "obsah");
+          break;
+        case Obsadenie::fifo: EXPECT_EQ(stav, fs::file_type::fifo); break;
+        default: EXPECT_EQ(stav, fs::file_type::symlink); break;
+      }
+      EXPECT_EQ(precitaj(koren / "ciele" / "subor"), "ciel");
+      EXPECT_FALSE(fs::exists(fs::symlink_status(koren / "ciele" / "nic")));
+      std::size_t v_priecinku = 0;
+      for ([[maybe_unused]] const auto& polozka : fs::directory_iterator(koren / "ciele" / "priecinok")) ++v_priecinku;
+      EXPECT_EQ(v_priecinku, o.co ? 0u : 1u) << "only a command through a link to a folder writes into it";
+    }
   }
   fs::remove_all(koren);
 }

@@ -18,6 +18,7 @@
 #include "lib/subory_os.h"
 #include "platforma/dokument_cups.h"
 #include "platforma/tlaciarne_cups.h"
+#include "tlac/chyby_tlace.h"
 
 namespace {
 
@@ -323,19 +324,70 @@ struct Ciele {
   ~Ciele() { cupsFreeDests(pocet, ciele); }
 };
 
+// The server as the user would name it: a socket's path, else host:port.
+std::string adresa_servera() {
+  const std::string server = cupsServer();
+  if (server.starts_with('/')) return server;
+  return server + ":" + std::to_string(ippPort());
+}
+
+// The printer list's own connection, every wait on it (connecting included)
+// within LIMIT_ZOZNAMU of its start: libcups's shared connection waits on a
+// silent server for minutes.
+class SpojenieZoznamu {
+ public:
+  SpojenieZoznamu()
+      : koniec_(std::chrono::steady_clock::now() + LIMIT_ZOZNAMU),
+        http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           static_cast<int>(std::chrono::milliseconds(LIMIT_ZOZNAMU).count()), nullptr)) {
+    if (http_) httpSetTimeout(http_, KROK_S, &SpojenieZoznamu::pri_cakani, this);
+  }
+  ~SpojenieZoznamu() { httpClose(http_); }
+  SpojenieZoznamu(const SpojenieZoznamu&) = delete;
+  SpojenieZoznamu& operator=(const SpojenieZoznamu&) = delete;
+
+  http_t* http() const { return http_; }
+  // Whether the time ran out, connecting or waiting for an answer.
+  bool vyprsalo() const { return vyprsalo_ || (!http_ && std::chrono::steady_clock::now() >= koniec_); }
+
+ private:
+  // How often a wait looks at the time.
+  static constexpr double KROK_S = 0.25;
+
+  static int pri_cakani(http_t*, void* spojenie) {
+    auto* s = static_cast<SpojenieZoznamu*>(spojenie);
+    if (std::chrono::steady_clock::now() < s->koniec_) return 1;
+    s->vyprsalo_ = true;
+    return 0;
+  }
+
+  std::chrono::steady_clock::time_point koniec_;
+  http_t* http_;
+  bool vyprsalo_ = false;
+};
+
 class TlaciarneCups final : public Tlaciarne {
  public:
   FrontyTlaciarni fronty() override {
-    auto zoznam = std::make_shared<Ciele>();
-    zoznam->pocet = cupsGetDests2(CUPS_HTTP_DEFAULT, &zoznam->ciele);
     FrontyTlaciarni f;
-    // A server without queues answers "not found"; no answer at all is a failure.
-    if (const ipp_status_t stav = cupsLastError(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
-      f.chyba = posledna_chyba_cups();
+    SpojenieZoznamu spojenie;
+    auto zoznam = std::make_shared<Ciele>();
+    ipp_status_t stav = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;  // no connection: out of reach
+    if (spojenie.http()) {
+      zoznam->pocet = cupsGetDests2(spojenie.http(), &zoznam->ciele);
+      stav = cupsLastError();
+    }
+    if (spojenie.vyprsalo()) {
+      f.chyba = KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
+                            .dovod = text_bez_odpovede(adresa_servera(), LIMIT_ZOZNAMU)};
+    } else if (stav == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
       // A server out of reach comes with the words of a later call ("Bad file
-      // descriptor"): the status's own name and the server's address say more.
-      if (stav == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)
-        f.chyba->dovod = std::string(ippErrorString(stav)) + " – " + cupsServer();
+      // descriptor"), or none: the status's own name and the server's address say more.
+      f.chyba = KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
+                            .dovod = std::string(ippErrorString(stav)) + " – " + cupsServer()};
+    } else if (stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
+      // A server without queues answers "not found"; anything else is a failure.
+      f.chyba = posledna_chyba_cups();
     }
     for (int i = 0; i < zoznam->pocet; ++i) {
       const cups_dest_t& d = zoznam->ciele[i];
@@ -345,7 +397,7 @@ class TlaciarneCups final : public Tlaciarne {
       f.mena.emplace_back(d.name);
     }
     if (f.chyba) return f;
-    auto strany = strany_vsetkych();
+    auto strany = strany_vsetkych(spojenie.http());
     std::lock_guard zamok(zamok_);
     zoznam_ = std::move(zoznam);
     for (auto& [uri, strana] : strany) strany_[uri] = std::move(strana);
@@ -440,14 +492,14 @@ class TlaciarneCups final : public Tlaciarne {
 
   // What every queue's driver says of its page, in one request: the printer
   // list asks about each queue right after the list. By printer-uri.
-  static std::map<std::string, StranaFronty> strany_vsetkych() {
+  static std::map<std::string, StranaFronty> strany_vsetkych(http_t* http) {
     static const char* const ZIADANE[] = {"printer-uri-supported",       "printer-resolution-default",
                                            "printer-resolution-supported", "media-col-default",
                                            "media-default",               "media-size-supported"};
     ipp_t* z = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
-    ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+    ipp_t* odpoved = cupsDoRequest(http, z, "/");
     std::map<std::string, StranaFronty> strany;
     const auto teraz = std::chrono::steady_clock::now();
     // One group of printer attributes a queue, the groups apart.

@@ -316,6 +316,16 @@ TEST_F(Obsluha, VyberDatovehoPriecinka) {
   EXPECT_FALSE(fs::exists(datovy_));
 }
 
+// An export folder with a file at its name: the page's notice names the path
+// and what stands there, and the file stays.
+TEST_F(Obsluha, ExportDoObsadenehoPriecinka) {
+  fs::create_directories(datovy_);
+  std::ofstream(datovy_ / "export") << "x";
+  EXPECT_EQ(odpoved("uloz_export", R"({"meno":"a.png","dataB64":"QQ=="})"),
+            "odmietnutie: Priečinok „" + (datovy_ / "export").native() + "“ sa nedá vytvoriť: stojí tam súbor");
+  EXPECT_TRUE(fs::is_regular_file(datovy_ / "export"));
+}
+
 // A large export through the commands as the page sends it: the parts join
 // in order into one file under the first free name.
 TEST_F(Obsluha, ExportPoCastiach) {

@@ -1,5 +1,6 @@
 #pragma once
 // Error texts of printing that several operations share.
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -23,3 +24,7 @@ std::string text_odmietnutej(const KodSpoolera& kod);
 // The spooler could not be asked for its queues: "Zoznam tlačiarní sa nedá
 // zistiť (chyba {code}: …)"
 std::string text_bez_zoznamu(const KodSpoolera& kod);
+
+// Why a server that took the connection gave no answer in time:
+// "server {adresa} neodpovedal do {limit} s"
+std::string text_bez_odpovede(std::string_view adresa, std::chrono::seconds limit);

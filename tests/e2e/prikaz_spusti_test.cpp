@@ -183,6 +183,21 @@ TEST_F(PrikazSpusti, DataZBuilduOdideBezPrepisania) {
   }
 }
 
+// Without a display the command names the command-line forms and the virtual display, with the
+// packages that bring xvfb-run (only the tests install them), and opens nothing.
+TEST_F(PrikazSpusti, BezDisplejaNapiseBalikyXvfb) {
+  const auto v = spusti_bez_okna({}, koren / "ziadny-server.sock");
+  ASSERT_EQ(v.kod, 0) << v.vystup << v.chyby;
+  const std::string program = (koren / "domov" / ".local/opt/drumvesta/drumvesta").string();
+  EXPECT_NE(v.vystup.find("  " + program + " --zoznam-tlaciarni\n"), std::string::npos) << v.vystup;
+  EXPECT_NE(v.vystup.find("Under a virtual display: xvfb-run -a " + program + "\n"
+                          "  (xvfb-run comes with the Debian packages xvfb and xauth; as root: apt-get install xvfb "
+                          "xauth)\n"),
+            std::string::npos)
+      << v.vystup;
+  EXPECT_FALSE(fs::exists(data / "tabrino-cli.log")) << "the program did not run";
+}
+
 // As a user: start, make a template, delete the build tree, start again; the template is there.
 TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
   const std::string displej = spusti_xvfb();
