@@ -90,8 +90,8 @@ VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& p) {
   vyber.cesta = p.aplikacne_data ? *p.aplikacne_data / "Tabrino"
                 : p.domov        ? *p.domov / ".tabrino"
                                  : fs::path("Tabrino-data");
-  std::error_code chyba;
-  fs::create_directories(vyber.cesta, chyba);
+  // The last folder is taken all the same; the page says nothing can be saved.
+  vyber.nezapisovatelny = chyba_zapisu(vyber.cesta);
   return vyber;
 }
 

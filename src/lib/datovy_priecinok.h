@@ -49,13 +49,16 @@ struct PreskocenyPriecinok {
 };
 
 // The rule's outcome: the folder chosen and, in the rule's order, the
-// preferred folders that failed their write test before it.
+// preferred folders that failed their write test before it. When the last
+// folder of the rule fails its test too, no folder can be written: it is
+// chosen all the same, with the test's reason.
 struct VyberPriecinka {
   fs::path cesta;
   std::vector<PreskocenyPriecinok> preskocene;
+  std::optional<std::string> nezapisovatelny;
 };
 
-// The folder rule, applied once; creates the chosen folder.
+// The folder rule, applied once; creates the chosen folder where it can.
 VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& prostredie);
 fs::path urci_datovy_priecinok(const ProstredieDat& prostredie);
 

@@ -181,7 +181,8 @@ TEST_F(DatovyPriecinok, InstalovanaKopia) {
 }
 
 // Every preferred folder the rule passes over is recorded with the system's reason, in the
-// rule's order; the folder chosen is the same as without the record.
+// rule's order; the folder chosen is the same as without the record. When the last folder cannot
+// be written either, the choice says so with its reason.
 TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
   const std::string NIE_PRIECINOK = "Not a directory (os error 20)";
   const struct {
@@ -189,15 +190,18 @@ TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
     bool instalovana, data_zapisovatelne, program_zapisovatelny;
     const char* ocakavany;
     std::vector<std::pair<const char*, std::string>> preskocene;  // folder relative to the root, reason
+    std::optional<std::string> nezapisovatelny;
   } pripady[] = {
-      {"instalovana, vsetko zapisovatelne", true, true, true, "data/BELMIK/Tabrino", {}},
-      {"neinstalovana v zapisovatelnom", false, true, true, "program/Tabrino-data", {}},
+      {"instalovana, vsetko zapisovatelne", true, true, true, "data/BELMIK/Tabrino", {}, std::nullopt},
+      {"neinstalovana v zapisovatelnom", false, true, true, "program/Tabrino-data", {}, std::nullopt},
       {"instalovana, data zlyhaju", true, false, true, "program/Tabrino-data",
-       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}}},
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}}, std::nullopt},
       {"instalovana, vsetko zlyha", true, false, false, "zlom-data/Tabrino",
-       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}, {"program/Tabrino-data", NIE_PRIECINOK}}},
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}, {"program/Tabrino-data", NIE_PRIECINOK}}, NIE_PRIECINOK},
       {"neinstalovana, program len na citanie", false, true, false, "data/Tabrino",
-       {{"program/Tabrino-data", NIE_PRIECINOK}}},
+       {{"program/Tabrino-data", NIE_PRIECINOK}}, std::nullopt},
+      {"neinstalovana, vsetko zlyha", false, false, false, "zlom-data/Tabrino",
+       {{"program/Tabrino-data", NIE_PRIECINOK}}, NIE_PRIECINOK},
   };
   for (const auto& pr : pripady) {
     SCOPED_TRACE(pr.popis);
@@ -218,6 +222,7 @@ TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
       EXPECT_EQ(v.preskocene[i].priecinok, ocakavane[i].priecinok) << i;
       EXPECT_EQ(v.preskocene[i].dovod, ocakavane[i].dovod) << i;
     }
+    EXPECT_EQ(v.nezapisovatelny, pr.nezapisovatelny);
   }
 }
 

@@ -268,6 +268,17 @@ Vysledok<void> uloz(const fs::path& datovy, std::string_view druh, std::string_v
   return zapis_bezpecne(subor->priecinok, subor->meno, obsah);
 }
 
+Vysledok<void> uloz_s_cestou(const fs::path& datovy, std::string_view druh, std::string_view meno,
+                             std::string_view obsah) {
+  auto v = uloz(datovy, druh, meno, obsah);
+  if (v) return v;
+  auto d = druh_priecinka(druh);
+  if (!d) return v;
+  auto ciste = meno_v_druhu(*d, meno);
+  if (!ciste) return v;
+  return chyba(cesta_na_text(cesta_druhu(datovy, *d) / *ciste) + ": " + v.error());
+}
+
 Vysledok<std::optional<std::string>> nacitaj(const fs::path& datovy, std::string_view druh, std::string_view meno) {
   auto subor = subor_druhu(datovy, druh, meno);
   if (!subor) return chyba(std::move(subor.error()));
