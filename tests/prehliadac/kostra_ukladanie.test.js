@@ -131,6 +131,7 @@ describe('saving', () => {
       hodiny: true,
     });
     const stav = async () => [await page.locator('#stav-ulozenia').getAttribute('data-ok'), await page.locator('#stav-ulozenia').textContent()];
+    assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], 'before any save is tried');
     await page.clock.runFor(1000);
     // The folder's notice, and the failure of the start's own settings save.
     const priStarte = (await oznamy(page)).map((o) => o.text);

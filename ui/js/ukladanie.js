@@ -54,15 +54,15 @@ export function jeVsetkoUlozene() {
 }
 
 // The indicator's states: saved, saving (also while failed saves are tried again, as on a full
-// disk), and cannot save (a save failed and the host could write no data folder at all).
+// disk), and cannot save (the host could write no data folder at all, and no save went through
+// since).
 const TEXTY_STAVU = { 1: "stav.ulozene", 0: "stav.uklada", nie: "stav.nedaSaUlozit" };
 
 /** Draws the save indicator from the state; nothing when the top bar is not drawn. */
 export function stavUlozenia() {
   const el = document.getElementById("stav-ulozenia");
   if (!el) return;
-  const u = S.ukladanie;
-  const stav = jeVsetkoUlozene() ? "1" : u.nezapisovatelne && u.zlyhane.size ? "nie" : "0";
+  const stav = S.ukladanie.nezapisovatelne ? "nie" : jeVsetkoUlozene() ? "1" : "0";
   const text = t(TEXTY_STAVU[stav]);
   // Written only when it changes: each write repaints the top bar, on every keystroke.
   if (el.dataset.ok === stav && el.textContent === text) return;
@@ -137,6 +137,7 @@ function skoncil(zaznam, ok, chyba, ohlas) {
   lety.delete(zaznam);
   u.vLete.delete(zaznam);
   const zrusene = !zapisy.has(zaznam);
+  if (ok) u.nezapisovatelne = false; // the folder can be written after all
   if (ok || zrusene) {
     u.zlyhane.delete(zaznam);
     ohlasene.delete(zaznam);
