@@ -1,9 +1,7 @@
 #include "lib/datovy_priecinok.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 
@@ -59,18 +57,15 @@ std::optional<std::string> chyba_zapisu(const fs::path& priecinok) {
   std::error_code chyba;
   fs::create_directories(priecinok, chyba);
   if (chyba) return text_chyby_os(chyba.value());
-  const fs::path subor = priecinok / ".skuska-zapisu";
-  // O_NONBLOCK: a FIFO of that name without a reader fails at once instead
-  // of holding the start for ever.
-  int kod = 0;
-  {
-    Deskriptor von(::open(subor.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
-    if (von.fd() < 0)
-      kod = errno;
-    else if (!(kod = zapis_vsetko_kod(von.fd(), "ok")))
-      kod = von.zavri();
-  }
-  ::unlink(subor.c_str());  // a file only: a folder of that name stays
+  // A new file of its own: whatever already stands in the folder (a link, a
+  // FIFO, a device, someone's folder) is never opened, so it is never written
+  // through, never waited on and never held against the folder. A test cut
+  // short leaves a temporary name the window's start clears.
+  auto skuska = vytvor_docasny(priecinok, "skuska-zapisu");
+  if (!skuska) return std::move(skuska.error());
+  int kod = zapis_vsetko_kod(skuska->subor.fd(), "ok");
+  if (const int k = skuska->subor.zavri(); !kod) kod = k;
+  ::unlink(skuska->cesta.c_str());
   if (kod) return text_chyby_os(kod);
   return std::nullopt;
 }
@@ -95,8 +90,8 @@ VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& p) {
   vyber.cesta = p.aplikacne_data ? *p.aplikacne_data / "Tabrino"
                 : p.domov        ? *p.domov / ".tabrino"
                                  : fs::path("Tabrino-data");
-  std::error_code chyba;
-  fs::create_directories(vyber.cesta, chyba);
+  // The last folder is taken all the same; the page says nothing can be saved.
+  vyber.nezapisovatelny = chyba_zapisu(vyber.cesta);
   return vyber;
 }
 

@@ -34,9 +34,10 @@ const ProstredieDat& prostredie_procesu();
 bool je_instalovana(const std::optional<fs::path>& cesta_programu);
 bool je_instalovana();
 
-// Creates the folder with its parents and writes and deletes ".skuska-zapisu":
-// none when that worked, else the system's text of the step that failed.
-// Never waits on what stands at the test file's name (a FIFO fails at once).
+// Creates the folder with its parents, then creates a new file of its own
+// there (".skuska-zapisu.{16 hex digits}.tmp", exclusively), writes it and
+// deletes it: none when that worked, else the system's text of the step that
+// failed. Nothing that stood in the folder before is opened or touched.
 std::optional<std::string> chyba_zapisu(const fs::path& priecinok);
 bool skus_zapis(const fs::path& priecinok);
 
@@ -48,13 +49,16 @@ struct PreskocenyPriecinok {
 };
 
 // The rule's outcome: the folder chosen and, in the rule's order, the
-// preferred folders that failed their write test before it.
+// preferred folders that failed their write test before it. When the last
+// folder of the rule fails its test too, no folder can be written: it is
+// chosen all the same, with the test's reason.
 struct VyberPriecinka {
   fs::path cesta;
   std::vector<PreskocenyPriecinok> preskocene;
+  std::optional<std::string> nezapisovatelny;
 };
 
-// The folder rule, applied once; creates the chosen folder.
+// The folder rule, applied once; creates the chosen folder where it can.
 VyberPriecinka vyber_datovy_priecinok(const ProstredieDat& prostredie);
 fs::path urci_datovy_priecinok(const ProstredieDat& prostredie);
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,8 +13,10 @@
 #include <csignal>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -97,12 +100,73 @@ TEST_F(DatovyPriecinok, NeinstalovanaNepozeraNaAplikacneData) {
   EXPECT_FALSE(fs::exists(koren / "data"));
 }
 
-TEST_F(DatovyPriecinok, ZlyhanyKandidatOstanePrazdny) {
-  instaluj();
-  fs::create_directories(koren / "data" / "BELMIK" / "Tabrino" / ".skuska-zapisu");
-  ProstredieDat p{program, koren / "data", std::nullopt};
-  EXPECT_EQ(urci_datovy_priecinok(p), koren / "program" / "Tabrino-data");
-  EXPECT_TRUE(fs::is_directory(koren / "data" / "BELMIK" / "Tabrino" / ".skuska-zapisu"));
+// Whatever stands at the name the write test once used is never opened, followed or removed, and
+// never counts against the folder: the installed copy's own folder is still chosen, a file a link
+// leads to keeps its bytes, and nothing of the test is left beside it.
+TEST_F(DatovyPriecinok, CoStojiNaMeneSkuskyOstaneNedotknute) {
+  const fs::path von = koren / "von.txt";  // outside the data folder
+  const struct {
+    const char* popis;
+    std::function<int(const fs::path&)> vytvor;  // 0, or the errno
+    fs::file_type druh;
+  } pripady[] = {
+      {"symbolicky odkaz na subor mimo", [&](const fs::path& m) { return ::symlink(von.c_str(), m.c_str()) ? errno : 0; },
+       fs::file_type::symlink},
+      {"pevny odkaz na subor mimo", [&](const fs::path& m) { return ::link(von.c_str(), m.c_str()) ? errno : 0; },
+       fs::file_type::regular},
+      {"rura", [](const fs::path& m) { return ::mkfifo(m.c_str(), 0666) ? errno : 0; }, fs::file_type::fifo},
+      {"priecinok", [](const fs::path& m) { return ::mkdir(m.c_str(), 0777) ? errno : 0; }, fs::file_type::directory},
+      {"zvysok suboru",
+       [](const fs::path& m) {
+         std::ofstream(m) << "stary obsah";
+         return 0;
+       },
+       fs::file_type::regular},
+      // A number no driver has: opened, it would fail; as root it would be written over.
+      {"blokove zariadenie", [](const fs::path& m) { return ::mknod(m.c_str(), S_IFBLK | 0600, makedev(240, 0)) ? errno : 0; },
+       fs::file_type::block},
+  };
+  for (const auto& pr : pripady) {
+    SCOPED_TRACE(pr.popis);
+    fs::remove_all(koren);
+    fs::create_directories(koren / "program");
+    std::ofstream(program) << "x";
+    instaluj();
+    std::ofstream(von) << "povodny obsah";
+    const fs::path priecinok = koren / "data" / "BELMIK" / "Tabrino";
+    fs::create_directories(priecinok);
+    const fs::path meno = priecinok / ".skuska-zapisu";
+    if (const int kod = pr.vytvor(meno)) {
+      EXPECT_EQ(pr.druh, fs::file_type::block) << std::strerror(kod);
+      continue;  // no device nodes without the right to make them
+    }
+    struct stat pred {};
+    ASSERT_EQ(::lstat(meno.c_str(), &pred), 0);
+
+    const VyberPriecinka v = vyber_datovy_priecinok(ProstredieDat{program, koren / "data", std::nullopt});
+    EXPECT_EQ(v.cesta, priecinok);
+    EXPECT_TRUE(v.preskocene.empty());
+    EXPECT_EQ(chyba_zapisu(priecinok), std::nullopt);
+
+    std::ifstream f(von);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "povodny obsah");
+    struct stat po {};
+    if (::lstat(meno.c_str(), &po) != 0) {
+      ADD_FAILURE() << "it was removed";
+      continue;
+    }
+    EXPECT_EQ(fs::symlink_status(meno).type(), pr.druh);
+    EXPECT_EQ(po.st_ino, pred.st_ino);
+    EXPECT_EQ(po.st_size, pred.st_size);
+    EXPECT_EQ(po.st_nlink, pred.st_nlink);
+    if (pr.druh == fs::file_type::regular && po.st_nlink == 1) {
+      std::ifstream z(meno);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(z), {}), "stary obsah");
+    }
+    std::vector<std::string> polozky;
+    for (const auto& p : fs::directory_iterator(priecinok)) polozky.push_back(p.path().filename().native());
+    EXPECT_EQ(polozky, std::vector<std::string>{".skuska-zapisu"}) << "the test leaves nothing of its own";
+  }
 }
 
 TEST_F(DatovyPriecinok, InstalovanaKopia) {
@@ -117,7 +181,8 @@ TEST_F(DatovyPriecinok, InstalovanaKopia) {
 }
 
 // Every preferred folder the rule passes over is recorded with the system's reason, in the
-// rule's order; the folder chosen is the same as without the record.
+// rule's order; the folder chosen is the same as without the record. When the last folder cannot
+// be written either, the choice says so with its reason.
 TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
   const std::string NIE_PRIECINOK = "Not a directory (os error 20)";
   const struct {
@@ -125,15 +190,18 @@ TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
     bool instalovana, data_zapisovatelne, program_zapisovatelny;
     const char* ocakavany;
     std::vector<std::pair<const char*, std::string>> preskocene;  // folder relative to the root, reason
+    std::optional<std::string> nezapisovatelny;
   } pripady[] = {
-      {"instalovana, vsetko zapisovatelne", true, true, true, "data/BELMIK/Tabrino", {}},
-      {"neinstalovana v zapisovatelnom", false, true, true, "program/Tabrino-data", {}},
+      {"instalovana, vsetko zapisovatelne", true, true, true, "data/BELMIK/Tabrino", {}, std::nullopt},
+      {"neinstalovana v zapisovatelnom", false, true, true, "program/Tabrino-data", {}, std::nullopt},
       {"instalovana, data zlyhaju", true, false, true, "program/Tabrino-data",
-       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}}},
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}}, std::nullopt},
       {"instalovana, vsetko zlyha", true, false, false, "zlom-data/Tabrino",
-       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}, {"program/Tabrino-data", NIE_PRIECINOK}}},
+       {{"zlom-data/BELMIK/Tabrino", NIE_PRIECINOK}, {"program/Tabrino-data", NIE_PRIECINOK}}, NIE_PRIECINOK},
       {"neinstalovana, program len na citanie", false, true, false, "data/Tabrino",
-       {{"program/Tabrino-data", NIE_PRIECINOK}}},
+       {{"program/Tabrino-data", NIE_PRIECINOK}}, std::nullopt},
+      {"neinstalovana, vsetko zlyha", false, false, false, "zlom-data/Tabrino",
+       {{"program/Tabrino-data", NIE_PRIECINOK}}, NIE_PRIECINOK},
   };
   for (const auto& pr : pripady) {
     SCOPED_TRACE(pr.popis);
@@ -154,6 +222,7 @@ TEST_F(DatovyPriecinok, PreskoceneSDovodom) {
       EXPECT_EQ(v.preskocene[i].priecinok, ocakavane[i].priecinok) << i;
       EXPECT_EQ(v.preskocene[i].dovod, ocakavane[i].dovod) << i;
     }
+    EXPECT_EQ(v.nezapisovatelny, pr.nezapisovatelny);
   }
 }
 
@@ -172,7 +241,7 @@ TEST_F(DatovyPriecinok, PriecinokLenNaCitanieMaDovod) {
   EXPECT_EQ(v.preskocene[0].dovod, "Read-only file system (os error 30)");
 }
 
-// A FIFO at the test file's name fails the test at once: the start never waits for a reader.
+// A FIFO at the name the write test once used never holds the start: it is never opened.
 TEST_F(DatovyPriecinok, RuraNaMieneSkuskyNecaka) {
   using namespace std::chrono_literals;
   const fs::path p = koren / "rura";
@@ -189,8 +258,8 @@ TEST_F(DatovyPriecinok, RuraNaMieneSkuskyNecaka) {
     if (fd >= 0) ::close(fd);
   }
   EXPECT_FALSE(cakal) << "the write test waited on the FIFO";
-  EXPECT_EQ(vysledok.get(), std::optional<std::string>("No such device or address (os error 6)"));
-  EXPECT_FALSE(fs::exists(fs::symlink_status(rura))) << "the test's name is cleared, as a file's is";
+  EXPECT_EQ(vysledok.get(), std::nullopt);
+  EXPECT_TRUE(fs::is_fifo(fs::symlink_status(rura))) << "the FIFO stays";
 }
 
 TEST_F(DatovyPriecinok, SkuskaZapisu) {
@@ -199,11 +268,12 @@ TEST_F(DatovyPriecinok, SkuskaZapisu) {
   fs::create_directories(p);
   std::ofstream(p / ".skuska-zapisu") << "stary obsah";
   EXPECT_TRUE(skus_zapis(p));
-  EXPECT_FALSE(fs::exists(p / ".skuska-zapisu")) << "a leftover test file is overwritten and deleted";
+  std::ifstream f(p / ".skuska-zapisu");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "stary obsah") << "a file of that name is not the test's";
   EXPECT_FALSE(skus_zapis(koren / "x" / "y"));
-  fs::create_directory(koren / "c");
-  fs::create_directory(koren / "c" / ".skuska-zapisu");
-  EXPECT_FALSE(skus_zapis(koren / "c"));
+  EXPECT_EQ(chyba_zapisu(koren / "x" / "y"), std::optional<std::string>("Not a directory (os error 20)"));
+  EXPECT_TRUE(skus_zapis(koren / "c")) << "a folder that does not exist yet is made";
+  EXPECT_TRUE(fs::is_empty(koren / "c"));
 }
 
 // The once-only choice on the test's own environment: the test removes only

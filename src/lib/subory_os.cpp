@@ -1,10 +1,14 @@
 #include "lib/subory_os.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -82,4 +86,35 @@ Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path&
     obsah.append(buf, static_cast<std::size_t>(n));
   }
   return std::optional<std::string>(std::move(obsah));
+}
+
+std::string docasne_meno(std::string_view meno) {
+  std::uint64_t nahoda = 0;
+  if (::getrandom(&nahoda, sizeof nahoda, 0) != sizeof nahoda) {
+    static std::atomic<std::uint64_t> pocitadlo{0};
+    nahoda = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++pocitadlo ^
+             static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&nahoda));
+  }
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string text = "." + std::string(meno) + ".";
+  for (std::size_t i = 0; i < CIFRY_DOCASNEHO; ++i, nahoda >>= 4) text += HEX[nahoda & 0xf];
+  return text + std::string(PRIPONA_DOCASNEHO);
+}
+
+bool je_docasne_meno(std::string_view meno) {
+  if (!meno.starts_with('.') || !meno.ends_with(PRIPONA_DOCASNEHO)) return false;
+  meno.remove_suffix(PRIPONA_DOCASNEHO.size());
+  // "." + a name of at least one character + "." + the hex digits
+  if (meno.size() < 3 + CIFRY_DOCASNEHO || meno[meno.size() - CIFRY_DOCASNEHO - 1] != '.') return false;
+  return std::all_of(meno.end() - CIFRY_DOCASNEHO, meno.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+Vysledok<Docasny> vytvor_docasny(const std::filesystem::path& priecinok, std::string_view meno) {
+  for (int pokus = 0;; ++pokus) {
+    std::filesystem::path cesta = priecinok / docasne_meno(meno);
+    Deskriptor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (subor.fd() >= 0) return Docasny{std::move(cesta), std::move(subor)};
+    if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
+  }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // File access on the operating system's own terms, with its error texts:
 // "{system message} (os error {code})".
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,3 +46,22 @@ Vysledok<Deskriptor> otvor_obycajny_subor(const std::filesystem::path& cesta, in
 // one included) is read, and nothing waits: a folder is "Is a directory", a
 // FIFO, socket or device gives nie_je_subor, without a byte read.
 Vysledok<std::optional<std::string>> precitaj_subor(const std::filesystem::path& cesta);
+
+// Temporary names ".{name}.{16 hex digits}.tmp": they start with a full stop,
+// so no command and no listing ever sees them.
+inline constexpr std::size_t CIFRY_DOCASNEHO = 16;
+inline constexpr std::string_view PRIPONA_DOCASNEHO = ".tmp";
+
+// A fresh temporary name for `meno`, with a random part.
+std::string docasne_meno(std::string_view meno);
+// Whether a name is one that docasne_meno makes.
+bool je_docasne_meno(std::string_view meno);
+
+// A new file of its own in `priecinok` under a fresh temporary name of
+// `meno`, created exclusively (never a link followed, never anything that
+// stood there opened), so two writers of one name never share one.
+struct Docasny {
+  std::filesystem::path cesta;
+  Deskriptor subor;
+};
+Vysledok<Docasny> vytvor_docasny(const std::filesystem::path& priecinok, std::string_view meno);

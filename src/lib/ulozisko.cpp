@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unicode/uchar.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,9 +28,6 @@ constexpr char SPOLOCNE_ZNAKY[] = " -_.()";
 // Symbolic links a save follows from its name to the file it writes (the
 // kernel's own limit for one path).
 constexpr int NAJVIAC_ODKAZOV = 40;
-// The random part of a temporary name: ".{name}.{16 hex digits}.tmp".
-constexpr std::size_t CIFRY_DOCASNEHO = 16;
-constexpr std::string_view PRIPONA_DOCASNEHO = ".tmp";
 
 Vysledok<void> chyba_os(int cislo) { return chyba(text_chyby_os(cislo)); }
 
@@ -51,31 +46,6 @@ bool ponechat_znak(UChar32 znak) {
     case U_OTHER_NUMBER: return true;
     default: return false;
   }
-}
-
-// A fresh temporary name beside the target: ".{name}.{16 hex digits}.tmp".
-// It starts with a full stop, so no command and no listing ever sees it.
-std::string docasne_meno(std::string_view meno) {
-  std::uint64_t nahoda = 0;
-  if (::getrandom(&nahoda, sizeof nahoda, 0) != sizeof nahoda) {
-    static std::atomic<std::uint64_t> pocitadlo{0};
-    nahoda = (static_cast<std::uint64_t>(::getpid()) << 32) ^ ++pocitadlo ^
-             static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(&nahoda));
-  }
-  static constexpr char HEX[] = "0123456789abcdef";
-  std::string text = "." + std::string(meno) + ".";
-  for (std::size_t i = 0; i < CIFRY_DOCASNEHO; ++i, nahoda >>= 4) text += HEX[nahoda & 0xf];
-  return text + std::string(PRIPONA_DOCASNEHO);
-}
-
-// Whether a name is one that docasne_meno makes.
-bool je_docasne_meno(std::string_view meno) {
-  if (!meno.starts_with('.') || !meno.ends_with(PRIPONA_DOCASNEHO)) return false;
-  meno.remove_suffix(PRIPONA_DOCASNEHO.size());
-  // "." + a name of at least one character + "." + the hex digits
-  if (meno.size() < 3 + CIFRY_DOCASNEHO || meno[meno.size() - CIFRY_DOCASNEHO - 1] != '.') return false;
-  return std::all_of(meno.end() - CIFRY_DOCASNEHO, meno.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // The file a save of `cesta` replaces: the path itself, or where its
@@ -114,22 +84,6 @@ Vysledok<void> synchronizuj_priecinok(const fs::path& priecinok) {
   if (subor.fd() < 0) return chyba_os(errno);
   if (::fsync(subor.fd()) != 0 && errno != EINVAL) return chyba_os(errno);
   return {};
-}
-
-// A temporary file of its own for a write of `meno` into `priecinok`,
-// created exclusively, so two writers of one name never share one.
-struct Docasny {
-  fs::path cesta;
-  Deskriptor subor;
-};
-
-Vysledok<Docasny> vytvor_docasny(const fs::path& priecinok, std::string_view meno) {
-  for (int pokus = 0;; ++pokus) {
-    fs::path cesta = priecinok / docasne_meno(meno);
-    Deskriptor subor(::open(cesta.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-    if (subor.fd() >= 0) return Docasny{std::move(cesta), std::move(subor)};
-    if (errno != EEXIST || pokus == 8) return chyba(text_chyby_os(errno));
-  }
 }
 
 // Syncs and closes a temporary file that holds all its bytes, so they reach
@@ -346,6 +300,17 @@ Vysledok<void> uloz(const fs::path& datovy, std::string_view druh, std::string_v
   auto subor = subor_druhu(datovy, druh, meno);
   if (!subor) return chyba(std::move(subor.error()));
   return zapis_bezpecne(subor->priecinok, subor->meno, obsah);
+}
+
+Vysledok<void> uloz_s_cestou(const fs::path& datovy, std::string_view druh, std::string_view meno,
+                             std::string_view obsah) {
+  auto v = uloz(datovy, druh, meno, obsah);
+  if (v) return v;
+  auto d = druh_priecinka(druh);
+  if (!d) return v;
+  auto ciste = meno_v_druhu(*d, meno);
+  if (!ciste) return v;
+  return chyba(cesta_na_text(cesta_druhu(datovy, *d) / *ciste) + ": " + v.error());
 }
 
 Vysledok<std::optional<std::string>> nacitaj(const fs::path& datovy, std::string_view druh, std::string_view meno) {

@@ -58,6 +58,10 @@ void odstran_nedokoncene_zapisy(const std::filesystem::path& datovy, std::chrono
 
 Vysledok<void> uloz(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno,
                     std::string_view obsah);
+// As uloz, for the page, whose notice shows the text alone: a failure after
+// the kind and the name were accepted names the file, "{path}: {reason}".
+Vysledok<void> uloz_s_cestou(const std::filesystem::path& datovy, std::string_view druh, std::string_view meno,
+                             std::string_view obsah);
 Vysledok<std::optional<std::string>> nacitaj(const std::filesystem::path& datovy, std::string_view druh,
                                              std::string_view meno);
 Vysledok<std::vector<std::string>> zoznam(const std::filesystem::path& datovy, std::string_view druh);

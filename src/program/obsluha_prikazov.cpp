@@ -40,7 +40,7 @@ Odpoved prikaz_uloz(const json& a, SluzbyHostitela& s) {
   auto t = texty<3>(a, "uloz", {"druh", "meno", "obsah"});
   if (!t) return chyba(std::move(t.error()));
   auto& [druh, meno, obsah] = *t;
-  return nic(uloz(s.datovy_priecinok(), druh, meno, obsah));
+  return nic(uloz_s_cestou(s.datovy_priecinok(), druh, meno, obsah));
 }
 
 Odpoved prikaz_nacitaj(const json& a, SluzbyHostitela& s) {
@@ -127,16 +127,20 @@ Odpoved prikaz_otvor_priecinok(const json& a, SluzbyHostitela& s) {
 
 Odpoved prikaz_data_cesta(const json&, SluzbyHostitela& s) { return data_cesta(s.datovy_priecinok()); }
 
-// Null when the data folder is the first the rule prefers; else the folders
-// passed over with the write test's reason, and the folder in use.
+// Null when the data folder is the first the rule prefers and can be written;
+// else the folders passed over with the write test's reason, the folder in
+// use and, when that one cannot be written either, its reason.
 Odpoved prikaz_data_priecinok_vyber(const json&, SluzbyHostitela& s) {
   const fs::path pouzity = s.datovy_priecinok();
   const auto preskocene = s.preskocene_priecinky();
-  if (preskocene.empty()) return nlohmann::ordered_json(nullptr);
+  const auto nezapisovatelny = s.nezapisovatelny_priecinok();
+  if (preskocene.empty() && !nezapisovatelny) return nlohmann::ordered_json(nullptr);
   auto zoznam = nlohmann::ordered_json::array();
   for (const auto& p : preskocene)
     zoznam.push_back({{"priecinok", cesta_na_text(p.priecinok)}, {"dovod", p.dovod}});
-  return nlohmann::ordered_json{{"preskocene", std::move(zoznam)}, {"pouzity", cesta_na_text(pouzity)}};
+  nlohmann::ordered_json vyber{{"preskocene", std::move(zoznam)}, {"pouzity", cesta_na_text(pouzity)}};
+  if (nezapisovatelny) vyber["dovodPouziteho"] = *nezapisovatelny;
+  return vyber;
 }
 
 Odpoved prikaz_tlaciarne(const json&, SluzbyHostitela& s) { return na_json(s.tlac.zoznam()); }

@@ -6,6 +6,8 @@
 // lives above all three; every service it uses is injected.
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "aktualizacia/prikazy_aktualizacie.h"
 #include "lib/beh_uloh.h"
@@ -26,6 +28,9 @@ struct SluzbyHostitela {
   std::function<std::vector<PreskocenyPriecinok>()> preskocene_priecinky = [] {
     return std::vector<PreskocenyPriecinok>();
   };
+  // The write test's reason when the data folder in use cannot be written either (no folder
+  // could); none when it can.
+  std::function<std::optional<std::string>()> nezapisovatelny_priecinok = [] { return std::optional<std::string>(); };
   // Failures of work that went on after its command answered; none: nothing does.
   std::shared_ptr<ChybyVPozadi> chyby_v_pozadi = nullptr;
 };

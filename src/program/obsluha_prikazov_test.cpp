@@ -326,6 +326,48 @@ TEST_F(Obsluha, ExportDoObsadenehoPriecinka) {
   EXPECT_TRUE(fs::is_regular_file(datovy_ / "export"));
 }
 
+// No folder could be written: the folder in use comes with its own reason, also when the rule
+// passed none over before it.
+TEST_F(Obsluha, VyberBezZapisovatelnehoPriecinka) {
+  sluzby_.nezapisovatelny_priecinok = [] { return std::optional<std::string>("Read-only file system (os error 30)"); };
+  const std::string d = json(datovy_.native()).dump();
+  EXPECT_EQ(odpoved("data_priecinok_vyber", "{}"),
+            R"j(odpoved: {"preskocene":[],"pouzity":)j" + d + R"j(,"dovodPouziteho":"Read-only file system (os error 30)"})j");
+  sluzby_.preskocene_priecinky = [this] {
+    return std::vector<PreskocenyPriecinok>{{koren_ / "program" / "Tabrino-data", "Not a directory (os error 20)"}};
+  };
+  EXPECT_EQ(odpoved("data_priecinok_vyber", "{}"),
+            R"j(odpoved: {"preskocene":[{"priecinok":)j" + json((koren_ / "program" / "Tabrino-data").native()).dump() +
+                R"j(,"dovod":"Not a directory (os error 20)"}],"pouzity":)j" + d +
+                R"j(,"dovodPouziteho":"Read-only file system (os error 30)"})j");
+}
+
+// A save the system refuses names the file it was writing, so the page's notice says which; a
+// kind or a name the rule refuses keeps the rule's own text.
+TEST_F(Obsluha, NeulozenySuborMaCestu) {
+  std::ofstream(koren_ / "subor") << "";
+  fs::create_directories(koren_ / "data" / "nastavenia.json");
+  const std::string pod_suborom = (koren_ / "subor" / "data").native(), data = (koren_ / "data").native();
+  const struct {
+    const char* datovy;  // relative to the root
+    const char* argumenty;
+    std::string odpoved;
+  } pripady[] = {
+      {"subor/data", R"({"druh":"","meno":"nastavenia.json","obsah":"{}"})",
+       "odmietnutie: " + pod_suborom + "/nastavenia.json: Not a directory (os error 20)"},
+      {"subor/data", R"({"druh":"sablony","meno":"../s-1.json","obsah":"{}"})",
+       "odmietnutie: " + pod_suborom + "/sablony/_s-1.json: Not a directory (os error 20)"},
+      {"data", R"({"druh":"","meno":"nastavenia.json","obsah":"{}"})",
+       "odmietnutie: " + data + "/nastavenia.json: Is a directory (os error 21)"},
+      {"data", R"({"druh":"Sablony","meno":"s-1.json","obsah":"{}"})", "odmietnutie: Neznámy priečinok"},
+      {"data", R"({"druh":"sablony","meno":"..","obsah":"{}"})", "odmietnutie: Neplatné meno súboru"},
+  };
+  for (const auto& p : pripady) {
+    datovy_ = koren_ / p.datovy;
+    EXPECT_EQ(odpoved("uloz", p.argumenty), p.odpoved) << p.datovy << " " << p.argumenty;
+  }
+}
+
 // A large export through the commands as the page sends it: the parts join
 // in order into one file under the first free name.
 TEST_F(Obsluha, ExportPoCastiach) {

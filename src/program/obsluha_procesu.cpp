@@ -20,6 +20,7 @@ ObsluhaPrikazov obsluha_procesu() {
       .beh = beh_procesu,
       .aktualizacie = aktualizacie_procesu(),
       .preskocene_priecinky = [] { return vyber_datoveho_priecinka().preskocene; },
+      .nezapisovatelny_priecinok = [] { return vyber_datoveho_priecinka().nezapisovatelny; },
       .chyby_v_pozadi = chyby_v_pozadi,
   };
   return [](PoziadavkaStranky& poziadavka) { return obsluha_prikazov_obal(poziadavka, *sluzby); };

@@ -1,7 +1,8 @@
 // What stands in the data folder, or keeps it from being written, in the real window under Xvfb:
 // FIFOs at the settings' and a template's names never hold the window (it comes up, names both,
-// and closes), and an installed copy whose own data folder cannot be written says so, naming
-// that folder, the system's reason and the folder it works in instead.
+// and closes), an installed copy whose own data folder cannot be written says so, naming that
+// folder, the system's reason and the folder it works in instead, and a window with no folder it
+// can write says that nothing is saved.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -128,6 +129,40 @@ TEST_P(NezapisovatelnyPriecinok, OznamMenujeObaPriecinky) {
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
   EXPECT_FALSE(fs::exists(xdg / "BELMIK" / "Tabrino"));
+}
+
+// No folder of the rule can be written, as root too: a file stands where the folder beside the
+// program must go, and the XDG one is a link to a disk that is not there. The window comes up all
+// the same and says that no folder can be written (naming both with the system's reason) and that
+// nothing is saved; its save state says it cannot save, each of the first run's failed saves names
+// its file; closing asks, and nothing was written anywhere.
+TEST_F(PriecinokOkna, ZiadnyPriecinokSaNedaZapisat) {
+  const fs::path xdg = koren / "domov" / "data";  // XDG_DATA_HOME of the window tests
+  fs::create_directories(xdg);
+  std::ofstream(data) << "subor";
+  fs::create_symlink(koren / "odpojeny-disk" / "Tabrino", xdg / "Tabrino");
+  const std::string pouzity = (xdg / "Tabrino").string();
+
+  ASSERT_NO_FATAL_FAILURE(spusti());
+  const std::string oznam = "No data folder can be written: " + data.string() + " (Not a directory (os error 20)); " +
+                            pouzity + " (File exists (os error 17)). Templates and settings are therefore not saved until " +
+                            pouzity + " can be written.";
+  std::string text;
+  EXPECT_TRUE(pockaj_na_text({oznam, "Cannot save", pouzity + "/nastavenia.json: File exists (os error 17)",
+                              pouzity + "/sablony/"},
+                             text))
+      << "page text: " << text << "\n" << chyby();
+  EXPECT_FALSE(text.contains("for now")) << text;
+  EXPECT_FALSE(text.contains("Saving")) << text;
+
+  // Closing tries once more and asks; the user discards what could not be written.
+  ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+  EXPECT_TRUE(pockaj_na_text({"Close and discard the changes"}, text, 30s)) << "page text: " << text;
+  klavesy(displej, okno, {"Tab", "space"});
+  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
+  EXPECT_EQ(precitaj(data), "subor");
+  EXPECT_TRUE(fs::is_symlink(xdg / "Tabrino"));
+  EXPECT_FALSE(fs::exists(koren / "odpojeny-disk"));
 }
 
 const Zablokovanie ZABLOKOVANIA[] = {

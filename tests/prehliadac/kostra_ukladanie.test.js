@@ -1,5 +1,6 @@
 // Saving by itself in headless Chromium: the delayed saves of templates and settings, saves tried
-// again after a failure, undo and redo with their notices (the rest of the shell is kostra.test.js).
+// again after a failure (and what the page says when no data folder can be written), undo and redo
+// with their notices (the rest of the shell is kostra.test.js).
 // The page runs with a fake host and fake timers, started in the file's kept page.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -115,6 +116,59 @@ describe('saving', () => {
     const po = (await casy()).length;
     await page.clock.runFor(120_000);
     assert.equal((await casy()).length, po, 'nothing more once written');
+  });
+
+  test('no folder can be written: each failed save names its file once, and the state says it cannot save, not "Saving…"', async () => {
+    const NIKDE = '/home/skuska/.local/share/Tabrino';
+    const NASTAVENIA = `${NIKDE}/nastavenia.json: Read-only file system (os error 30)`;
+    const ALFA = `${NIKDE}/sablony/s-a.json: Read-only file system (os error 30)`;
+    const { page } = await b.znova({
+      host: {
+        ...DVE_SABLONY(),
+        odpovede: { data_priecinok_vyber: { preskocene: [], pouzity: NIKDE, dovodPouziteho: 'Read-only file system (os error 30)' } },
+        zamietni: { 'uloz:/nastavenia.json': NASTAVENIA, 'uloz:sablony/s-a.json': ALFA },
+      },
+      hodiny: true,
+    });
+    const stav = async () => [await page.locator('#stav-ulozenia').getAttribute('data-ok'), await page.locator('#stav-ulozenia').textContent()];
+    assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], 'before any save is tried');
+    await page.clock.runFor(1000);
+    // The folder's notice, and the failure of the start's own settings save.
+    const priStarte = (await oznamy(page)).map((o) => o.text);
+    assert.match(priStarte[0], /^Do žiadneho priečinka dát sa nedá zapisovať/);
+    assert.deepEqual(priStarte.slice(1), [NASTAVENIA]);
+    assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť']);
+    await page.evaluate(() => {
+      window.__nove = [];
+      new MutationObserver((z) => z.forEach((x) => x.addedNodes.forEach((n) => window.__nove.push(n.textContent)))).observe(
+        document.getElementById('toasty'), { childList: true });
+    });
+    await uprav(page, 1);
+    // Three edits, each written and refused, then the retries of both records for two minutes.
+    for (let i = 1; i <= 3; i++) {
+      await page.evaluate((i) => window.__upravy(i), i);
+      await page.clock.runFor(500);
+      assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], `edit ${i}`);
+    }
+    await page.clock.runFor(120_000);
+    for (const tab of ['nastavenia', 'navrh']) {
+      await page.click(`[data-tab="${tab}"]`);
+      assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], tab);
+    }
+    assert.deepEqual(await page.evaluate(() => window.__nove), [ALFA], 'each failure once');
+    assert.ok((await zapisy(page, 'sablony/s-a.json')).length > 4, 'the retries go on');
+    // Another reason is news: said once more.
+    await page.evaluate((t) => (window.__host.zamietni['uloz:sablony/s-a.json'] = t), `${NIKDE}/sablony/s-a.json: No space left on device (os error 28)`);
+    await page.evaluate(() => window.__upravy(4));
+    await page.clock.runFor(500);
+    assert.equal((await page.evaluate(() => window.__nove)).length, 2);
+    // The folder can be written again: the retries and the next edit write everything.
+    await page.evaluate(() => (window.__host.zamietni = {}));
+    await page.evaluate(() => window.__upravy(5));
+    await page.clock.runFor(60_000);
+    assert.deepEqual(await stav(), ['1', 'Uložené']);
+    assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('sablony/s-a.json'))).nazov, 'Alfa 5');
+    assert.ok(await page.evaluate(() => window.__host.subory.has('/nastavenia.json')));
   });
 
   test('a flush writes every record whose save failed, with its state of now, and answers whether all went', async () => {

@@ -1,6 +1,7 @@
 // The data folder the host had to pass over at start, in headless Chromium with the fake host: the
 // page says which folder could not be written, why and which folder is in use, in the settings'
-// language, in a notice that stays until the user closes it; without such a choice it says nothing.
+// language, in a notice that stays until the user closes it; when not even the folder in use can be
+// written, one such notice says so instead; without such a choice it says nothing.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { prehliadacSuboru, volania, oznamy } from './aplikacia.js';
@@ -80,6 +81,53 @@ describe('data folder passed over at start', () => {
       // The start went on as usual: the settings are written.
       await page.clock.runFor(1000);
       assert.ok((await volania(page, 'uloz')).some((v) => v.args.meno === 'nastavenia.json'), pripad);
+    }
+  });
+
+  test('no folder can be written: one notice names each folder with its reason and says nothing is saved until the folder in use can be', async () => {
+    const NIKDE = '/home/skuska/.local/share/Tabrino';
+    const tabulka = [
+      {
+        jazyk: 'sk',
+        vyber: {
+          preskocene: [{ priecinok: '/opt/drumvesta/Tabrino-data', dovod: 'Not a directory (os error 20)' }],
+          pouzity: NIKDE,
+          dovodPouziteho: 'Read-only file system (os error 30)',
+        },
+        text:
+          'Do žiadneho priečinka dát sa nedá zapisovať: /opt/drumvesta/Tabrino-data (Not a directory (os error 20)); ' +
+          `${NIKDE} (Read-only file system (os error 30)). Šablóny a nastavenia sa preto neukladajú, kým sa do ` +
+          `priečinka ${NIKDE} nebude dať zapisovať.`,
+      },
+      {
+        jazyk: 'en',
+        vyber: { ...VYBER, pouzity: NIKDE, dovodPouziteho: 'Not a directory (os error 20)' },
+        text:
+          'No data folder can be written: /home/skuska/.local/share/BELMIK/Tabrino (Read-only file system (os error 30)); ' +
+          `${NIKDE} (Not a directory (os error 20)). Templates and settings are therefore not saved until ${NIKDE} can be written.`,
+      },
+      {
+        jazyk: 'en',
+        vyber: { preskocene: [], pouzity: NIKDE, dovodPouziteho: 'Not a directory (os error 20)' },
+        text:
+          `No data folder can be written: ${NIKDE} (Not a directory (os error 20)). Templates and settings are therefore ` +
+          `not saved until ${NIKDE} can be written.`,
+      },
+    ];
+    for (const { jazyk, vyber, text } of tabulka) {
+      const { page, chyby } = await b.znova({
+        host: {
+          subory: { '/nastavenia.json': JSON.stringify({ jazyk }) },
+          odpovede: { data_priecinok_vyber: vyber },
+        },
+        hodiny: true,
+      });
+      assert.equal((await oznamy(page))[0]?.text, text, jazyk);
+      assert.equal((await oznamy(page)).filter((o) => o.text === text).length, 1, jazyk);
+      assert.ok(!(await oznamy(page)).some((o) => /for now|teraz čítajú/.test(o.text)), `${jazyk}: no notice of a folder in use`);
+      await page.clock.runFor(600_000);
+      assert.deepEqual((await oznamy(page)).filter((o) => o.druh === 'chyba').map((o) => o.text), [text], jazyk);
+      assert.deepEqual(chyby, [], jazyk);
     }
   });
 

@@ -336,14 +336,18 @@ test('selection and pressed states follow the ARIA attributes and .akt', LIMIT, 
     delete s.prvok;
     assert.deepEqual(s, ocakavane, selektor);
   }
-  const ulozi = await o.page.evaluate(() => {
+  const farby = await o.page.evaluate(() => {
     const e = document.querySelector('.stav-ulozenia');
-    e.dataset.ok = '0';
-    const farba = getComputedStyle(e).color;
+    const farba = (ok) => {
+      e.dataset.ok = ok;
+      return getComputedStyle(e).color;
+    };
+    const v = { ulozi: farba('0'), nie: farba('nie') };
     e.dataset.ok = '1';
-    return farba;
+    return v;
   });
-  assert.equal(ulozi, 'rgb(176, 78, 6)', 'saving shows in the accent colour');
+  assert.equal(farby.ulozi, 'rgb(176, 78, 6)', 'saving shows in the accent colour');
+  assert.equal(farby.nie, 'rgb(192, 50, 42)', 'cannot save shows in red');
 });
 
 test('glass keeps the variants: primary gradient, selected button, notice button, lens tab', LIMIT, async () => {

@@ -13,7 +13,7 @@ const ZOZNAM_KLUCOV = [
   ["app", 2, `app.nazov app.verziaPopis`],
   ["nav", 3, `nav.navrh nav.tlac nav.nastavenia`],
   ["vzhlad", 2, `vzhlad.klasika vzhlad.sklo`],
-  ["stav", 7, `stav.ulozene stav.uklada stav.nastavenia stav.zatvorenieNadpis stav.zatvorenieOtazka stav.nechatOtvorene stav.zavrietBezUlozenia`],
+  ["stav", 8, `stav.ulozene stav.uklada stav.nedaSaUlozit stav.nastavenia stav.zatvorenieNadpis stav.zatvorenieOtazka stav.nechatOtvorene stav.zavrietBezUlozenia`],
   ["spolocne", 5, `spolocne.ano spolocne.nie spolocne.ulozit spolocne.zrusit spolocne.zavriet`],
   ["navrh", 26, `navrh.sablony navrh.nova navrh.novaNadpis navrh.novaPredvolene navrh.duplikovat
     navrh.zmazat navrh.kopia navrh.vRade navrh.zmazatNadpis navrh.zmazatOtazka navrh.zmazatOtazkaRiadky
@@ -34,8 +34,8 @@ const ZOZNAM_KLUCOV = [
   ["kod", 12, `kod.dopocitana kod.overena kod.info128 kod.opravit kod.modul kod.malyModul
     kod.chyba.lenCislice kod.chyba.kontrolna kod.chyba.dlzka13 kod.chyba.dlzka8
     kod.chyba.prazdny kod.chyba.znak128`],
-  ["chyba", 14, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
-    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.nastaveniaOpravene chyba.nastaveniaNeodlozene chyba.sablonyNecitatelne chyba.priecinokNezapisovatelny chyba.prvkyPreskocene chyba.aktTlac chyba.aktNeulozene
+  ["chyba", 15, `chyba.premenna chyba.bezTlaciarne chyba.jazykNehotovy chyba.prilisVelaKopii
+    chyba.nastaveniaPoskodene chyba.nastaveniaNecitatelne chyba.nastaveniaOpravene chyba.nastaveniaNeodlozene chyba.sablonyNecitatelne chyba.priecinokNezapisovatelny chyba.ziadnyPriecinok chyba.prvkyPreskocene chyba.aktTlac chyba.aktNeulozene
     chyba.velkaEtiketa`],
   ["obrazok", 12, `obrazok.ziadny obrazok.vybrat obrazok.zmenit obrazok.prevod obrazok.rozptyl
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
@@ -82,10 +82,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 233 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 235 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 233);
-    assert.equal(new Set(vsetky).size, 233);
+    assert.equal(vsetky.length, 235);
+    assert.equal(new Set(vsetky).size, 235);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

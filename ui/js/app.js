@@ -93,7 +93,8 @@ async function odlozNastavenia(dovod) {
 
 /**
  * The host's choice of the data folder: the preferred folders it could not write at start, each
- * with the system's reason, and the folder in use; null when it took the first it prefers.
+ * with the system's reason, the folder in use and, when that one could not be written either,
+ * its reason (`dovodPouziteho`); null when it took the first it prefers.
  */
 async function vyberPriecinka() {
   try {
@@ -104,16 +105,24 @@ async function vyberPriecinka() {
   }
 }
 
-/** One notice per folder passed over, staying until the user closes it. */
+/**
+ * One notice per folder passed over, staying until the user closes it; when no folder could be
+ * written, one such notice naming them all instead.
+ */
 function ohlasPreskocene(vyber) {
-  for (const p of vyber?.preskocene ?? []) {
-    if (!jeZaznam(p)) continue;
-    const text = t("chyba.priecinokNezapisovatelny", {
-      cesta: String(p.priecinok ?? ""),
-      text: String(p.dovod ?? ""),
-      pouzity: typeof vyber.pouzity === "string" ? vyber.pouzity : S.cesta,
-    });
+  const pouzity = typeof vyber?.pouzity === "string" ? vyber.pouzity : S.cesta;
+  const preskocene = (vyber?.preskocene ?? []).filter(jeZaznam);
+  const ohlas = (text) =>
     toast(text, { druh: "chyba", trvanie: Infinity, akcia: () => {}, akciaText: t("spolocne.zavriet") });
+  if (typeof vyber?.dovodPouziteho === "string") {
+    const text = [...preskocene, { priecinok: pouzity, dovod: vyber.dovodPouziteho }]
+      .map((p) => `${String(p.priecinok ?? "")} (${String(p.dovod ?? "")})`)
+      .join("; ");
+    ohlas(t("chyba.ziadnyPriecinok", { text, pouzity }));
+    return;
+  }
+  for (const p of preskocene) {
+    ohlas(t("chyba.priecinokNezapisovatelny", { cesta: String(p.priecinok ?? ""), text: String(p.dovod ?? ""), pouzity }));
   }
 }
 
@@ -197,6 +206,7 @@ async function start() {
     }
     // Asked at once, as the folder was just chosen; said once the language is known.
     const vyber = await vyberPriecinka();
+    S.ukladanie.nezapisovatelne = typeof vyber?.dovodPouziteho === "string";
 
     // Whenever the page works from anything but the stored file's content, that file is set aside
     // before the first settings write.

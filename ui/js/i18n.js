@@ -16,6 +16,7 @@ const SK = Object.freeze({
 
   "stav.ulozene": "Uložené",
   "stav.uklada": "Ukladám…",
+  "stav.nedaSaUlozit": "Nedá sa uložiť",
   "stav.nastavenia": "nastavenia",
   "stav.zatvorenieNadpis": "Neuložené zmeny",
   "stav.zatvorenieOtazka": "Tieto zmeny sa nepodarilo uložiť: {zmeny}. Ak okno zavriete, stratia sa.",
@@ -128,6 +129,7 @@ const SK = Object.freeze({
   "chyba.nastaveniaNeodlozene": "Súbor nastavení sa nedal odložiť ({text}). Aby sa neprepísal, zmeny nastavení sa až do ďalšieho spustenia neukladajú.",
   "chyba.sablonyNecitatelne": "Tieto súbory šablón sa nedali načítať: {subory}. Súbory zostali nezmenené.",
   "chyba.priecinokNezapisovatelny": "Do priečinka dát {cesta} sa nedá zapisovať ({text}). Šablóny a nastavenia sa preto teraz čítajú a ukladajú v priečinku {pouzity}; keď sa do pôvodného priečinka bude dať znova zapisovať, program sa k nemu vráti a zmeny z tohto spustenia v ňom nebudú.",
+  "chyba.ziadnyPriecinok": "Do žiadneho priečinka dát sa nedá zapisovať: {text}. Šablóny a nastavenia sa preto neukladajú, kým sa do priečinka {pouzity} nebude dať zapisovať.",
   "chyba.prvkyPreskocene": "Šablóna „{nazov}“ obsahuje poškodené prvky ({n}); zobrazuje sa bez nich.",
   "chyba.aktTlac": "Počas tlače sa aktualizácia neinštaluje. Skúste to po dokončení tlače.",
   "chyba.aktNeulozene": "Aktualizácia sa neinštalovala: niektoré zmeny sa nepodarilo uložiť.",
@@ -267,6 +269,7 @@ const EN = Object.freeze({
 
   "stav.ulozene": "Saved",
   "stav.uklada": "Saving…",
+  "stav.nedaSaUlozit": "Cannot save",
   "stav.nastavenia": "settings",
   "stav.zatvorenieNadpis": "Unsaved changes",
   "stav.zatvorenieOtazka": "These changes could not be saved: {zmeny}. If you close the window, they are lost.",
@@ -379,6 +382,7 @@ const EN = Object.freeze({
   "chyba.nastaveniaNeodlozene": "The settings file could not be set aside ({text}). So that it is not overwritten, changes of the settings are not saved until the next start.",
   "chyba.sablonyNecitatelne": "These template files could not be loaded: {subory}. The files are left as they are.",
   "chyba.priecinokNezapisovatelny": "The data folder {cesta} cannot be written ({text}). Templates and settings are therefore read from and saved in {pouzity} for now; once the original folder can be written again, the program goes back to it, without this session’s changes.",
+  "chyba.ziadnyPriecinok": "No data folder can be written: {text}. Templates and settings are therefore not saved until {pouzity} can be written.",
   "chyba.prvkyPreskocene": "Template “{nazov}” holds damaged elements ({n}); it is shown without them.",
   "chyba.aktTlac": "The update is not installed while printing. Try again when the print has finished.",
   "chyba.aktNeulozene": "The update was not installed: some changes could not be saved.",

@@ -31,6 +31,8 @@ export const S = {
     vLete: new Set(), // records whose write is not yet answered (one at a time)
     zlyhane: new Set(), // records whose last answered write failed, or that may not be written
     blokovane: new Set(), // records never written in this run (settings that could not be set aside)
+    // The host found no data folder it can write, and no save has gone through since.
+    nezapisovatelne: false,
   },
 };
 

@@ -9,7 +9,7 @@
 import { volaj } from "./most.js";
 import { t } from "./i18n.js";
 import { S, sab } from "./stav.js";
-import { chybaToast, dialog } from "./spravy.js";
+import { chybaToast, dialog, textChyby } from "./spravy.js";
 import { esc } from "./pomocne.js";
 import { pohlad } from "./pohlady.js";
 
@@ -25,9 +25,10 @@ const kluc = (id) => `sablony/${id}`;
 // A record has at most one write in flight: a save asked for meanwhile follows it with the state
 // of that moment, so a large settings record is never written twice at once and nothing typed is
 // lost. A failed save stays pending: the next edit, a growing pause (2 s, 4 s … at most 60 s) and
-// every flush write it again; only the retries after a pause fail without a notice. A record
-// that must not be written (settings whose original could not be set aside) counts as unsaved
-// and is never sent.
+// every flush write it again; the retries after a pause fail without a notice, a write an edit
+// asked for shows a failure only when it differs from the one that record showed last, and a
+// flush (which a close or an update waits on) shows every failure. A record that must not be
+// written (settings whose original could not be set aside) counts as unsaved and is never sent.
 
 const PRVE_OPAKOVANIE = 2000;
 const NAJDLHSIE_OPAKOVANIE = 60_000;
@@ -40,6 +41,11 @@ const lety = new Map(); // record → promise of its answer
 const poLete = new Set();
 // Retries of failed records: record → { casovac, pokus }.
 const opakovania = new Map();
+// How a failed write is told: not at all, only when it differs from the record's last notice,
+// or always.
+const OHLAS = { ziadny: 0, novy: 1, vzdy: 2 };
+// The failure each failing record's notice showed, until that record is written.
+const ohlasene = new Map();
 
 /** The indicator as the state says: saved only when nothing is pending, in flight or failed. */
 export function jeVsetkoUlozene() {
@@ -47,15 +53,20 @@ export function jeVsetkoUlozene() {
   return u.cakajuce.size === 0 && u.vLete.size === 0 && u.zlyhane.size === 0;
 }
 
+// The indicator's states: saved, saving (also while failed saves are tried again, as on a full
+// disk), and cannot save (the host could write no data folder at all, and no save went through
+// since).
+const TEXTY_STAVU = { 1: "stav.ulozene", 0: "stav.uklada", nie: "stav.nedaSaUlozit" };
+
 /** Draws the save indicator from the state; nothing when the top bar is not drawn. */
 export function stavUlozenia() {
   const el = document.getElementById("stav-ulozenia");
   if (!el) return;
-  const ok = jeVsetkoUlozene();
-  const text = t(ok ? "stav.ulozene" : "stav.uklada");
+  const stav = S.ukladanie.nezapisovatelne ? "nie" : jeVsetkoUlozene() ? "1" : "0";
+  const text = t(TEXTY_STAVU[stav]);
   // Written only when it changes: each write repaints the top bar, on every keystroke.
-  if (el.dataset.ok === (ok ? "1" : "0") && el.textContent === text) return;
-  el.dataset.ok = ok ? "1" : "0";
+  if (el.dataset.ok === stav && el.textContent === text) return;
+  el.dataset.ok = stav;
   el.textContent = text;
 }
 
@@ -77,15 +88,14 @@ function naplanuj(zaznam, odklad, zapis) {
 function naplanujOpakovanie(zaznam) {
   const pokus = (opakovania.get(zaznam)?.pokus ?? 0) + 1;
   const odklad = Math.min(NAJDLHSIE_OPAKOVANIE, PRVE_OPAKOVANIE * 2 ** (pokus - 1));
-  opakovania.set(zaznam, { pokus, casovac: setTimeout(() => zapisTeraz(zaznam, true), odklad) });
+  opakovania.set(zaznam, { pokus, casovac: setTimeout(() => zapisTeraz(zaznam, OHLAS.ziadny), odklad) });
 }
 
 /**
  * Writes a record now: its current state, once the write in flight (if any) is answered. Answers
- * a promise of whether the record is saved afterwards. A retry (`tiho`) that fails says nothing;
- * a write the user's edit or a flush asked for shows its failure.
+ * a promise of whether the record is saved afterwards. `ohlas` tells how a failure is shown.
  */
-function zapisTeraz(zaznam, tiho = false) {
+function zapisTeraz(zaznam, ohlas = OHLAS.novy) {
   const u = S.ukladanie;
   zrusCasovace(zaznam);
   if (!zapisy.has(zaznam)) {
@@ -116,25 +126,31 @@ function zapisTeraz(zaznam, tiho = false) {
   stavUlozenia();
   const odpoved = volaj("uloz", argumenty).then(
     () => skoncil(zaznam, true),
-    (chyba) => skoncil(zaznam, false, tiho ? null : chyba),
+    (chyba) => skoncil(zaznam, false, chyba, ohlas),
   );
   lety.set(zaznam, odpoved);
   return odpoved;
 }
 
-function skoncil(zaznam, ok, chyba) {
+function skoncil(zaznam, ok, chyba, ohlas) {
   const u = S.ukladanie;
   lety.delete(zaznam);
   u.vLete.delete(zaznam);
   const zrusene = !zapisy.has(zaznam);
+  if (ok) u.nezapisovatelne = false; // the folder can be written after all
   if (ok || zrusene) {
     u.zlyhane.delete(zaznam);
+    ohlasene.delete(zaznam);
     clearTimeout(opakovania.get(zaznam)?.casovac);
     opakovania.delete(zaznam);
     // A record changed while its write was in flight stays pending with its newer state.
     if (!zrusene && !u.cakajuce.has(zaznam) && !poLete.has(zaznam)) zapisy.delete(zaznam);
   } else {
-    if (chyba != null) chybaToast(chyba);
+    const text = textChyby(chyba);
+    if (ohlas === OHLAS.vzdy || (ohlas === OHLAS.novy && ohlasene.get(zaznam) !== text)) {
+      ohlasene.set(zaznam, text);
+      chybaToast(text);
+    }
     u.zlyhane.add(zaznam);
     if (!u.cakajuce.has(zaznam) && !poLete.has(zaznam)) naplanujOpakovanie(zaznam);
   }
@@ -183,6 +199,7 @@ export function zrusUlozenie(id) {
   const u = S.ukladanie;
   zrusCasovace(kluc(id));
   opakovania.delete(kluc(id));
+  ohlasene.delete(kluc(id));
   zapisy.delete(kluc(id));
   poLete.delete(kluc(id));
   u.zlyhane.delete(kluc(id));
@@ -195,7 +212,7 @@ export function zrusUlozenie(id) {
  */
 export async function ulozCakajuce() {
   const u = S.ukladanie;
-  for (const zaznam of new Set([...u.cakajuce.keys(), ...u.zlyhane])) zapisTeraz(zaznam);
+  for (const zaznam of new Set([...u.cakajuce.keys(), ...u.zlyhane])) zapisTeraz(zaznam, OHLAS.vzdy);
   while (lety.size) await Promise.allSettled([...lety.values()]);
   return jeVsetkoUlozene();
 }
