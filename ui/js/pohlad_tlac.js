@@ -480,7 +480,6 @@ export async function tlacit() {
   obnovTlacidlo();
   let skonci;
   const tlac = { zastavit: false, prijate: [], stav: null, hotovo: new Promise((r) => (skonci = r)) };
-  beziaca = tlac;
   try {
     const profilTlace = { ...p };
     const datum = datumZIso(S.datumVyroby);
@@ -520,6 +519,8 @@ export async function tlacit() {
     }
     fazaTlace = "tlac.posielam";
     obnovTlacidlo();
+    // From here on a close asks first; before, nothing has gone and it simply closes.
+    beziaca = tlac;
     await odosli(
       { ulohy: pripravPostupne(riadky, sablonyTlace, profilTlace, datum) },
       profilTlace,
@@ -537,7 +538,7 @@ export async function tlacit() {
       chybaRiadkuToast(e);
     }
   } finally {
-    beziaca = null;
+    if (beziaca === tlac) beziaca = null;
     S.tlaciSa = false;
     obnovTlacidlo();
     skonci();
