@@ -1,6 +1,7 @@
 #pragma once
 // The private cupsd of tools/cups-testovaci for the tests of one process: its
 // temporary folder, its socket, and the jobs its capture queues keep.
+#include <cups/cups.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -12,9 +13,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "e2e/proces.h"
+
+// A job as cupsd tells of it.
+struct UlohaCups {
+  int id = 0;
+  ipp_jstate_t stav = IPP_JSTATE_PENDING;
+  bool prichadza = false;  // its document is still being received
+};
 
 class CupsTestovaci {
  public:
@@ -140,6 +150,43 @@ class CupsTestovaci {
     return std::nullopt;
   }
 
+  // A queue's jobs as cupsd keeps them (`ktore`: "all" or "not-completed"), asked over IPP on the
+  // calling thread's own connection, so that threads may ask at once; none once the queue is gone.
+  std::vector<UlohaCups> ulohy_ipp(const std::string& front, const char* ktore) const {
+    cupsSetServer(server().c_str());
+    static const char* const ATRIBUTY[] = {"job-id", "job-state", "job-state-reasons"};
+    ipp_t* z = ippNewRequest(IPP_OP_GET_JOBS);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_fronty(front).c_str());
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, ktore);
+    ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr, ATRIBUTY);
+    ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+    std::vector<UlohaCups> ulohy;
+    for (ipp_attribute_t* a = ippFirstAttribute(o); a; a = ippNextAttribute(o)) {
+      if (ippGetGroupTag(a) != IPP_TAG_JOB || !ippGetName(a)) continue;
+      const std::string meno = ippGetName(a);
+      if (meno == "job-id") ulohy.push_back({.id = ippGetInteger(a, 0)});
+      if (ulohy.empty()) continue;
+      if (meno == "job-state") ulohy.back().stav = static_cast<ipp_jstate_t>(ippGetInteger(a, 0));
+      if (meno == "job-state-reasons")
+        for (int i = 0; i < ippGetCount(a); ++i)
+          if (const char* d = ippGetString(a, i, nullptr); d && std::string_view(d) == "job-incoming")
+            ulohy.back().prichadza = true;
+    }
+    ippDelete(o);
+    return ulohy;
+  }
+
+  // Cancels job `id` of queue `front`, as an operator would.
+  void zrus(const std::string& front, int id) const {
+    cupsSetServer(server().c_str());
+    ipp_t* z = ippNewRequest(IPP_OP_CANCEL_JOB);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri_fronty(front).c_str());
+    ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/jobs/"));
+  }
+
   // The title under which the newest job of a queue's folder was printed.
   std::string nazov_poslednej(const std::string& front) const {
     return precitaj(cupsd() / "vystup" / front / ("nazov-" + std::to_string(posledna(front))));
@@ -147,6 +194,11 @@ class CupsTestovaci {
 
  private:
   static std::string skript() { return std::string(DRUMVESTA_ZDROJE) + "/tools/cups-testovaci"; }
+  static std::string uri_fronty(const std::string& front) {
+    char uri[1024];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0, "/printers/%s", front.c_str());
+    return uri;
+  }
   std::filesystem::path cupsd() const { return priecinok_ / "cups"; }
 
   std::filesystem::path priecinok_;

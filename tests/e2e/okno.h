@@ -78,6 +78,12 @@ inline void napis(const std::string& displej, const std::string& okno, const std
   nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "type", "--delay", "30", text}, displej);
 }
 
+// The page's whole text, copied like a user would (select all, copy), read from the clipboard.
+inline std::string text_stranky(const std::string& displej, const std::string& okno) {
+  klavesy(displej, okno, {"ctrl+a", "ctrl+c"}, 50ms);
+  return nastroj({"/usr/bin/xclip", "-selection", "clipboard", "-o"}, displej, 5s).vystup;
+}
+
 // `n` times Tab (Shift+Tab when `n` is negative).
 inline std::vector<std::string> tab(int n) {
   return std::vector<std::string>(static_cast<std::size_t>(n < 0 ? -n : n), n < 0 ? "shift+Tab" : "Tab");

@@ -17,6 +17,7 @@
 #include "e2e/cups_testovaci.h"
 #include "e2e/okno.h"
 #include "e2e/proces.h"
+#include "e2e/tlac_okna.h"
 #include "e2e/zpl_grafika.h"
 #include "tlac/png_na_bity.h"
 
@@ -188,36 +189,13 @@ TEST_F(TlacOkno, VzorovaDavkaCezOvladacAjRawAExporty) {
 
 }  // namespace
 
-namespace {
-
-// A raw profile on the raw queue at `dpi`, and a batch of `riadkov` rows of one template, each
-// of `pocet` labels.
-std::string nastavenia_davky(int dpi, int riadkov, long pocet) {
-  std::string davka;
-  for (int i = 0; i < riadkov; ++i)
-    davka += std::string(i ? "," : "") + R"({"sablonaId": "velka", "pocet": )" + std::to_string(pocet) + "}";
-  return R"({"jazyk": "sk", "aktivnyProfil": "pr", "poslednaSablona": "velka", "profily": [
- {"id": "pr", "nazov": "RAW", "vyrobca": "zebra", "tlaciaren": "surova", "dpi": )" +
-         std::to_string(dpi) + R"(, "maxSirka": 999,
-  "posunX": 0, "posunY": 0, "tmavost": 15, "otocit": false, "jazyk": "zpl", "nastavitPapier": true}],
- "davka": [)" + davka + "]}";
-}
-
-// A template of w × h mm holding one text.
-std::string sablona_velka(int w, int h) {
-  return R"({"id": "velka", "nazov": "Veľká", "sirka": )" + std::to_string(w) + R"(, "vyska": )" + std::to_string(h) +
-         R"(, "stlpce": 1, "prvky": [{"id": "t", "typ": "text", "x": 5, "y": 5, "w": 90, "text": "Drumvesta", "velkost": 40}]})";
-}
-
-}  // namespace
-
 // More than 10,000 labels: the print asks first. Escape and Enter (the focus on No, where the
 // question puts it) print nothing; a raw export made afterwards is the sign that the page has
 // handled both; Yes prints the whole count. A second raw export takes the next free name.
 TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   fs::create_directories(data / "sablony");
-  std::ofstream(data / "sablony" / "velka.json") << sablona_velka(50, 30);
-  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(203, 1, 10001);
+  std::ofstream(data / "sablony" / "velka.json") << sablona_s_textom("velka", 50, 30);
+  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky({.dpi = 203}, "velka", 1, 10001);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno, na_cupse()));
@@ -251,8 +229,8 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
 TEST_F(TlacOkno, VelkyRawSuborCely) {
   constexpr int RIADKOV = 9;
   fs::create_directories(data / "sablony");
-  std::ofstream(data / "sablony" / "velka.json") << sablona_velka(200, 150);
-  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky(600, RIADKOV, 1);
+  std::ofstream(data / "sablony" / "velka.json") << sablona_s_textom("velka", 200, 150);
+  std::ofstream(data / "nastavenia.json", std::ios::trunc) << nastavenia_davky({.dpi = 600}, "velka", RIADKOV);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno, na_cupse()));

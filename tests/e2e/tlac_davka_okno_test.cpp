@@ -1,0 +1,292 @@
+// A batch in the real window under Xvfb against the private cupsd, its jobs waiting in a paused
+// queue: jobs cancelled there, or the queue deleted, stop the batch at once, and the notice says
+// what became of every row; closing the window while the batch is sent asks first, and a stop
+// names the rows that went.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/cups_testovaci.h"
+#include "e2e/okno.h"
+#include "e2e/proces.h"
+#include "e2e/tlac_okna.h"
+
+namespace {
+
+using namespace okno_test;
+using Cas = std::chrono::steady_clock::time_point;
+
+// Every job of a queue with the moment the test first saw it, from Get-Jobs every 20 ms: a job
+// made after a stop shows even when it is cancelled or gone again before the test looks.
+class VznikUloh {
+ public:
+  VznikUloh(const CupsTestovaci& cups, std::string front)
+      : vlakno_([this, &cups, front = std::move(front)](std::stop_token koniec) {
+          while (!koniec.stop_requested()) {
+            const auto ulohy = cups.ulohy_ipp(front, "all");
+            const Cas teraz = std::chrono::steady_clock::now();
+            {
+              std::lock_guard z(zamok_);
+              for (const UlohaCups& u : ulohy) videne_.try_emplace(u.id, teraz);
+            }
+            std::this_thread::sleep_for(20ms);
+          }
+        }) {}
+
+  std::map<int, Cas> videne() const {
+    std::lock_guard z(zamok_);
+    return videne_;
+  }
+
+ private:
+  mutable std::mutex zamok_;
+  std::map<int, Cas> videne_;
+  std::jthread vlakno_;  // last: stopped before what it writes goes
+};
+
+std::set<int> cisla(const std::vector<UlohaCups>& ulohy) {
+  std::set<int> r;
+  for (const UlohaCups& u : ulohy) r.insert(u.id);
+  return r;
+}
+
+// Jobs whole in the queue and not yet printed (a paused queue's are pending).
+std::size_t cakajuce(const CupsTestovaci& cups, const std::string& front) {
+  const auto ulohy = cups.ulohy_ipp(front, "not-completed");
+  return static_cast<std::size_t>(std::ranges::count_if(ulohy, [](const UlohaCups& u) { return !u.prichadza; }));
+}
+
+// Rows 1 to n, each once.
+bool od_jedna(const std::set<int>& riadky) {
+  return !riadky.empty() && *riadky.begin() == 1 && *riadky.rbegin() == static_cast<int>(riadky.size());
+}
+
+// The end of the page's text, where the notices stand, for a failure's message.
+std::string koniec_textu(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
+
+class TlacDavkaOkno : public DavkaVOkne {
+ protected:
+  // The print's notice once it shows (or the program ended first), with the page's text then.
+  OznamTlace pockaj_na_oznam(const std::string& displej, const std::string& okno, Proces& drumvesta,
+                             std::string& text) {
+    OznamTlace o;
+    pockaj(60s, [&] {
+      text = text_stranky(displej, okno);
+      o = oznam_tlace(text);
+      return o.kod || o.odoslane_etikiet || !drumvesta.bezi();
+    });
+    return o;
+  }
+
+  // A raw batch of 240 rows of 100 × 60 mm at 300 dpi (thirteen raw jobs of about 19 rows),
+  // printing and then asked to close a job in; the question whether to stop stands, the window
+  // still open. The page takes keys mostly between requests, so the batch must outlast the
+  // question by several.
+  void zatvor_pocas_tlace(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
+    priprav({.dpi = 300}, 100, 60, RIADKOV_RAW);
+    ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+    ASSERT_TRUE(pockaj(60s, [&] { return !cups.ulohy_ipp("surova", "all").empty() || !drumvesta->bezi(); }))
+        << "no job\n" << chyby();
+    ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
+    std::string text;
+    ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Tlač práve beží", text, 20s))
+        << (drumvesta->bezi() ? "no question\n" + koniec_textu(text) : "the window closed while its batch was sent\n" + chyby());
+    EXPECT_TRUE(text.contains("Tlačiť ďalej") && text.contains("Zastaviť a zavrieť")) << koniec_textu(text);
+    EXPECT_FALSE(okno_s_titulom(displej, "Drumvesta").empty());
+  }
+
+  static constexpr int RIADKOV_RAW = 240;
+};
+
+struct Zrusenie {
+  const char* nazov;
+  ProfilTlace profil;
+  int sirka, vyska, riadkov;
+  std::string priecinok;  // the queue's capture folder
+  std::size_t pred;       // jobs waiting in the paused queue before the cancel
+  int zrusit;             // the job cancelled; 0: all of the queue's (cancel -a)
+  // Jobs the host may still make after the cancel: the raw request under way; through the
+  // driver, whatever its look's interval lets through.
+  std::optional<std::size_t> najviac_novych;
+};
+
+void PrintTo(const Zrusenie& z, std::ostream* os) { *os << z.nazov; }
+
+class ZrusenieVSpooleri : public TlacDavkaOkno, public ::testing::WithParamInterface<Zrusenie> {};
+
+// The queue paused, so that the jobs wait as they do at a slow label printer, and cancelled
+// there once some wait, each long after it was closed: a look at a job only as it is closed
+// finds it pending, and the batch would go on to its end as sent.
+TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
+  const Zrusenie& p = GetParam();
+  const std::string& front = p.profil.tlaciaren;
+  priprav(p.profil, p.sirka, p.vyska, p.riadkov);
+  ASSERT_EQ(cups.nastroj({"cupsdisable", front}), "");
+  VznikUloh vznik(cups, front);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+
+  ASSERT_TRUE(pockaj(120s, [&] { return cakajuce(cups, front) >= p.pred || !drumvesta->bezi(); }))
+      << "no jobs waiting\n" << chyby();
+  if (p.zrusit) {
+    cups.zrus(front, p.zrusit);
+  } else {
+    ASSERT_EQ(cups.nastroj({"cancel", "-a", front}), "");
+  }
+  const Cas zrusene_o = std::chrono::steady_clock::now();
+  const auto pri_zruseni = cisla(cups.ulohy_ipp(front, "all"));
+  ASSERT_FALSE(pri_zruseni.empty());
+  const int posledna = *pri_zruseni.rbegin();
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text);
+  const auto pri_oznamu = cups.ulohy_ipp(front, "all");
+  EXPECT_FALSE(o.odoslane_etikiet) << "a batch whose job was cancelled was reported as sent\n" << koniec_textu(text);
+  ASSERT_EQ(o.kod, 1288) << "no notice of the cancelled job\n" << koniec_textu(text);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+  EXPECT_EQ(cisla(cups.ulohy_ipp(front, "all")), cisla(pri_oznamu)) << "a job was made after the notice";
+
+  // Only what was under way at the cancel, and nothing later than the host's next look.
+  std::size_t novych = 0;
+  for (const auto& [id, kedy] : vznik.videne()) {
+    if (id <= posledna) continue;
+    ++novych;
+    EXPECT_LE(kedy - zrusene_o, 1500ms)
+        << "job " << id << " was made "
+        << std::chrono::duration_cast<std::chrono::milliseconds>(kedy - zrusene_o).count() << " ms after the cancel";
+  }
+  if (p.najviac_novych) {
+    EXPECT_LE(novych, *p.najviac_novych);
+  }
+
+  // The rows named run from 1 without a gap, the cancelled ones among them; none is unknown.
+  std::set<int> riadky = o.zrusene;
+  riadky.insert(o.odoslane.begin(), o.odoslane.end());
+  EXPECT_TRUE(od_jedna(riadky)) << koniec_textu(text);
+  EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
+  EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
+  if (!p.zrusit && !o.odoslane.empty() && !o.zrusene.empty()) {
+    EXPECT_LT(*o.zrusene.rbegin(), *o.odoslane.begin()) << "a row after the cancel named cancelled\n" << koniec_textu(text);
+  }
+
+  // Through the driver a row is a job, and the private cupsd numbers them from 1: the rows named
+  // cancelled are the jobs cancelled (but one whose document was still coming in, whose request
+  // failed), the rows named sent the jobs it still holds.
+  if (p.profil.jazyk == "ovladac") {
+    std::set<int> zrusene, drzane;
+    for (const UlohaCups& u : pri_oznamu) (u.stav == IPP_JSTATE_CANCELED ? zrusene : drzane).insert(u.id);
+    EXPECT_EQ(o.odoslane, drzane) << koniec_textu(text);
+    std::set<int> nemenovane;
+    std::ranges::set_difference(zrusene, o.zrusene, std::inserter(nemenovane, nemenovane.end()));
+    EXPECT_TRUE(std::ranges::includes(zrusene, o.zrusene)) << koniec_textu(text);
+    EXPECT_TRUE(nemenovane.empty() || nemenovane == std::set{*zrusene.rbegin()}) << koniec_textu(text);
+  }
+
+  // Resumed, the queue prints the rows named sent and no cancelled one.
+  ASSERT_EQ(cups.nastroj({"cupsenable", front}), "");
+  ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp(front, "not-completed").empty(); }));
+  EXPECT_EQ(etikety_zpl(cups, p.priecinok), o.odoslane.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fronta, ZrusenieVSpooleri,
+    ::testing::Values(
+        // Through the driver a job a row, small labels: many jobs a second.
+        Zrusenie{"VsetkyCezOvladac", {.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, 200, "zebra", 40, 0,
+                 std::nullopt},
+        // Raw, about 19 rows a job of some 4 MiB: a request takes a while.
+        Zrusenie{"VsetkyRaw", {.tlaciaren = "surova", .dpi = 300}, 100, 60, 120, "surova", 2, 0, 1},
+        // One job of many, long after it was closed.
+        Zrusenie{"JednaCezOvladac", {.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, 60, "zebra", 8, 5,
+                 std::nullopt}),
+    [](const auto& info) { return std::string(info.param.nazov); });
+
+// A queue deleted while its jobs wait takes them along: no row was sent, none is known to print.
+TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
+  const std::string front = "Mazana";
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-p", front, "-E", "-v",
+                          "capture:" + (cups.priecinok() / "cups" / "vystup" / "mazana").string(), "-m",
+                          "drv:///sample.drv/zebra.ppd"}),
+            "");
+  ASSERT_EQ(cups.nastroj({"cupsdisable", front}), "");
+  priprav({.tlaciaren = front, .dpi = 203, .jazyk = "ovladac"}, 50, 30, 60);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+
+  ASSERT_TRUE(pockaj(120s, [&] { return cakajuce(cups, front) >= 8 || !drumvesta->bezi(); }))
+      << "no jobs waiting\n" << chyby();
+  const std::size_t pred = cups.ulohy_ipp(front, "all").size();
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-x", front}), "");
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text);
+  EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
+  EXPECT_EQ(o.kod, 1030) << koniec_textu(text);
+  EXPECT_FALSE(o.odislo_nieco) << "rows named sent though their queue is gone\n" << koniec_textu(text);
+  EXPECT_TRUE(o.zrusene.empty()) << koniec_textu(text);
+  EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
+  EXPECT_GE(o.nezname.size(), pred) << koniec_textu(text);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// Closing while the batch is sent, then stopping: the job under way ends, no further one is made,
+// and the dialog names exactly the rows that print.
+TEST_F(TlacDavkaOkno, ZatvorenieZastaviTlacAMenujeOdoslaneRiadky) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(zatvor_pocas_tlace(displej, drumvesta, okno));
+
+  // The focus starts on Keep printing; the stop is the next button.
+  ASSERT_TRUE(klavesy(displej, okno, {"Tab", "Return"}, 150ms));
+  std::string text;
+  ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Tlač zastavená", text, 60s))
+      << (drumvesta->bezi() ? "no dialog of the stop\n" + koniec_textu(text)
+                            : "the window closed before it named the rows sent\n" + chyby());
+  const auto pri_zastaveni = cisla(cups.ulohy_ipp("surova", "all"));
+  const OznamTlace o = oznam_tlace(text);
+  EXPECT_FALSE(text.contains("Tlač práve beží")) << koniec_textu(text);
+  // A job was under way when the window was asked to close: at least its rows went.
+  EXPECT_TRUE(od_jedna(o.odoslane)) << koniec_textu(text);
+  EXPECT_LT(o.odoslane.size(), static_cast<std::size_t>(RIADKOV_RAW)) << "the batch was not stopped";
+  EXPECT_TRUE(o.zrusene.empty() && o.nezname.empty()) << koniec_textu(text);
+
+  ASSERT_TRUE(klavesy(displej, okno, {"Return"}, 150ms));
+  EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
+  ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
+  EXPECT_EQ(etikety_zpl(cups, "surova"), o.odoslane.size());
+  EXPECT_EQ(cisla(cups.ulohy_ipp("surova", "all")), pri_zastaveni) << "a job was made after the stop";
+}
+
+// Keep printing, the default: the window stays and the batch goes on to its end.
+TEST_F(TlacDavkaOkno, ZatvorenieATlacitDalejDotlaciDavku) {
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(zatvor_pocas_tlace(displej, drumvesta, okno));
+
+  ASSERT_TRUE(klavesy(displej, okno, {"Return"}, 150ms));
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text);
+  ASSERT_TRUE(drumvesta->bezi()) << "the window closed\n" << chyby();
+  EXPECT_EQ(o.odoslane_etikiet, RIADKOV_RAW) << koniec_textu(text);
+  EXPECT_TRUE(text.contains("(surova).")) << koniec_textu(text);
+  EXPECT_FALSE(text.contains("Tlač práve beží")) << koniec_textu(text);
+  EXPECT_FALSE(okno_s_titulom(displej, "Drumvesta").empty());
+  ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
+  EXPECT_EQ(etikety_zpl(cups, "surova"), static_cast<std::size_t>(RIADKOV_RAW));
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// A print batch in the real window against the private cupsd: the template, profile and batch a
+// test prepares, the print started as a user starts it, and what the page then says of the rows.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "e2e/cups_testovaci.h"
+#include "e2e/okno.h"
+#include "e2e/proces.h"
+
+namespace okno_test {
+
+// A template `id` of w × h mm holding one text.
+inline std::string sablona_s_textom(const std::string& id, int w, int h) {
+  return R"({"id": ")" + id + R"(", "nazov": ")" + id + R"(", "sirka": )" + std::to_string(w) + R"(, "vyska": )" +
+         std::to_string(h) +
+         R"(, "stlpce": 1, "prvky": [{"id": "t", "typ": "text", "x": 5, "y": 5, "w": 90, "text": "Drumvesta", "velkost": 40}]})";
+}
+
+// The batch's one profile: its queue, resolution and language ("ovladac": through the queue's driver).
+struct ProfilTlace {
+  std::string tlaciaren = "surova";
+  int dpi = 203;
+  std::string jazyk = "zpl";
+};
+
+// Settings with profile `p` active and a batch of `riadkov` rows of template `sablona`, each of
+// `pocet` labels.
+inline std::string nastavenia_davky(const ProfilTlace& p, const std::string& sablona, int riadkov, long pocet = 1) {
+  std::string davka;
+  for (int i = 0; i < riadkov; ++i)
+    davka += std::string(i ? "," : "") + R"({"sablonaId": ")" + sablona + R"(", "pocet": )" + std::to_string(pocet) + "}";
+  return R"({"jazyk": "sk", "aktivnyProfil": "pr", "poslednaSablona": ")" + sablona + R"(", "profily": [
+ {"id": "pr", "nazov": "Tlač", "vyrobca": "zebra", "tlaciaren": ")" + p.tlaciaren + R"(", "dpi": )" +
+         std::to_string(p.dpi) + R"(, "maxSirka": 999,
+  "posunX": 0, "posunY": 0, "tmavost": 15, "otocit": false, "jazyk": ")" + p.jazyk + R"(", "nastavitPapier": true}],
+ "davka": [)" + davka + "]}";
+}
+
+// The row numbers of "1–3, 5".
+inline std::set<int> riadky_z_textu(const std::string& text) {
+  std::set<int> r;
+  const std::regex cast(R"((\d+)(?:–(\d+))?)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), cast); it != std::sregex_iterator(); ++it) {
+    const int od = std::stoi((*it)[1]), po = (*it)[2].matched ? std::stoi((*it)[2]) : od;
+    for (int i = od; i <= po; ++i) r.insert(i);
+  }
+  return r;
+}
+
+// Labels in the jobs captured so far in a queue's folder: a ZPL format (^XA) each, but for the
+// one with which CUPS's driver ends each page to delete its graphic again (^ID).
+inline std::size_t etikety_zpl(const CupsTestovaci& cups, const std::string& priecinok) {
+  const auto pocet = [](const std::string& text, std::string_view co) {
+    std::size_t n = 0;
+    for (std::size_t i = text.find(co); i != std::string::npos; i = text.find(co, i + 1)) ++n;
+    return n;
+  };
+  std::size_t n = 0;
+  for (const auto& [id, cesta] : cups.ulohy(priecinok)) {
+    const std::string uloha = precitaj(cesta);
+    n += pocet(uloha, "^XA") - pocet(uloha, "^ID");
+  }
+  return n;
+}
+
+// What the page's text says of a print that ended: sent whole, or stopped with a code, and the
+// rows by the sentence that names them (the notice and the stop's dialog use the same ones).
+struct OznamTlace {
+  std::optional<int> odoslane_etikiet;  // "Odoslané do tlačiarne: N etikiet"
+  std::optional<int> kod;               // a stop's "(chyba N: …)"
+  std::set<int> odoslane, zrusene, nezname;
+  bool odislo_nieco = false;  // "Do tlačiarne už odišli" stands at all
+};
+
+inline OznamTlace oznam_tlace(const std::string& text) {
+  OznamTlace o;
+  std::smatch m;
+  if (std::regex_search(text, m, std::regex(R"(Odoslané do tlačiarne: (\d+) etikiet)"))) o.odoslane_etikiet = std::stoi(m[1]);
+  if (std::regex_search(text, m, std::regex(R"(\(chyba (\d+)[:)])"))) o.kod = std::stoi(m[1]);
+  const auto riadky = [&](const char* veta) {
+    return std::regex_search(text, m, std::regex(veta)) ? riadky_z_textu(m[1].str()) : std::set<int>{};
+  };
+  o.odoslane = riadky(R"(Do tlačiarne už odišli riadky ([0-9–, ]+) – tie znova netlačte)");
+  o.zrusene = riadky(R"(Riadky ([0-9–, ]+) v spooleri zrušili – nevytlačia sa)");
+  o.nezname = riadky(R"(O riadkoch ([0-9–, ]+) nie je známe, či sa vytlačili)");
+  o.odislo_nieco = text.find("Do tlačiarne už odišli") != std::string::npos;
+  return o;
+}
+
+// The window with a private cupsd and the data a test prepares for one batch.
+class DavkaVOkne : public Okno {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(Okno::SetUp());
+    fs::create_directories(data / "sablony");
+    ASSERT_EQ(cups.spusti("drumvesta-davka"), "");
+  }
+  void TearDown() override {
+    xvfb.reset();
+    cups.zastav();
+    Okno::TearDown();
+  }
+
+  // The batch of `riadkov` rows of a template of w × h mm, through profile `p`.
+  void priprav(const ProfilTlace& p, int sirka, int vyska, int riadkov) {
+    std::ofstream(data / "sablony" / "etiketa.json") << sablona_s_textom("etiketa", sirka, vyska);
+    std::ofstream(data / "nastavenia.json") << nastavenia_davky(p, "etiketa", riadkov);
+  }
+
+  // Starts the program on the prepared data and this test's cupsd, opens the print view once it
+  // shows its batch, and presses Print.
+  void spusti_tlac(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
+    ASSERT_NO_FATAL_FAILURE(
+        spusti_na_pripravenych_datach(displej, drumvesta, okno, {{"CUPS_SERVER", cups.server().string()}}));
+    klavesy(displej, okno, {"Tab", "Tab", "space"}, 150ms);
+    std::string text;
+    ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Dávka na tlač", text, 60s)) << "no print view\n" << chyby();
+    ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 2));
+  }
+
+  // Whether the page's text came to hold `co` within the limit (and the program still ran); the
+  // text last read in `text`.
+  bool pockaj_na_text(const std::string& displej, const std::string& okno, Proces& drumvesta, std::string_view co,
+                      std::string& text, std::chrono::milliseconds limit) {
+    pockaj(limit, [&] {
+      text = text_stranky(displej, okno);
+      return text.contains(co) || !drumvesta.bezi();
+    });
+    return text.contains(co) && drumvesta.bezi();
+  }
+
+  CupsTestovaci cups;
+};
+
+}  // namespace okno_test
