@@ -148,8 +148,9 @@ TEST_F(PriecinokOkna, ZiadnyPriecinokSaNedaZapisat) {
                             pouzity + " (File exists (os error 17)). Templates and settings are therefore not saved until " +
                             pouzity + " can be written.";
   std::string text;
-  EXPECT_TRUE(pockaj_na_text({oznam, "Cannot save", pouzity + "/nastavenia.json: File exists (os error 17)",
-                              pouzity + "/sablony/"},
+  // A save names its file, and the folder that cannot be made with what stands at its name.
+  const std::string prekazka = ": Priečinok „" + pouzity + "“ sa nedá vytvoriť: stojí tam odkaz, ktorý nikam nevedie";
+  EXPECT_TRUE(pockaj_na_text({oznam, "Cannot save", pouzity + "/nastavenia.json" + prekazka, pouzity + "/sablony/"},
                              text))
       << "page text: " << text << "\n" << chyby();
   EXPECT_FALSE(text.contains("for now")) << text;
