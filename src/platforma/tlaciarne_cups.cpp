@@ -422,9 +422,10 @@ class TlaciarneCups final : public Tlaciarne {
     return std::make_unique<OtvorenaTlaciarenCups>(std::move(*uri), z, medium);
   }
 
-  // One Get-Jobs of the queue, every job from `od_id` on in whatever state:
-  // job-ids would fail the whole request for one purged job.
-  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) override {
+  // One Get-Jobs of the queue, every job from `od_id` on (or every one that
+  // ended): job-ids would fail the whole request for one purged job.
+  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id,
+                                                        bool len_skoncene) override {
     auto uri = uri_podla_mena(meno);
     if (!uri) {
       if (uri.error().kod == IPP_STATUS_ERROR_NOT_FOUND) uri.error().prerusenie = Prerusenie::fronta_zmizla;
@@ -434,7 +435,7 @@ class TlaciarneCups final : public Tlaciarne {
     ipp_t* z = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, len_skoncene ? "completed" : "all");
     ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", std::max(od_id, 1));
     ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, ZIADANE);
     ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");

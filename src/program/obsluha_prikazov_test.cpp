@@ -530,7 +530,7 @@ TEST_F(Obsluha, DavkaSaZastaviPredDalsouUlohouAKoniecMenujeUlohy) {
   sluzby_.tlac = operacie_tlace(spooler);
   // Looked at before every job, so the test needs no clock.
   sluzby_.tlac.davky = std::make_shared<Davky>(
-      [&](const std::string& t, int od) { return spooler.stavy_uloh(t, od); }, 0ms);
+      [&](const std::string& t, int od, bool skoncene) { return spooler.stavy_uloh(t, od, skoncene); }, 0ms);
   const auto surova = [&](const std::string& davka, int poradie) {
     return odpoved("tlac_surovo", R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"QUJD","davka":")" +
                                       davka + R"(","poradie":)" + std::to_string(poradie) + "}");

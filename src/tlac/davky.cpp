@@ -42,7 +42,7 @@ const char* nazov_osudu(OsudUlohy o) {
 }
 
 std::optional<KodSpoolera> nevytlaci_sa(Tlaciarne& tlaciarne, const std::string& tlaciaren, int id) {
-  auto stavy = tlaciarne.stavy_uloh(tlaciaren, id);
+  auto stavy = tlaciarne.stavy_uloh(tlaciaren, id, true);
   if (!stavy) return zmizla_fronta(stavy.error()) ? std::optional(stavy.error()) : std::nullopt;
   const auto it = stavy->find(id);
   return it == stavy->end() ? std::nullopt : dovod_zrusenia(osud(it->second));
@@ -85,7 +85,7 @@ std::shared_ptr<Davky::Davka> Davky::davka(const std::string& meno, bool vytvor)
 // One request a queue (a batch prints on one). The first job cancelled or
 // aborted, or the queue gone, stops the batch; a purged job, or a look that
 // failed for another reason, does not.
-void Davky::pozri_teraz(Davka& d) {
+void Davky::pozri_teraz(Davka& d, bool vsetky) {
   d.naposledy = hodiny_();
   std::map<std::string, int> od_id;
   for (const Uloha& u : d.ulohy) {
@@ -93,7 +93,7 @@ void Davky::pozri_teraz(Davka& d) {
     if (!nova) it->second = std::min(it->second, u.id);
   }
   for (const auto& [tlaciaren, od] : od_id) {
-    auto stavy = stavy_(tlaciaren, od);
+    auto stavy = stavy_(tlaciaren, od, !vsetky);
     if (!stavy) {
       if (!zmizla_fronta(stavy.error())) continue;
       for (Uloha& u : d.ulohy)
@@ -104,7 +104,10 @@ void Davky::pozri_teraz(Davka& d) {
     for (Uloha& u : d.ulohy) {
       if (u.tlaciaren != tlaciaren) continue;
       const auto it = stavy->find(u.id);
-      u.osud = it == stavy->end() ? OsudUlohy::nezname : osud(it->second);
+      if (it != stavy->end())
+        u.osud = osud(it->second);
+      else if (vsetky)
+        u.osud = OsudUlohy::nezname;
     }
   }
   if (d.zastavena) return;
@@ -118,7 +121,7 @@ void Davky::pozri_teraz(Davka& d) {
 std::optional<std::string> Davky::pred_ulohou(const std::string& meno) {
   auto d = davka(meno, true);
   std::lock_guard zamok(d->zamok);
-  if (!d->zastavena && !d->ulohy.empty() && hodiny_() - d->naposledy >= interval_) pozri_teraz(*d);
+  if (!d->zastavena && !d->ulohy.empty() && hodiny_() - d->naposledy >= interval_) pozri_teraz(*d, false);
   return d->zastavena;
 }
 
@@ -134,7 +137,7 @@ StavDavky Davky::pozri(const std::string& meno, bool koniec) {
   StavDavky stav;
   {
     std::lock_guard zamok(d->zamok);
-    if (!d->ulohy.empty()) pozri_teraz(*d);
+    if (!d->ulohy.empty()) pozri_teraz(*d, true);
     stav.zastavena = d->zastavena;
     for (const Uloha& u : d->ulohy) stav.ulohy.emplace_back(u.poradie, u.osud);
   }

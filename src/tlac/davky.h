@@ -59,15 +59,19 @@ struct StavDavky {
 // The page's batches by the page's own name for each. Thread-safe.
 class Davky {
  public:
-  using Stavy = std::function<OdpovedSpoolera<std::map<int, StavUlohy>>(const std::string& tlaciaren, int od_id)>;
+  // The spooler's answer of Tlaciarne::stavy_uloh.
+  using Stavy = std::function<OdpovedSpoolera<std::map<int, StavUlohy>>(const std::string& tlaciaren, int od_id,
+                                                                        bool len_skoncene)>;
   using Hodiny = std::function<std::chrono::steady_clock::time_point()>;
 
   explicit Davky(Stavy stavy, std::chrono::milliseconds interval = INTERVAL_DAVKY,
                  Hodiny hodiny = [] { return std::chrono::steady_clock::now(); });
 
   // Before a job of `davka` is made: why the batch stopped, or none. Its jobs
-  // are looked at when the interval has passed since the last look. Once a
-  // batch stopped it stays stopped: no job is made after that.
+  // are looked at when the interval has passed since the last look, asking
+  // only for those that ended: a paused queue's hundreds of waiting jobs
+  // would make every look, and the server's work for it, grow with the
+  // batch. Once a batch stopped it stays stopped: no job is made after that.
   std::optional<std::string> pred_ulohou(const std::string& davka);
 
   // The spooler took a job of `davka` whole: the page's request `poradie`,
@@ -94,7 +98,9 @@ class Davky {
   };
 
   std::shared_ptr<Davka> davka(const std::string& meno, bool vytvor);
-  void pozri_teraz(Davka& d);
+  // With `vsetky` every job's state, else only what ended; a job not in the
+  // answer then keeps the state it had.
+  void pozri_teraz(Davka& d, bool vsetky);
 
   Stavy stavy_;
   std::chrono::milliseconds interval_;

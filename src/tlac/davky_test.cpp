@@ -12,14 +12,24 @@ using Stavy = std::map<int, StavUlohy>;
 struct Spooler {
   Cas teraz{};
   OdpovedSpoolera<Stavy> odpoved = Stavy{};
-  std::vector<std::pair<std::string, int>> otazky;  // queue, first id
-  Davky davky{[this](const std::string& t, int od) { return otazky.emplace_back(t, od), odpoved; }, 250ms,
-              [this] { return teraz; }};
+  struct Otazka {
+    std::string tlaciaren;
+    int od;
+    bool len_skoncene;
+    bool operator==(const Otazka&) const = default;
+  };
+  std::vector<Otazka> otazky;
+  Davky davky{[this](const std::string& t, int od, bool len_skoncene) {
+                otazky.push_back({t, od, len_skoncene});
+                return odpoved;
+              },
+              250ms, [this] { return teraz; }};
 };
 
 // Before each job: the batch is looked at once an interval has passed, never
 // before its first job, and once it stopped it stays stopped without asking
-// again. The look asks from the batch's first job on.
+// again. The look asks from the batch's first job on, only for jobs that
+// ended; a job it does not name keeps what it was.
 TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
   Spooler s;
   EXPECT_FALSE(s.davky.pred_ulohou("d"));
@@ -29,10 +39,10 @@ TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
 
   s.davky.prevzata("d", 0, "Zebra", 41);
   s.davky.prevzata("d", 1, "Zebra", 42);
-  s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::caka}};
+  s.odpoved = Stavy{{41, StavUlohy::vytlacena}};
   EXPECT_FALSE(s.davky.pred_ulohou("d"));  // 1 s since the start: asked
   ASSERT_EQ(s.otazky.size(), 1u);
-  EXPECT_EQ(s.otazky[0], (std::pair<std::string, int>("Zebra", 41)));
+  EXPECT_EQ(s.otazky[0], (Spooler::Otazka{"Zebra", 41, true}));
   s.teraz += 249ms;
   EXPECT_FALSE(s.davky.pred_ulohou("d"));
   EXPECT_EQ(s.otazky.size(), 1u) << "within the interval";
@@ -45,6 +55,35 @@ TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
   EXPECT_TRUE(s.davky.pred_ulohou("d")) << "a stopped batch makes no more jobs";
   EXPECT_EQ(s.otazky.size(), 2u);
   EXPECT_FALSE(s.davky.pred_ulohou("ina")) << "batches are apart";
+
+  // The end asks about every job; a job its look does not name is then not known.
+  s.odpoved = Stavy{{41, StavUlohy::vytlacena}};
+  const StavDavky koniec = s.davky.pozri("d", true);
+  EXPECT_EQ(s.otazky.back(), (Spooler::Otazka{"Zebra", 41, false}));
+  EXPECT_EQ(koniec.ulohy, (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{0, OsudUlohy::vytlacena},
+                                                                           {1, OsudUlohy::nezname}}));
+}
+
+// A look while sending names only what ended: the jobs still waiting keep
+// what an earlier look found, and are not taken for gone.
+TEST(Davky, PohladPocasTlaceNechaCakajuce) {
+  Spooler s;
+  s.davky.prevzata("d", 0, "Zebra", 1);
+  s.davky.prevzata("d", 1, "Zebra", 2);
+  s.odpoved = Stavy{{1, StavUlohy::vytlacena}};
+  s.teraz += 1s;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  s.odpoved = Stavy{{1, StavUlohy::vytlacena}, {2, StavUlohy::caka}};
+  EXPECT_EQ(s.davky.pozri("d", false).ulohy,
+            (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{0, OsudUlohy::vytlacena}, {1, OsudUlohy::caka}}));
+  s.odpoved = Stavy{};
+  s.teraz += 1s;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  EXPECT_EQ(s.otazky.back().len_skoncene, true);
+  s.odpoved = std::unexpected(KodSpoolera{.kod = 1282});
+  EXPECT_EQ(s.davky.pozri("d", true).ulohy,
+            (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{0, OsudUlohy::vytlacena}, {1, OsudUlohy::caka}}))
+      << "an ended look found nothing; the failed end keeps what was known";
 }
 
 // What each job of a batch came to at the last look, and whether the batch

@@ -114,14 +114,16 @@ struct FalosneTlaciarne : Tlaciarne {
     }
   };
 
-  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) override {
-    zaznam.push_back("stavy " + meno + " od " + std::to_string(od_id));
+  OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id,
+                                                        bool len_skoncene = false) override {
+    zaznam.push_back("stavy " + meno + " od " + std::to_string(od_id) + (len_skoncene ? " skoncene" : ""));
     if (chybaStavov) return std::unexpected(*chybaStavov);
     std::map<int, StavUlohy> vysledok;
     for (int id = std::max(od_id, 1); id <= poslednaUloha; ++id) {
       if (std::find(zmizle.begin(), zmizle.end(), id) != zmizle.end()) continue;
       const auto it = stavy.find(id);
-      vysledok[id] = it == stavy.end() ? stavUloh : it->second;
+      const StavUlohy stav = it == stavy.end() ? stavUloh : it->second;
+      if (!len_skoncene || stav != StavUlohy::caka) vysledok[id] = stav;
     }
     return vysledok;
   }

@@ -9,6 +9,8 @@ OperacieTlace operacie_tlace(Tlaciarne& tlaciarne) {
       .surovo = [t](const std::string& tlaciaren, const std::string& nazovUlohy, std::span<const std::uint8_t> data,
                     const Prevzatie& prevzata) { return vytlac_surovo(*t, tlaciaren, nazovUlohy, data, prevzata); },
       .davky = std::make_shared<Davky>(
-          [t](const std::string& tlaciaren, int od_id) { return t->stavy_uloh(tlaciaren, od_id); }),
+          [t](const std::string& tlaciaren, int od_id, bool len_skoncene) {
+            return t->stavy_uloh(tlaciaren, od_id, len_skoncene);
+          }),
   };
 }

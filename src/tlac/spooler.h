@@ -132,7 +132,10 @@ class Tlaciarne {
       const std::string& meno, const std::optional<Papier>& papier) = 0;
 
   // How the jobs of queue `meno` from id `od_id` on stand, in one request: by
-  // id, the jobs the spooler still knows (a purged job is absent). A queue
-  // that is gone fails with the reason fronta_zmizla.
-  virtual OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id) = 0;
+  // id, the jobs the spooler still knows (a purged job is absent); with
+  // `len_skoncene` only those that ended (printed, cancelled or aborted), an
+  // answer that stays small however many jobs wait. A queue that is gone
+  // fails with the reason fronta_zmizla.
+  virtual OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id,
+                                                                bool len_skoncene = false) = 0;
 };

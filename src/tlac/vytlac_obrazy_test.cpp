@@ -79,7 +79,7 @@ TEST(VytlacObrazy, KopieSuFyzickeStrany) {
       "zacni_stranu", "posli_stranu",  // page 1
       "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",  // page 2
       "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu", "zacni_stranu", "posli_stranu",
-      "dokonci", "stavy Zebra od 1"};  // the job looked at once it is closed
+      "dokonci", "stavy Zebra od 1 skoncene"};  // the job looked at once it is closed
   EXPECT_EQ(t.zaznam, ocakavane);
 }
 

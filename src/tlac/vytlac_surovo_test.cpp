@@ -22,7 +22,7 @@ TEST(VytlacSurovo, CelyBufferJednymZapisom) {
   EXPECT_EQ(*r, DATA.size());
   EXPECT_EQ(t.surove, DATA);
   EXPECT_EQ(t.zaznam, (std::vector<std::string>{"otvor surova", "zacni_surovu Tabrino – RAW skúška", "zapis", "dokonci",
-                                                  "stavy surova od 1"}));
+                                                  "stavy surova od 1 skoncene"}));
   EXPECT_EQ(t.papiere.at(0), std::nullopt);
 }
 
@@ -98,7 +98,7 @@ TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
     nastav(surova, p);
     auto r = vytlac_surovo(surova, "surova", "Drumvesta", DATA);
     EXPECT_EQ(r ? "OK" : r.error(), p.vysledok) << p.popis;
-    EXPECT_EQ(surova.zaznam.back(), "stavy surova od 1") << p.popis;
+    EXPECT_EQ(surova.zaznam.back(), "stavy surova od 1 skoncene") << p.popis;
 
     FalosneTlaciarne ovladac;
     nastav(ovladac, p);
@@ -116,7 +116,7 @@ TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
     auto s = vytlac_surovo(sledovana, "surova", "Drumvesta", DATA, [&](int id) { prevzate.push_back(id); });
     EXPECT_TRUE(s) << p.popis;
     EXPECT_EQ(prevzate, std::vector<int>{1}) << p.popis;
-    EXPECT_EQ(std::count(sledovana.zaznam.begin(), sledovana.zaznam.end(), "stavy surova od 1"), 0) << p.popis;
+    EXPECT_EQ(std::count(sledovana.zaznam.begin(), sledovana.zaznam.end(), "stavy surova od 1 skoncene"), 0) << p.popis;
   }
 }
 
@@ -159,13 +159,13 @@ TEST(VytlacSurovoZoSuboru, VelkostPredTlacouAKusyPriNej) {
   };
   const Pripad pripady[] = {
       {"velky subor po kusoch", "velky.zpl", UINT32_MAX, "OK 200000", {"otvor Z", "zacni_surovu R", "zapis", "zapis",
-                                                                      "zapis", "zapis", "dokonci", "stavy Z od 1"}},
-      {"presne na hranici", "maly.zpl", 10, "OK 10", {"otvor Z", "zacni_surovu R", "zapis", "dokonci", "stavy Z od 1"}},
+                                                                      "zapis", "zapis", "dokonci", "stavy Z od 1 skoncene"}},
+      {"presne na hranici", "maly.zpl", 10, "OK 10", {"otvor Z", "zacni_surovu R", "zapis", "dokonci", "stavy Z od 1 skoncene"}},
       {"nad hranicou pred tlacou", "maly.zpl", 9, "CHYBA: RAW súbor je väčší ako 9 bajtov", {}},
       {"prazdny", "prazdny.zpl", UINT32_MAX, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},
       {"priecinok", "", UINT32_MAX, "CHYBA: Is a directory (os error 21)", {}},
       {"rura v hranici", "|100000", 100000, "OK 100000",
-       {"otvor Z", "zacni_surovu R", "zapis", "zapis", "dokonci", "stavy Z od 1"}},
+       {"otvor Z", "zacni_surovu R", "zapis", "zapis", "dokonci", "stavy Z od 1 skoncene"}},
       {"rura nad hranicou sa zrusi", "|100001", 100000, "CHYBA: RAW súbor je väčší ako 100000 bajtov",
        {"otvor Z", "zacni_surovu R", "zapis", "zrus"}},
       {"prazdna rura", "|0", 100, "CHYBA: RAW súbor je prázdny, tlačiť nie je čo", {}},
