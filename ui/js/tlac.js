@@ -385,8 +385,13 @@ export async function odosli(priprava, profil, pokrok = null, { zastavene = () =
   const ulohy = priprava?.ulohy ?? [];
   const davka = noveId('davka');
   let poradie = 0;
-  const posli = async (prikaz, argumenty, odoslane) => {
+  let poslana = false; // a request went, so the host keeps the batch until its end
+  const skontroluj = () => {
     if (zastavene()) throw chyba('tlac.zastavena');
+  };
+  const posli = async (prikaz, argumenty, odoslane) => {
+    skontroluj();
+    poslana = true;
     const n = Number(await volaj(prikaz, { ...argumenty, davka, poradie }));
     pokrok?.({
       poradie,
@@ -398,14 +403,11 @@ export async function odosli(priprava, profil, pokrok = null, { zastavene = () =
   let skoncena = false;
   const koniec = async () => {
     skoncena = true;
-    const stav = poradie ? await volaj('tlac_davka', { davka }).catch(() => null) : { zastavena: null, ulohy: [] };
+    const stav = poslana ? await volaj('tlac_davka', { davka }).catch(() => null) : { zastavena: null, ulohy: [] };
     priKonci?.(stav);
     return stav;
   };
   try {
-    const skontroluj = () => {
-      if (zastavene()) throw chyba('tlac.zastavena');
-    };
     const spolu = await (profil.jazyk && profil.jazyk !== 'ovladac'
       ? posliSurovo(ulohy, profil, posli, skontroluj)
       : posliCezOvladac(ulohy, profil, posli, skontroluj));
