@@ -70,22 +70,31 @@ std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
   o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
   std::optional<KodSpoolera> dovod;
   if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
-    // Purged: cancelled while it was sent, or, once closed, maybe printed.
+    // Purged while it was sent: cancelled.
     dovod = posledna_chyba_cups();
     dovod->prerusenie = Prerusenie::uloha_zmizla;
-  } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM);
-             a && (ippGetInteger(a, 0) == IPP_JSTATE_CANCELED || ippGetInteger(a, 0) == IPP_JSTATE_ABORTED)) {
+  } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM)) {
     // A completed job is no reason: the server may finish a small one before
     // its answer to the last byte comes.
-    dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_JOB_CANCELED,
-                        .prerusenie = ippGetInteger(a, 0) == IPP_JSTATE_CANCELED ? Prerusenie::zrusena
-                                                                                 : Prerusenie::prerusena};
+    const StavUlohy stav = stav_ulohy(ippGetInteger(a, 0));
+    if (stav == StavUlohy::zrusena || stav == StavUlohy::prerusena)
+      dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_JOB_CANCELED,
+                          .prerusenie = stav == StavUlohy::zrusena ? Prerusenie::zrusena : Prerusenie::prerusena};
   }
   ippDelete(o);
   return dovod ? dovod : neprijima;
 }
 
 }  // namespace
+
+StavUlohy stav_ulohy(int job_state) {
+  switch (job_state) {
+    case IPP_JSTATE_COMPLETED: return StavUlohy::vytlacena;
+    case IPP_JSTATE_CANCELED: return StavUlohy::zrusena;
+    case IPP_JSTATE_ABORTED: return StavUlohy::prerusena;
+    default: return StavUlohy::caka;  // pending, held, processing, stopped
+  }
+}
 
 KodSpoolera posledna_chyba_cups() {
   const char* slova = cupsLastErrorString();

@@ -15,6 +15,9 @@
 // The last call's status with the server's words for it.
 KodSpoolera posledna_chyba_cups();
 
+// A job's IPP job-state as the spooler port names it.
+StavUlohy stav_ulohy(int job_state);
+
 // IPP statuses below 0x0100 are successes (some with a note).
 inline bool uspech_ipp(ipp_status_t stav) { return stav < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 

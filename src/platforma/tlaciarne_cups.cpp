@@ -426,11 +426,13 @@ class TlaciarneCups final : public Tlaciarne {
   // ended): job-ids would fail the whole request for one purged job.
   OdpovedSpoolera<std::map<int, StavUlohy>> stavy_uloh(const std::string& meno, int od_id,
                                                         bool len_skoncene) override {
+    // A deleted queue takes its jobs with it, whichever request finds it gone.
+    const auto zlyhanie = [](KodSpoolera kod) {
+      if (kod.kod == IPP_STATUS_ERROR_NOT_FOUND) kod.prerusenie = Prerusenie::fronta_zmizla;
+      return std::unexpected(std::move(kod));
+    };
     auto uri = uri_podla_mena(meno);
-    if (!uri) {
-      if (uri.error().kod == IPP_STATUS_ERROR_NOT_FOUND) uri.error().prerusenie = Prerusenie::fronta_zmizla;
-      return std::unexpected(std::move(uri.error()));
-    }
+    if (!uri) return zlyhanie(std::move(uri.error()));
     static const char* const ZIADANE[] = {"job-id", "job-state"};
     ipp_t* z = ippNewRequest(IPP_OP_GET_JOBS);
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri->c_str());
@@ -441,10 +443,7 @@ class TlaciarneCups final : public Tlaciarne {
     ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
     if (!uspech_ipp(cupsLastError())) {
       ippDelete(o);
-      KodSpoolera kod = posledna_chyba_cups();
-      // A deleted queue takes its jobs with it.
-      if (kod.kod == IPP_STATUS_ERROR_NOT_FOUND) kod.prerusenie = Prerusenie::fronta_zmizla;
-      return std::unexpected(std::move(kod));
+      return zlyhanie(posledna_chyba_cups());
     }
     std::map<int, StavUlohy> stavy;
     int id = 0;
@@ -455,13 +454,7 @@ class TlaciarneCups final : public Tlaciarne {
       }
       const std::string_view meno_atributu = ippGetName(a);
       if (meno_atributu == "job-id") id = ippGetInteger(a, 0);
-      if (meno_atributu != "job-state" || id <= 0) continue;
-      switch (ippGetInteger(a, 0)) {
-        case IPP_JSTATE_COMPLETED: stavy[id] = StavUlohy::vytlacena; break;
-        case IPP_JSTATE_CANCELED: stavy[id] = StavUlohy::zrusena; break;
-        case IPP_JSTATE_ABORTED: stavy[id] = StavUlohy::prerusena; break;
-        default: stavy[id] = StavUlohy::caka; break;
-      }
+      if (meno_atributu == "job-state" && id > 0) stavy[id] = stav_ulohy(ippGetInteger(a, 0));
     }
     ippDelete(o);
     return stavy;
