@@ -26,6 +26,11 @@ std::optional<KodSpoolera> dovod_zrusenia(OsudUlohy o) {
 
 bool zmizla_fronta(const KodSpoolera& kod) { return kod.prerusenie == Prerusenie::fronta_zmizla; }
 
+// Printed, cancelled and aborted are a job's last word: a spooler that later
+// drops the job from its history (CUPS keeps 500 jobs by default) changes
+// nothing of what it did.
+bool konecny(OsudUlohy o) { return o == OsudUlohy::vytlacena || o == OsudUlohy::zrusena || o == OsudUlohy::prerusena; }
+
 std::string text_zastavenej(const KodSpoolera& kod) { return s_kodom("Tlač sa zastavila", kod); }
 
 }  // namespace
@@ -84,7 +89,9 @@ std::shared_ptr<Davky::Davka> Davky::davka(const std::string& meno, bool vytvor)
 
 // One request a queue (a batch prints on one). The first job cancelled or
 // aborted, or the queue gone, stops the batch; a purged job, or a look that
-// failed for another reason, does not.
+// failed for another reason, does not. A job once seen at its end keeps it;
+// one only seen waiting, and then missing from a look at every job (purged,
+// or gone with its queue), is not known to have printed.
 void Davky::pozri_teraz(Davka& d, bool vsetky) {
   d.naposledy = hodiny_();
   std::map<std::string, int> od_id;
@@ -97,12 +104,12 @@ void Davky::pozri_teraz(Davka& d, bool vsetky) {
     if (!stavy) {
       if (!zmizla_fronta(stavy.error())) continue;
       for (Uloha& u : d.ulohy)
-        if (u.tlaciaren == tlaciaren) u.osud = OsudUlohy::nezname;
+        if (u.tlaciaren == tlaciaren && !konecny(u.osud)) u.osud = OsudUlohy::nezname;
       if (!d.zastavena) d.zastavena = text_zastavenej(stavy.error());
       continue;
     }
     for (Uloha& u : d.ulohy) {
-      if (u.tlaciaren != tlaciaren) continue;
+      if (u.tlaciaren != tlaciaren || konecny(u.osud)) continue;
       const auto it = stavy->find(u.id);
       if (it != stavy->end())
         u.osud = osud(it->second);

@@ -31,7 +31,7 @@ enum class OsudUlohy {
   vytlacena,  // completed
   zrusena,    // cancelled there
   prerusena,  // aborted by the spooler
-  nezname,    // the spooler knows it no more: purged, or gone with its queue
+  nezname,    // last seen waiting (or never seen), now unknown to the spooler: purged, or gone with its queue
 };
 
 const char* nazov_osudu(OsudUlohy osud);

@@ -56,12 +56,14 @@ TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
   EXPECT_EQ(s.otazky.size(), 2u);
   EXPECT_FALSE(s.davky.pred_ulohou("ina")) << "batches are apart";
 
-  // The end asks about every job; a job its look does not name is then not known.
+  // The end asks about every job; a waiting job its look does not name is then not known, a
+  // cancelled one stays cancelled.
+  s.davky.prevzata("d", 2, "Zebra", 43);
   s.odpoved = Stavy{{41, StavUlohy::vytlacena}};
   const StavDavky koniec = s.davky.pozri("d", true);
   EXPECT_EQ(s.otazky.back(), (Spooler::Otazka{"Zebra", 41, false}));
-  EXPECT_EQ(koniec.ulohy, (std::vector<std::pair<std::uint32_t, OsudUlohy>>{{0, OsudUlohy::vytlacena},
-                                                                           {1, OsudUlohy::nezname}}));
+  EXPECT_EQ(koniec.ulohy, (std::vector<std::pair<std::uint32_t, OsudUlohy>>{
+                              {0, OsudUlohy::vytlacena}, {1, OsudUlohy::zrusena}, {2, OsudUlohy::nezname}}));
 }
 
 // A look while sending names only what ended: the jobs still waiting keep
@@ -126,6 +128,40 @@ TEST(Davky, PoslednyPohladMenujeOsudKazdejUlohy) {
     }
     EXPECT_EQ(s.otazky.size(), 1u) << p.popis << ": the end looks whatever the interval";
     EXPECT_TRUE(s.davky.pozri("d", true).ulohy.empty()) << p.popis << ": an ended batch is forgotten";
+  }
+}
+
+// A job seen at its end keeps it when the spooler then drops it from its
+// history (CUPS keeps 500 jobs) or from a queue deleted and made again; only a
+// job last seen waiting becomes not known.
+TEST(Davky, KoniecUlohyOstaneAjKedUlohaZmizne) {
+  using O = OsudUlohy;
+  const KodSpoolera zmazana{.kod = 1030, .prerusenie = Prerusenie::fronta_zmizla};
+  struct Pripad {
+    const char* popis;
+    OdpovedSpoolera<Stavy> koniec;  // the end's look, after a look found 10 printed, 11 cancelled, 12 and 13 waiting
+    std::vector<O> osudy;           // of the jobs 10 to 13
+  };
+  const Pripad pripady[] = {
+      {"history dropped the oldest", Stavy{{12, StavUlohy::vytlacena}, {13, StavUlohy::caka}},
+       {O::vytlacena, O::zrusena, O::vytlacena, O::caka}},
+      {"queue made again: none of them known", Stavy{{20, StavUlohy::caka}}, {O::vytlacena, O::zrusena, O::nezname, O::nezname}},
+      {"queue deleted", std::unexpected(zmazana), {O::vytlacena, O::zrusena, O::nezname, O::nezname}},
+      {"an ended job reported again otherwise", Stavy{{10, StavUlohy::zrusena}, {11, StavUlohy::vytlacena}},
+       {O::vytlacena, O::zrusena, O::nezname, O::nezname}},
+  };
+  for (const Pripad& p : pripady) {
+    Spooler s;
+    for (int i = 0; i < 4; ++i) s.davky.prevzata("d", static_cast<std::uint32_t>(i), "Zebra", 10 + i);
+    s.odpoved = Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::zrusena}};
+    s.teraz += 1s;
+    ASSERT_TRUE(s.davky.pred_ulohou("d")) << p.popis << ": the cancel stops the batch";
+    s.odpoved = p.koniec;
+    const StavDavky stav = s.davky.pozri("d", true);
+    ASSERT_EQ(stav.ulohy.size(), 4u) << p.popis;
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(stav.ulohy[i].second, p.osudy[i]) << p.popis << ", job " << i;
+    EXPECT_EQ(stav.zastavena, "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)")
+        << p.popis << ": the first reason stands";
   }
 }
 

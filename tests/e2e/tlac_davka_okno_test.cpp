@@ -171,9 +171,11 @@ TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
     EXPECT_LE(novych, *p.najviac_novych);
   }
 
-  // The rows named run from 1 without a gap, the cancelled ones among them; none is unknown.
+  // The rows named run from 1 without a gap, the cancelled ones among them; none is unknown, and
+  // none printed: the queue is paused, so every row that went still waits there.
   std::set<int> riadky = o.zrusene;
   riadky.insert(o.odoslane.begin(), o.odoslane.end());
+  EXPECT_TRUE(o.vytlacene.empty()) << koniec_textu(text);
   EXPECT_TRUE(od_jedna(riadky)) << koniec_textu(text);
   EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
@@ -183,18 +185,18 @@ TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
 
   // Through the driver a row is a job, and the private cupsd numbers them from 1: the rows named
   // cancelled are the jobs cancelled (but one whose document was still coming in, whose request
-  // failed), the rows named sent the jobs it still holds.
+  // failed), the rows named waiting the jobs it still holds.
   if (p.profil.jazyk == "ovladac") {
     std::set<int> zrusene, drzane;
     for (const UlohaCups& u : pri_oznamu) (u.stav == IPP_JSTATE_CANCELED ? zrusene : drzane).insert(u.id);
-    EXPECT_EQ(o.odoslane, drzane) << koniec_textu(text);
+    EXPECT_EQ(o.cakajuce, drzane) << koniec_textu(text);
     std::set<int> nemenovane;
     std::ranges::set_difference(zrusene, o.zrusene, std::inserter(nemenovane, nemenovane.end()));
     EXPECT_TRUE(std::ranges::includes(zrusene, o.zrusene)) << koniec_textu(text);
     EXPECT_TRUE(nemenovane.empty() || nemenovane == std::set{*zrusene.rbegin()}) << koniec_textu(text);
   }
 
-  // Resumed, the queue prints the rows named sent and no cancelled one.
+  // Resumed, the queue prints the rows named waiting and no cancelled one.
   ASSERT_EQ(cups.nastroj({"cupsenable", front}), "");
   ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp(front, "not-completed").empty(); }));
   EXPECT_EQ(etikety_zpl(cups, p.priecinok), o.odoslane.size());
@@ -235,7 +237,7 @@ TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
   const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text);
   EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
   EXPECT_EQ(o.kod, 1030) << koniec_textu(text);
-  EXPECT_FALSE(o.odislo_nieco) << "rows named sent though their queue is gone\n" << koniec_textu(text);
+  EXPECT_TRUE(o.odoslane.empty()) << "rows named printed or waiting though their queue is gone\n" << koniec_textu(text);
   EXPECT_TRUE(o.zrusene.empty()) << koniec_textu(text);
   EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
   EXPECT_GE(o.nezname.size(), pred) << koniec_textu(text);

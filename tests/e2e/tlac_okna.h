@@ -73,12 +73,14 @@ inline std::size_t etikety_zpl(const CupsTestovaci& cups, const std::string& pri
 }
 
 // What the page's text says of a print that ended: sent whole, or stopped with a code, and the
-// rows by the sentence that names them (the notice and the stop's dialog use the same ones).
+// rows by the sentence that names them (the notice and the stop's dialog use the same ones): printed,
+// still waiting in the queue, cancelled or aborted there, not known to have printed.
 struct OznamTlace {
   std::optional<int> odoslane_etikiet;  // "Odoslané do tlačiarne: N etikiet"
   std::optional<int> kod;               // a stop's "(chyba N: …)"
-  std::set<int> odoslane, zrusene, nezname;
-  bool odislo_nieco = false;  // "Do tlačiarne už odišli" stands at all
+  bool neiste = false;                  // sent without a stop, but not every row is sure to print
+  std::set<int> vytlacene, cakajuce, zrusene, nezname;
+  std::set<int> odoslane;  // printed or waiting: every row that went to the printer
 };
 
 inline OznamTlace oznam_tlace(const std::string& text) {
@@ -86,13 +88,16 @@ inline OznamTlace oznam_tlace(const std::string& text) {
   std::smatch m;
   if (std::regex_search(text, m, std::regex(R"(Odoslané do tlačiarne: (\d+) etikiet)"))) o.odoslane_etikiet = std::stoi(m[1]);
   if (std::regex_search(text, m, std::regex(R"(\(chyba (\d+)[:)])"))) o.kod = std::stoi(m[1]);
+  o.neiste = text.contains("no nie všetky riadky sa isto vytlačia");
   const auto riadky = [&](const char* veta) {
     return std::regex_search(text, m, std::regex(veta)) ? riadky_z_textu(m[1].str()) : std::set<int>{};
   };
-  o.odoslane = riadky(R"(Do tlačiarne už odišli riadky ([0-9–, ]+) – tie znova netlačte)");
-  o.zrusene = riadky(R"(Riadky ([0-9–, ]+) v spooleri zrušili – nevytlačia sa)");
-  o.nezname = riadky(R"(O riadkoch ([0-9–, ]+) nie je známe, či sa vytlačili)");
-  o.odislo_nieco = text.find("Do tlačiarne už odišli") != std::string::npos;
+  o.vytlacene = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) sa už vytlačil)");
+  o.cakajuce = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) ešte čak)");
+  o.zrusene = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) v spooleri zrušili alebo prerušili)");
+  o.nezname = riadky(R"(O riadk(?:och|u) ([0-9–, ]+) nie je známe, či sa vytlačil)");
+  o.odoslane = o.vytlacene;
+  o.odoslane.insert(o.cakajuce.begin(), o.cakajuce.end());
   return o;
 }
 

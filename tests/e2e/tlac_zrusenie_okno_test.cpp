@@ -8,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -55,22 +54,21 @@ TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
       std::this_thread::sleep_for(5ms);
     }
   });
-  const std::regex chyba(R"(úlohu v spooleri zrušili\)\s*Do tlačiarne už odišli riadky ([0-9–, ]+) – tie znova netlačte)");
-  std::smatch m;
   std::string text;
+  OznamTlace o;
   const bool zastavena = pockaj(120s, [&] {
     text = text_stranky(displej, okno);
-    return std::regex_search(text, m, chyba) || text.find("Odoslané do tlačiarne:") != std::string::npos ||
-           !drumvesta->bezi();
+    o = oznam_tlace(text);
+    return o.kod || o.odoslane_etikiet || !drumvesta->bezi();
   });
   dost = true;
   rusenie.join();
   ASSERT_TRUE(zastavena) << "no notice\n" << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-  ASSERT_TRUE(std::regex_search(text, m, chyba)) << "the batch went on after its jobs were cancelled: "
-                                                 << zrusene.size() << " cancelled\n"
-                                                 << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-  const std::set<int> menovane = riadky_z_textu(m[1].str());
-  const std::string riadky = m[1].str();
+  ASSERT_EQ(o.kod, 1288) << "the batch went on after its jobs were cancelled: " << zrusene.size() << " cancelled\n"
+                         << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+  // The rows that went: printed, or still waiting as the queue prints; never a cancelled one.
+  const std::set<int> menovane = o.odoslane;
+  const std::string riadky = text.substr(text.size() > 600 ? text.size() - 600 : 0);
 
   // Every job left ends; what was captured is what printed: one label format a label.
   ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));

@@ -178,7 +178,7 @@ test('a failure part way names the rows already sent', async () => {
   await page.click('[data-akcia="tlacit"]');
   await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
   const n = await page.$eval('#toasty .toast.chyba', (t) => ({ text: t.textContent, html: t.querySelector('span').innerHTML }));
-  assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Do tlačiarne už odišli riadky 1, 3 – tie znova netlačte.');
+  assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Riadky 1, 3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.');
   assert.ok(!n.html.includes('<i>'));
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
 });
@@ -192,9 +192,32 @@ test('what the spooler did with the batch is what the notice says: cancelled row
       tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)', ulohy: [
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'caka' },
         { poradie: 3, stav: 'prerusena' }, { poradie: 4, stav: 'caka' }] },
-      text: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili) Do tlačiarne už odišli riadky 1, 3, 5 – tie znova netlačte. '
-        + 'Riadky 2, 4 v spooleri zrušili – nevytlačia sa.',
+      text: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili) Riadok 1 sa už vytlačil – znova ho netlačte. '
+        + 'Riadky 3, 5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
+        + 'Riadky 2, 4 v spooleri zrušili alebo prerušili – nevytlačia sa.',
       poslanych: 5,
+    },
+    {
+      popis: 'no stop, but a job gone from the spooler (its queue made again, or CUPS keeping no history): no plain "Sent"',
+      tlac_obrazy: [1],
+      tlac_davka: { zastavena: null, ulohy: [
+        { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'vytlacena' }, { poradie: 2, stav: 'nezname' },
+        { poradie: 3, stav: 'caka' }, { poradie: 4, stav: 'vytlacena' }] },
+      text: 'Dávka odišla do tlačiarne Q, no nie všetky riadky sa isto vytlačia. Riadky 1–2, 5 sa už vytlačili – znova ich netlačte. '
+        + 'Riadok 4 ešte čaká vo fronte Q – skôr než ho vytlačíte znova, pozrite sa do fronty. '
+        + 'O riadku 3 nie je známe, či sa vytlačil – overte to pri tlačiarni.',
+      poslanych: 5,
+    },
+    {
+      popis: 'in English, one row of each kind in the singular',
+      jazyk: 'en',
+      tlac_obrazy: [1, 1, 1, { chyba: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)' }],
+      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)', ulohy: [
+        { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'prerusena' }] },
+      text: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil) Row 1 has printed – do not print it again. '
+        + 'Row 2 is still waiting in the queue Q – check the queue before printing it again. '
+        + 'Row 3 was cancelled or aborted in the spooler – it will not print.',
+      poslanych: 4,
     },
     {
       popis: 'a batch stopped by the host before its third job, its queue deleted: no row is called sent',
@@ -209,7 +232,7 @@ test('what the spooler did with the batch is what the notice says: cancelled row
   for (const p of pripady) {
     const { page } = await nacitaj({
       sablony: [sablona('a', 'A', [text('t', 'X')])],
-      nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka },
+      nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka, ...(p.jazyk ? { jazyk: p.jazyk } : {}) },
       host: { odpovede: { tlac_obrazy: { ciselne: p.tlac_obrazy }, tlac_davka: p.tlac_davka } },
     });
     await cakajFigury(page, ['5', '5', '5']);
@@ -255,12 +278,33 @@ test('closing while a batch is sent asks first: keep printing leaves it be, stop
   await page.click('.zavoj .tl.nebezpecne');
   await odpovedz();
   await page.waitForFunction(() => document.querySelector('.zavoj h2')?.textContent === 'Tlač zastavená');
-  assert.equal(await page.textContent('.zavoj .dlg-obsah'), 'Do tlačiarne už odišli riadky 1–3 – tie znova netlačte.');
+  assert.equal(await page.textContent('.zavoj .dlg-obsah'), 'Riadky 1–3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.');
   await page.keyboard.press('Enter');
   assert.equal(await otazka, true, 'the window closes');
   assert.equal(await poslanych(), 3, 'the fourth row was never sent');
   assert.equal(await page.evaluate(() => window.__S.tlaciSa), false);
   assert.deepEqual(await notices(page), [], 'the dialog said it; no notice besides');
+});
+
+test('the close question goes with its batch: a batch that ends while it stands leaves the window open with its own notice', async () => {
+  const { page } = await nacitaj({
+    sablony: [sablona('a', 'A', [text('t', 'X')])],
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: 2 }, () => ({ sablonaId: 'a', pocet: 1 })) },
+    host: { rucne: ['tlac_obrazy'] },
+  });
+  await cakajFigury(page, ['2', '2', '2']);
+  await page.click('[data-akcia="tlacit"]');
+  const odpovedz = () => page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  const otazka = page.evaluate(() => window.__otazkaZatvorenia());
+  await page.waitForSelector('.zavoj .dialog');
+  await odpovedz();
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  await odpovedz();
+  await page.waitForFunction(() => !window.__S.tlaciSa && !document.querySelector('.zavoj'), null, { timeout: 10000 });
+  assert.equal(await otazka, false, 'the window stays');
+  assert.deepEqual(await notices(page), ['ok: Odoslané do tlačiarne: 2 etikiet (Q).']);
+  assert.equal(await page.evaluate(() => window.__otazkaZatvorenia()), true, 'nothing is sent now: a close closes');
 });
 
 test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {

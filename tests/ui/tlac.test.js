@@ -385,18 +385,19 @@ test('a stop asked for while sending: no request after it, the last word still a
 
 test('osudRiadkov: rows by what became of their jobs', () => {
   const prijate = [{ poradie: 0, riadky: [1, 2] }, { poradie: 1, riadky: [3] }, { poradie: 2, riadky: [4, 5] }, { poradie: 3, riadky: [6] }];
+  const osud = (vytlacene, cakajuce, zrusene, nezname) => ({ vytlacene, cakajuce, zrusene, nezname });
   const tabulka = [
+    // Waiting is not printed: only a completed job's rows must not be printed again.
     { stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'caka' }] },
-      osud: { odoslane: [1, 2, 3, 4, 5, 6], zrusene: [], nezname: [] } },
-    { stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'prerusena' }, { poradie: 3, stav: 'caka' }] },
-      osud: { odoslane: [1, 2, 6], zrusene: [3, 4, 5], nezname: [] } },
-    // A deleted queue takes every job with it: none of its rows is called sent.
-    { stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'nezname' })) },
-      osud: { odoslane: [], zrusene: [], nezname: [1, 2, 3, 4, 5, 6] } },
-    // A job the host does not name, or no last word at all, is not known to have printed.
-    { stav: { ulohy: [{ poradie: 2, stav: 'caka' }] }, osud: { odoslane: [4, 5], zrusene: [], nezname: [1, 2, 3, 6] } },
-    { stav: null, osud: { odoslane: [], zrusene: [], nezname: [1, 2, 3, 4, 5, 6] } },
+      osud: osud([1, 2], [3, 4, 5, 6], [], []) },
+    { stav: { ulohy: [{ poradie: 3, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'prerusena' }, { poradie: 0, stav: 'caka' }] },
+      osud: osud([6], [1, 2], [3, 4, 5], []) },
+    // A deleted queue takes every job with it: none of its rows is called printed or waiting.
+    { stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'nezname' })) }, osud: osud([], [], [], [1, 2, 3, 4, 5, 6]) },
+    // A job the host does not name, a state it never gives, or no last word at all: not known.
+    { stav: { ulohy: [{ poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'toString' }] }, osud: osud([], [4, 5], [], [1, 2, 3, 6]) },
+    { stav: null, osud: osud([], [], [], [1, 2, 3, 4, 5, 6]) },
   ];
-  for (const { stav, osud } of tabulka) assert.deepEqual(osudRiadkov(prijate, stav), osud, JSON.stringify(stav));
-  assert.deepEqual(osudRiadkov([], null), { odoslane: [], zrusene: [], nezname: [] });
+  for (const { stav, osud: ocakavany } of tabulka) assert.deepEqual(osudRiadkov(prijate, stav), ocakavany, JSON.stringify(stav));
+  assert.deepEqual(osudRiadkov([], null), osud([], [], [], []));
 });

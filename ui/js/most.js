@@ -79,6 +79,13 @@ function zmaz(n) {
 // is an unknown command and not a property of Object.prototype.
 
 let exportov = 0;
+// The requests each batch handed over, by the batch's name, until its end is asked for.
+const davkyUkazky = new Map();
+const prevzataUkazka = (a) => {
+  if (typeof a?.davka !== "string") return;
+  if (!davkyUkazky.has(a.davka)) davkyUkazky.set(a.davka, []);
+  davkyUkazky.get(a.davka).push(a.poradie);
+};
 const bajtovB64 = (text) => {
   const t = String(text);
   return (t.length / 4) * 3 - (t.endsWith("==") ? 2 : t.endsWith("=") ? 1 : 0);
@@ -131,14 +138,20 @@ const UKAZKA = new Map([
   ["tlaciaren_info", () => ({ ...INFO_TLACIARNE })],
   ["tlac_obrazy", (a) => {
     globalThis.__posledna_tlac = a;
+    prevzataUkazka(a);
     return a.poziadavka.strany.reduce((sucet, strana) => sucet + Number(strana.pocet), 0);
   }],
   ["tlac_surovo", (a) => {
     globalThis.__posledna_tlac = a;
+    prevzataUkazka(a);
     return a.dataB64.length;
   }],
-  // Nothing was printed, so no job of the batch is held, cancelled or lost.
-  ["tlac_davka", () => ({ zastavena: null, ulohy: [] })],
+  // Every request of the batch stands as a spooler would hold it right after: waiting.
+  ["tlac_davka", (a) => {
+    const ulohy = (davkyUkazky.get(a.davka) ?? []).map((poradie) => ({ poradie, stav: "caka" }));
+    davkyUkazky.delete(a.davka);
+    return { zastavena: null, ulohy };
+  }],
 ]);
 
 async function ukazkovaOdpoved(prikaz, args) {

@@ -450,17 +450,23 @@ async function tlacitVela(n) {
   return ano === true;
 }
 
-/** What happened to the rows of a batch that did not end as sent: one sentence for each kind of row. */
-function vetyOsudu({ odoslane, zrusene, nezname }) {
-  const vety = [];
-  if (odoslane.length) vety.push(t("tlac.ciastocne", { riadky: zoznamRiadkov(odoslane) }));
-  if (zrusene.length) vety.push(t("tlac.zrusene", { riadky: zoznamRiadkov(zrusene) }));
-  if (nezname.length) vety.push(t("tlac.nezname", { riadky: zoznamRiadkov(nezname) }));
-  return vety;
+/**
+ * What became of the rows of a batch, one sentence for each kind of row (a single row in the
+ * singular): printed, still waiting in `fronta`, cancelled there, not known to have printed.
+ */
+function vetyOsudu(osud, fronta) {
+  return [
+    ["tlac.vytlacene", osud.vytlacene],
+    ["tlac.cakajuce", osud.cakajuce],
+    ["tlac.zrusene", osud.zrusene],
+    ["tlac.nezname", osud.nezname],
+  ]
+    .filter(([, riadky]) => riadky.length)
+    .map(([kluc, riadky]) => t(riadky.length === 1 ? `${kluc}1` : kluc, { riadky: zoznamRiadkov(riadky), fronta }));
 }
 
-// The batch being sent: a stop asked for by closing, the requests the host took with their rows,
-// the host's last word on their jobs, and the end of the sending.
+// The batch being sent: a stop asked for by closing and whether it took, the requests the host
+// took with their rows, the host's last word on their jobs, and the end of the sending.
 let beziaca = null;
 
 /** The print button: checks, questions, then the batch job by job to the printer. */
@@ -478,10 +484,17 @@ export async function tlacit() {
   S.tlaciSa = true;
   fazaTlace = "tlac.pripravujem";
   obnovTlacidlo();
+  const profilTlace = { ...p };
   let skonci;
-  const tlac = { zastavit: false, prijate: [], stav: null, hotovo: new Promise((r) => (skonci = r)) };
+  const tlac = {
+    fronta: profilTlace.tlaciaren,
+    zastavit: false,
+    zastavena: false,
+    prijate: [],
+    stav: null,
+    hotovo: new Promise((r) => (skonci = r)),
+  };
   try {
-    const profilTlace = { ...p };
     const datum = datumZIso(S.datumVyroby);
     const { riadky, sablony: sablonyTlace } = snimkaDavky();
     const s = await suhrnDavky(riadky, sablonyTlace, profilTlace, datum);
@@ -527,11 +540,22 @@ export async function tlacit() {
       (o) => tlac.prijate.push({ poradie: o.poradie, riadky: o.ulohy.map((u) => u.riadok) }),
       { zastavene: () => tlac.zastavit, priKonci: (stav) => (tlac.stav = stav) },
     );
-    toast(t("tlac.odoslane", { n: s.etikiet, tlaciaren: profilTlace.tlaciaren }), { druh: "ok" });
+    // Sent whole; a job cancelled or gone without a stop (CUPS keeping no history of it) is no
+    // plain "Sent".
+    const osud = osudRiadkov(tlac.prijate, tlac.stav);
+    if (osud.zrusene.length || osud.nezname.length) {
+      const vety = vetyOsudu(osud, tlac.fronta);
+      toast([t("tlac.odoslaneNeiste", { tlaciaren: profilTlace.tlaciaren }), ...vety].join(" "), { druh: "chyba", trvanie: 12000 });
+    } else {
+      toast(t("tlac.odoslane", { n: s.etikiet, tlaciaren: profilTlace.tlaciaren }), { druh: "ok" });
+    }
   } catch (e) {
     // A stop asked for by closing is reported by the close's own dialog.
-    if (e?.kluc === "tlac.zastavena") return;
-    const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav));
+    if (e?.kluc === "tlac.zastavena") {
+      tlac.zastavena = true;
+      return;
+    }
+    const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav), tlac.fronta);
     if (vety.length) {
       toast([textChyby(e), ...vety].join(" "), { druh: "chyba", trvanie: 12000 });
     } else {
@@ -547,9 +571,11 @@ export async function tlacit() {
 
 /**
  * Asked by the window's close while a batch is being sent: keep printing (the default; the
- * window stays) or stop and close. A stop sends no further request, waits for the one under way
- * and the host's last look, then names the rows that went before the window closes. Answers
- * true to close; at once when nothing is being sent.
+ * window stays) or stop and close. The question goes when the batch ends while it stands, and
+ * the window stays with the batch's own notice. A stop sends no further request, waits for the
+ * one under way and the host's last look, then names what became of the rows before the window
+ * closes; a batch that ended before the stop took is never called stopped, and the window stays.
+ * Answers true to close; at once when nothing is being sent.
  */
 export async function otazkaZatvoreniaTlace() {
   const tlac = beziaca;
@@ -561,11 +587,13 @@ export async function otazkaZatvoreniaTlace() {
       { text: t("tlac.tlacitDalej"), druh: "hlavne", hodnota: false, predvolene: true },
       { text: t("tlac.zastavitAZavriet"), druh: "nebezpecne", hodnota: true },
     ],
+    zavri: tlac.hotovo.then(() => false),
   });
-  if (zastavit !== true) return false;
+  if (zastavit !== true || beziaca !== tlac) return false;
   tlac.zastavit = true;
   await tlac.hotovo;
-  const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav));
+  if (!tlac.zastavena) return false;
+  const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav), tlac.fronta);
   await dialog({
     nadpis: t("tlac.zastavenaNadpis"),
     obsah: (vety.length ? vety : [t("tlac.nicNeodislo")]).map((v) => `<p>${esc(v)}</p>`).join(""),

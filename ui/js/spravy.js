@@ -43,9 +43,10 @@ export function chybaToast(chyba) {
 /**
  * A modal dialog; resolves with the chosen button's `hodnota`, null when dismissed, and the veil
  * itself for the value "formular" (so the caller reads the fields after it closed). `obsah` is
- * markup given ready: the caller escapes what it puts in.
+ * markup given ready: the caller escapes what it puts in. `zavri`, a promise, closes the dialog
+ * with its value when it settles first (a question whose matter is over).
  */
-export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, priOtvoreni = null } = {}) {
+export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, priOtvoreni = null, zavri = null } = {}) {
   return new Promise((vyries) => {
     const zavoj = document.createElement("div");
     zavoj.className = "zavoj";
@@ -93,6 +94,9 @@ export function dialog({ nadpis = "", obsah = "", tlacidla = [], sirka = 460, pr
 
     document.addEventListener("keydown", klaves, true);
     document.body.append(zavoj);
+    zavri?.then((hodnota) => {
+      if (zavoj.isConnected) koniec(hodnota);
+    });
     priOtvoreni?.(zavoj);
     (box.querySelector(".dlg-obsah input, .dlg-obsah select, .dlg-obsah textarea") ?? box.querySelector("footer button"))?.focus();
   });

@@ -476,18 +476,16 @@ async function posliCezOvladac(ulohy, profil, posli, skontroluj) {
 
 /**
  * The rows of the requests the host took (`prijate`: [{ poradie, riadky }]) by what became of
- * their jobs at the host's last look (`stav`, as `odosli` hands it to `priKonci`): sent (the
- * spooler completed or still holds them), cancelled (cancelled or aborted there), and not known
- * to have printed (the spooler knows them no more, or no look could be had). Each list sorted.
+ * their jobs at the host's last look (`stav`, as `odosli` hands it to `priKonci`): printed (the
+ * spooler completed them), waiting (it still holds them: pending, held or printing), cancelled
+ * (cancelled or aborted there), and not known to have printed (the spooler knows them no more,
+ * or no look could be had). Each list sorted.
  */
 export function osudRiadkov(prijate, stav) {
   const stavy = new Map((Array.isArray(stav?.ulohy) ? stav.ulohy : []).map((u) => [u.poradie, u.stav]));
-  const osud = { odoslane: [], zrusene: [], nezname: [] };
-  for (const { poradie, riadky } of prijate ?? []) {
-    const s = stavy.get(poradie);
-    const kam = s === 'caka' || s === 'vytlacena' ? osud.odoslane : s === 'zrusena' || s === 'prerusena' ? osud.zrusene : osud.nezname;
-    kam.push(...riadky);
-  }
+  const osud = { vytlacene: [], cakajuce: [], zrusene: [], nezname: [] };
+  const kam = new Map([["vytlacena", osud.vytlacene], ["caka", osud.cakajuce], ["zrusena", osud.zrusene], ["prerusena", osud.zrusene]]);
+  for (const { poradie, riadky } of prijate ?? []) (kam.get(stavy.get(poradie)) ?? osud.nezname).push(...riadky);
   for (const zoznam of Object.values(osud)) zoznam.sort((a, b) => a - b);
   return osud;
 }
