@@ -92,9 +92,9 @@ inline OznamTlace oznam_tlace(const std::string& text) {
   const auto riadky = [&](const char* veta) {
     return std::regex_search(text, m, std::regex(veta)) ? riadky_z_textu(m[1].str()) : std::set<int>{};
   };
-  o.vytlacene = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) sa už vytlačil)");
-  o.cakajuce = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) ešte čak)");
-  o.zrusene = riadky(R"(Riadk(?:y|ok) ([0-9–, ]+) v spooleri zrušili alebo prerušili)");
+  o.vytlacene = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) sa už vytlačil)");
+  o.cakajuce = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) ešte čak)");
+  o.zrusene = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) v spooleri zrušili alebo prerušili)");
   o.nezname = riadky(R"(O riadk(?:och|u) ([0-9–, ]+) nie je známe, či sa vytlačil)");
   o.odoslane = o.vytlacene;
   o.odoslane.insert(o.cakajuce.begin(), o.cakajuce.end());
