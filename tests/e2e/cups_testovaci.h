@@ -32,9 +32,10 @@ class CupsTestovaci {
   // what the script and cupsd said. The script stops cupsd by itself should
   // this process die first. With `spool` ("8m") the spool is a file system of
   // that size of its own, so that a test can fill it; a system that refuses
-  // the mount gives a text that begins with NEPRIPOJENY.
+  // the mount gives a text that begins with NEPRIPOJENY. With `max_uloh` cupsd keeps at most that
+  // many jobs, purging the oldest that ended (CUPS's default is 500; 0, no limit, is this server's).
   static constexpr std::string_view NEPRIPOJENY = "mount refused: ";
-  std::string spusti(const std::string& predpona, const std::string& spool = "") {
+  std::string spusti(const std::string& predpona, const std::string& spool = "", int max_uloh = 0) {
     std::string vzor = "/tmp/" + predpona + "-XXXXXX";
     if (!::mkdtemp(vzor.data())) return "mkdtemp failed";
     priecinok_ = vzor;
@@ -52,8 +53,8 @@ class CupsTestovaci {
       pripojeny_spool_ = true;
     }
     const VysledokProcesu b =
-        spusti_proces({"/bin/bash", skript(), "start", cupsd().string(), std::to_string(::getpid())}, {},
-                      std::chrono::seconds(120));
+        spusti_proces({"/bin/bash", skript(), "start", cupsd().string(), std::to_string(::getpid())},
+                      {{"CUPS_TESTOVACI_MAX_ULOH", std::to_string(max_uloh)}}, std::chrono::seconds(120));
     if (b.kod != 0) return b.vystup + b.chyby + precitaj(cupsd() / "log/error_log");
     bezi_ = true;
     return {};

@@ -55,40 +55,8 @@ class VznikUloh {
   std::jthread vlakno_;  // last: stopped before what it writes goes
 };
 
-std::set<int> cisla(const std::vector<UlohaCups>& ulohy) {
-  std::set<int> r;
-  for (const UlohaCups& u : ulohy) r.insert(u.id);
-  return r;
-}
-
-// Jobs whole in the queue and not yet printed (a paused queue's are pending).
-std::size_t cakajuce(const CupsTestovaci& cups, const std::string& front) {
-  const auto ulohy = cups.ulohy_ipp(front, "not-completed");
-  return static_cast<std::size_t>(std::ranges::count_if(ulohy, [](const UlohaCups& u) { return !u.prichadza; }));
-}
-
-// Rows 1 to n, each once.
-bool od_jedna(const std::set<int>& riadky) {
-  return !riadky.empty() && *riadky.begin() == 1 && *riadky.rbegin() == static_cast<int>(riadky.size());
-}
-
-// The end of the page's text, where the notices stand, for a failure's message.
-std::string koniec_textu(const std::string& text) { return text.substr(text.size() > 1500 ? text.size() - 1500 : 0); }
-
 class TlacDavkaOkno : public DavkaVOkne {
  protected:
-  // The print's notice once it shows (or the program ended first), with the page's text then.
-  OznamTlace pockaj_na_oznam(const std::string& displej, const std::string& okno, Proces& drumvesta,
-                             std::string& text) {
-    OznamTlace o;
-    pockaj(60s, [&] {
-      text = text_stranky(displej, okno);
-      o = oznam_tlace(text);
-      return o.kod || o.odoslane_etikiet || !drumvesta.bezi();
-    });
-    return o;
-  }
-
   // A raw batch of 240 rows of 100 × 60 mm at 300 dpi (thirteen raw jobs of about 19 rows),
   // printing and then asked to close a job in; the question whether to stop stands, the window
   // still open. The page takes keys mostly between requests, so the batch must outlast the

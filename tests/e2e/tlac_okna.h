@@ -3,6 +3,7 @@
 // test prepares, the print started as a user starts it, and what the page then says of the rows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "e2e/cups_testovaci.h"
 #include "e2e/okno.h"
@@ -101,6 +103,28 @@ inline OznamTlace oznam_tlace(const std::string& text) {
   return o;
 }
 
+inline std::set<int> cisla(const std::vector<UlohaCups>& ulohy) {
+  std::set<int> r;
+  for (const UlohaCups& u : ulohy) r.insert(u.id);
+  return r;
+}
+
+// Jobs whole in the queue and not yet printed (a paused queue's are pending).
+inline std::size_t cakajuce(const CupsTestovaci& cups, const std::string& front) {
+  const auto ulohy = cups.ulohy_ipp(front, "not-completed");
+  return static_cast<std::size_t>(std::ranges::count_if(ulohy, [](const UlohaCups& u) { return !u.prichadza; }));
+}
+
+// Rows 1 to n, each once.
+inline bool od_jedna(const std::set<int>& riadky) {
+  return !riadky.empty() && *riadky.begin() == 1 && *riadky.rbegin() == static_cast<int>(riadky.size());
+}
+
+// The end of the page's text, where the notices stand, for a failure's message.
+inline std::string koniec_textu(const std::string& text) {
+  return text.substr(text.size() > 1500 ? text.size() - 1500 : 0);
+}
+
 // The window with a private cupsd and the data a test prepares for one batch.
 class DavkaVOkne : public Okno {
  protected:
@@ -141,6 +165,18 @@ class DavkaVOkne : public Okno {
       return text.contains(co) || !drumvesta.bezi();
     });
     return text.contains(co) && drumvesta.bezi();
+  }
+
+  // The print's notice once it shows (or the program ended first), with the page's text then.
+  OznamTlace pockaj_na_oznam(const std::string& displej, const std::string& okno, Proces& drumvesta,
+                             std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
+    OznamTlace o;
+    pockaj(limit, [&] {
+      text = text_stranky(displej, okno);
+      o = oznam_tlace(text);
+      return o.kod || o.odoslane_etikiet || o.neiste || !drumvesta.bezi();
+    });
+    return o;
   }
 
   CupsTestovaci cups;

@@ -1,0 +1,155 @@
+// What the notice says of each row once a batch in the real window has ended, against the private
+// cupsd when CUPS does to the batch's jobs what it does in a shop: a printer that fails and aborts
+// the jobs that wait for it, a queue deleted and made again under its name, a job history of 500
+// jobs. A row is named printed only when its job completed, waiting when CUPS still holds it, and
+// not known when its job is gone though it was only ever seen waiting.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "e2e/cups_testovaci.h"
+#include "e2e/okno.h"
+#include "e2e/proces.h"
+#include "e2e/tlac_okna.h"
+
+namespace {
+
+using namespace okno_test;
+
+// Through the driver a row is a job, and each test's cupsd numbers its jobs from 1: the job
+// captured as uloha-N printed row N.
+std::set<int> vytlacene_riadky(const CupsTestovaci& cups, const std::string& priecinok) {
+  std::set<int> r;
+  for (const auto& [id, cesta] : cups.ulohy(priecinok)) r.insert(id);
+  return r;
+}
+
+std::set<int> rozdiel(const std::set<int>& a, const std::set<int>& b) {
+  std::set<int> r;
+  std::ranges::set_difference(a, b, std::inserter(r, r.end()));
+  return r;
+}
+
+// Every row named once, whatever it is named: the sentences never overlap.
+void kazdy_riadok_raz(const OznamTlace& o, const std::string& text) {
+  std::size_t spolu = 0;
+  std::set<int> vsetky;
+  for (const std::set<int>* s : {&o.vytlacene, &o.cakajuce, &o.zrusene, &o.nezname}) {
+    spolu += s->size();
+    vsetky.insert(s->begin(), s->end());
+  }
+  EXPECT_EQ(spolu, vsetky.size()) << "a row named twice\n" << koniec_textu(text);
+  EXPECT_TRUE(od_jedna(vsetky)) << koniec_textu(text);
+}
+
+class OsudRiadkovOkno : public DavkaVOkne {};
+
+// The printer fails mid-batch and its queue aborts each job that fails: the batch stops at the
+// first abort, and the jobs still waiting at the last look, aborted after it, are named waiting,
+// never printed. What printed is exactly what the notice calls printed.
+TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
+  priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, 300);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("zebra").size() >= 30 || !drumvesta->bezi(); }))
+      << "nothing printed\n" << chyby();
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-p", "Zebra", "-v", "zlyhaj:/", "-o", "printer-error-policy=abort-job"}), "");
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
+  EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
+  ASSERT_EQ(o.kod, 1288) << "no stop for the aborted jobs\n" << koniec_textu(text);
+  EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
+  EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
+  kazdy_riadok_raz(o, text);
+
+  // Every job left ends (aborted); only a job already printing at the last look can have printed
+  // since, and it was named waiting then.
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
+  const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
+  EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << "rows named printed that never printed\n" << koniec_textu(text);
+  const std::set<int> neskor = rozdiel(vytlacene, o.vytlacene);
+  EXPECT_LE(neskor.size(), 1u) << koniec_textu(text);
+  EXPECT_TRUE(rozdiel(neskor, o.cakajuce).empty()) << koniec_textu(text);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// The queue is deleted and made again under the same name while its jobs wait, as an operator
+// re-making a printer does: the jobs made before are gone with the old queue. The batch is never
+// plainly "Sent": those rows are not known to have printed, and the rows of the new queue wait
+// in it and print once it resumes.
+TEST_F(OsudRiadkovOkno, FrontaZnovaVytvorenaNieJeOdoslane) {
+  const std::string zachyt = (cups.priecinok() / "cups" / "vystup" / "surova").string();
+  priprav({.tlaciaren = "surova", .dpi = 300}, 100, 60, 240);
+  ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+  ASSERT_TRUE(pockaj(120s, [&] { return cakajuce(cups, "surova") >= 3 || !drumvesta->bezi(); }))
+      << "no jobs waiting\n" << chyby();
+  const std::size_t pred = cups.ulohy_ipp("surova", "all").size();
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-x", "surova"}), "");
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-p", "surova", "-E", "-v", "capture:" + zachyt}), "");
+  ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
+  EXPECT_FALSE(o.odoslane_etikiet) << "a batch whose jobs vanished was reported as sent\n" << koniec_textu(text);
+  EXPECT_TRUE(o.kod || o.neiste) << koniec_textu(text);
+  EXPECT_TRUE(o.vytlacene.empty()) << "the queue never printed\n" << koniec_textu(text);
+  EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
+  EXPECT_GE(o.nezname.size(), pred) << "every row of the jobs gone is named\n" << koniec_textu(text);
+  kazdy_riadok_raz(o, text);
+
+  ASSERT_EQ(cups.nastroj({"cupsenable", "surova"}), "");
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
+  EXPECT_EQ(etikety_zpl(cups, "surova"), o.cakajuce.size()) << "the rows named waiting are what printed";
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// CUPS keeps 500 jobs by default and purges the oldest that ended: rows whose jobs a look saw
+// completed stay printed after their records are gone, when a late cancel stops the batch.
+TEST_F(OsudRiadkovOkno, HistoriaPiatichStovkyNezabudneVytlacene) {
+  constexpr int RIADKOV = 650;
+  cups.zastav();
+  ASSERT_EQ(cups.spusti("drumvesta-davka", "", 500), "");
+  priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+  // The newest job once more than the history keeps were made; the oldest have been purged.
+  const auto najnovsia = [&] {
+    const auto ulohy = cups.ulohy_ipp("Zebra", "all");
+    return ulohy.empty() ? 0 : std::ranges::max(ulohy, {}, &UlohaCups::id).id;
+  };
+  ASSERT_TRUE(pockaj(180s, [&] { return najnovsia() >= 560 || !drumvesta->bezi(); })) << "too few jobs\n" << chyby();
+  ASSERT_EQ(cups.nastroj({"cancel", "-a", "Zebra"}), "");
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
+  EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
+  ASSERT_EQ(o.kod, 1288) << koniec_textu(text);
+  EXPECT_TRUE(o.nezname.empty()) << "rows named not known though they printed\n" << koniec_textu(text);
+  kazdy_riadok_raz(o, text);
+
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
+  const auto zostali = cups.ulohy_ipp("Zebra", "all");
+  ASSERT_FALSE(zostali.empty());
+  const int najstarsia = std::ranges::min(zostali, {}, &UlohaCups::id).id;
+  EXPECT_GT(najstarsia, 1) << "CUPS purged nothing: the case is not reached";
+  const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
+  EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << koniec_textu(text);
+  EXPECT_TRUE(rozdiel(vytlacene, o.odoslane).empty()) << "a row that printed named otherwise\n" << koniec_textu(text);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+}  // namespace
