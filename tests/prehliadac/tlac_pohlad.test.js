@@ -193,8 +193,8 @@ test('what the spooler did with the batch is what the notice says: cancelled row
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'caka' },
         { poradie: 3, stav: 'prerusena' }, { poradie: 4, stav: 'caka' }] },
       text: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili) Riadok 1 sa už vytlačil – znova ho netlačte. '
-        + 'Riadky 3, 5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
-        + 'Riadky 2, 4 v spooleri zrušili alebo prerušili – nevytlačia sa.',
+        + 'Riadky 2, 4 v spooleri zrušili alebo prerušili – nevytlačia sa. '
+        + 'Riadky 3, 5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.',
       poslanych: 5,
     },
     {
@@ -204,8 +204,8 @@ test('what the spooler did with the batch is what the notice says: cancelled row
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'vytlacena' }, { poradie: 2, stav: 'nezname' },
         { poradie: 3, stav: 'caka' }, { poradie: 4, stav: 'vytlacena' }] },
       text: 'Dávka odišla do tlačiarne Q, no nie všetky riadky sa isto vytlačia. Riadky 1–2, 5 sa už vytlačili – znova ich netlačte. '
-        + 'Riadok 4 ešte čaká vo fronte Q – skôr než ho vytlačíte znova, pozrite sa do fronty. '
-        + 'O riadku 3 nie je známe, či sa vytlačil – overte to pri tlačiarni.',
+        + 'O riadku 3 nie je známe, či sa vytlačil – overte to pri tlačiarni. '
+        + 'Riadok 4 ešte čaká vo fronte Q – skôr než ho vytlačíte znova, pozrite sa do fronty.',
       poslanych: 5,
     },
     {

@@ -452,7 +452,8 @@ async function tlacitVela(n) {
 
 /**
  * What became of the rows of a batch, one sentence for each kind of row (a single row in the
- * singular): printed, still waiting in `fronta`, cancelled there, not known to have printed.
+ * singular): printed, still waiting in `fronta`, cancelled there, not known to have printed; in
+ * the order of their first rows, as the batch went.
  */
 function vetyOsudu(osud, fronta) {
   return [
@@ -462,6 +463,7 @@ function vetyOsudu(osud, fronta) {
     ["tlac.nezname", osud.nezname],
   ]
     .filter(([, riadky]) => riadky.length)
+    .sort(([, a], [, b]) => a[0] - b[0])
     .map(([kluc, riadky]) => t(riadky.length === 1 ? `${kluc}1` : kluc, { riadky: zoznamRiadkov(riadky), fronta }));
 }
 
