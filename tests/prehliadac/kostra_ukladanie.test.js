@@ -167,6 +167,7 @@ describe('saving', () => {
     await page.evaluate(() => window.__upravy(5));
     await page.clock.runFor(60_000);
     assert.deepEqual(await stav(), ['1', 'Uložené']);
+    assert.ok(!(await oznamy(page)).some((o) => o.text.startsWith('Do žiadneho priečinka')), 'the folder notice went with it');
     assert.equal(JSON.parse(await page.evaluate(() => window.__host.subory.get('sablony/s-a.json'))).nazov, 'Alfa 5');
     assert.ok(await page.evaluate(() => window.__host.subory.has('/nastavenia.json')));
   });

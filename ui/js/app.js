@@ -5,7 +5,7 @@ import { nastavJazyk, t } from "./i18n.js";
 import { novyProfil, sablonaTlacenka, sablonaStitok } from "./predvolene.js";
 import { S } from "./stav.js";
 import { toast, chybaToast, textChyby } from "./spravy.js";
-import { ulozNast, ulozSablonu, ulozCakajuce, otazkaZatvorenia, zablokujNastavenia } from "./ukladanie.js";
+import { ulozNast, ulozSablonu, ulozCakajuce, otazkaZatvorenia, zablokujNastavenia, nedaSaUkladat } from "./ukladanie.js";
 import { kresliKostru } from "./kostra.js";
 import { nastavAplikaciu, pohlad } from "./pohlady.js";
 import { kresliNastavenia, nacitajTlaciarne } from "./pohlad_nastavenia.js";
@@ -107,22 +107,23 @@ async function vyberPriecinka() {
 
 /**
  * One notice per folder passed over, staying until the user closes it; when no folder could be
- * written, one such notice naming them all instead.
+ * written, one such notice naming them all instead, which also goes once a save goes through.
+ * They follow the page's language while they stand.
  */
 function ohlasPreskocene(vyber) {
   const pouzity = typeof vyber?.pouzity === "string" ? vyber.pouzity : S.cesta;
   const preskocene = (vyber?.preskocene ?? []).filter(jeZaznam);
-  const ohlas = (text) =>
-    toast(text, { druh: "chyba", trvanie: Infinity, akcia: () => {}, akciaText: t("spolocne.zavriet") });
+  const ohlas = (kluc, p) =>
+    toast(() => t(kluc, p), { druh: "chyba", trvanie: Infinity, akcia: () => {}, akciaText: () => t("spolocne.zavriet") });
   if (typeof vyber?.dovodPouziteho === "string") {
     const text = [...preskocene, { priecinok: pouzity, dovod: vyber.dovodPouziteho }]
       .map((p) => `${String(p.priecinok ?? "")} (${String(p.dovod ?? "")})`)
       .join("; ");
-    ohlas(t("chyba.ziadnyPriecinok", { text, pouzity }));
+    nedaSaUkladat(ohlas("chyba.ziadnyPriecinok", { text, pouzity }));
     return;
   }
   for (const p of preskocene) {
-    ohlas(t("chyba.priecinokNezapisovatelny", { cesta: String(p.priecinok ?? ""), text: String(p.dovod ?? ""), pouzity }));
+    ohlas("chyba.priecinokNezapisovatelny", { cesta: String(p.priecinok ?? ""), text: String(p.dovod ?? ""), pouzity });
   }
 }
 
@@ -206,7 +207,6 @@ async function start() {
     }
     // Asked at once, as the folder was just chosen; said once the language is known.
     const vyber = await vyberPriecinka();
-    S.ukladanie.nezapisovatelne = typeof vyber?.dovodPouziteho === "string";
 
     // Whenever the page works from anything but the stored file's content, that file is set aside
     // before the first settings write.

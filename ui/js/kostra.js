@@ -6,6 +6,7 @@ import { ZNACKA, podnadpis } from "./znacka.js";
 import { esc, $ } from "./pomocne.js";
 import { S } from "./stav.js";
 import { ulozNast, stavUlozenia } from "./ukladanie.js";
+import { prelozOznamy } from "./spravy.js";
 import { pohlad, verzia, instalujAktualizaciu } from "./pohlady.js";
 
 const TABY = ["navrh", "tlac", "nastavenia"];
@@ -66,6 +67,7 @@ export function kresliKostru() {
       nastavJazyk(S.nast.jazyk);
       ulozNast();
       kresliKostru();
+      prelozOznamy();
     }),
   );
 

@@ -4,15 +4,22 @@
 import { t } from "./i18n.js";
 import { esc } from "./pomocne.js";
 
+// Notices whose texts follow the language: notice → its texts as functions of the current one.
+const preklady = new WeakMap();
+
 /**
  * A transient notice. `druh` "info", "ok" or "chyba"; `trvanie` in ms (Infinity: it stays);
- * `akcia` with `akciaText` adds one button that runs it and removes the notice at once.
+ * `akcia` with `akciaText` adds one button that runs it and removes the notice at once. `text` and
+ * `akciaText` may be functions giving the text: `prelozOznamy` then writes them anew.
  */
 export function toast(text, { druh = "info", trvanie = 3800, akcia = null, akciaText = "" } = {}) {
   const el = document.createElement("div");
   el.className = `toast ${druh}`;
   el.setAttribute("role", druh === "chyba" ? "alert" : "status");
-  el.innerHTML = `<span>${esc(text)}</span>${akcia ? `<button type="button" class="tl maly">${esc(akciaText)}</button>` : ""}`;
+  el.innerHTML = `<span></span>${akcia ? `<button type="button" class="tl maly"></button>` : ""}`;
+  const texty = { text, akciaText };
+  if (typeof text === "function" || typeof akciaText === "function") preklady.set(el, texty);
+  napis(el, texty);
   if (akcia) {
     el.querySelector("button").addEventListener("click", () => {
       el.remove();
@@ -26,6 +33,21 @@ export function toast(text, { druh = "info", trvanie = 3800, akcia = null, akcia
     setTimeout(() => el.remove(), 400);
   }, trvanie);
   return el;
+}
+
+function napis(el, { text, akciaText }) {
+  const znenie = (x) => String((typeof x === "function" ? x() : x) ?? "");
+  el.querySelector("span").textContent = znenie(text);
+  const tlacidlo = el.querySelector("button");
+  if (tlacidlo) tlacidlo.textContent = znenie(akciaText);
+}
+
+/** Writes the notices on screen whose texts are functions anew, after the language changed. */
+export function prelozOznamy() {
+  for (const el of document.querySelectorAll("#toasty .toast")) {
+    const texty = preklady.get(el);
+    if (texty) napis(el, texty);
+  }
 }
 
 /** The text an error shows: its message, a "chyba." key translated, host texts unchanged. */

@@ -70,6 +70,19 @@ export function stavUlozenia() {
   el.textContent = text;
 }
 
+// The notice that no data folder can be written, while it stands.
+let oznamNezapisovatelnych = null;
+
+/**
+ * The host could write no data folder: the indicator says so, and it and `oznam` (the notice
+ * saying why) stay until a save goes through.
+ */
+export function nedaSaUkladat(oznam) {
+  S.ukladanie.nezapisovatelne = true;
+  oznamNezapisovatelnych = oznam;
+  stavUlozenia();
+}
+
 function zrusCasovace(zaznam) {
   const u = S.ukladanie;
   clearTimeout(u.cakajuce.get(zaznam));
@@ -137,7 +150,12 @@ function skoncil(zaznam, ok, chyba, ohlas) {
   lety.delete(zaznam);
   u.vLete.delete(zaznam);
   const zrusene = !zapisy.has(zaznam);
-  if (ok) u.nezapisovatelne = false; // the folder can be written after all
+  if (ok && u.nezapisovatelne) {
+    // The folder can be written after all.
+    u.nezapisovatelne = false;
+    oznamNezapisovatelnych?.remove();
+    oznamNezapisovatelnych = null;
+  }
   if (ok || zrusene) {
     u.zlyhane.delete(zaznam);
     ohlasene.delete(zaznam);
