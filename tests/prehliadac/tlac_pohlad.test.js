@@ -246,16 +246,27 @@ test('what the spooler did with the batch is what the notice says: cancelled row
   }
 });
 
-test('closing while a batch is sent asks first: keep printing leaves it be, stop sends nothing more and names the rows', async () => {
+/**
+ * A driver batch of `riadkov` rows whose print requests the test answers itself (`odpovedz`
+ * answers the one with the host), loaded and shown; `pred` runs before Print is pressed.
+ */
+async function rucnaTlac(riadkov, pred = async () => {}) {
   const { page } = await nacitaj({
     sablony: [sablona('a', 'A', [text('t', 'X')])],
-    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: 4 }, () => ({ sablonaId: 'a', pocet: 1 })) },
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: riadkov }, () => ({ sablonaId: 'a', pocet: 1 })) },
     host: { rucne: ['tlac_obrazy'] },
   });
-  await cakajFigury(page, ['4', '4', '4']);
-  assert.equal(await page.evaluate(() => window.__ulozCakajuce()), true, 'nothing sent: the window closes without asking');
+  const n = String(riadkov);
+  await cakajFigury(page, [n, n, n]);
+  await pred(page);
   await page.click('[data-akcia="tlacit"]');
   const odpovedz = () => page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
+  return { page, odpovedz };
+}
+
+test('closing while a batch is sent asks first: keep printing leaves it be, stop sends nothing more and names the rows', async () => {
+  const { page, odpovedz } = await rucnaTlac(4, async (page) =>
+    assert.equal(await page.evaluate(() => window.__ulozCakajuce()), true, 'nothing sent: the window closes without asking'));
   const poslanych = () => page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length);
   await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
   await odpovedz();
@@ -287,14 +298,7 @@ test('closing while a batch is sent asks first: keep printing leaves it be, stop
 });
 
 test('the close question goes with its batch: a batch that ends while it stands leaves the window open with its own notice', async () => {
-  const { page } = await nacitaj({
-    sablony: [sablona('a', 'A', [text('t', 'X')])],
-    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: 2 }, () => ({ sablonaId: 'a', pocet: 1 })) },
-    host: { rucne: ['tlac_obrazy'] },
-  });
-  await cakajFigury(page, ['2', '2', '2']);
-  await page.click('[data-akcia="tlacit"]');
-  const odpovedz = () => page.evaluate(() => { for (const c of window.__host.cakajuce.tlac_obrazy.splice(0)) c.ok(1); });
+  const { page, odpovedz } = await rucnaTlac(2);
   await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
   const otazka = page.evaluate(() => window.__otazkaZatvorenia());
   await page.waitForSelector('.zavoj .dialog');
