@@ -94,7 +94,7 @@ class AktualizaciaVOkne : public testing::Test {
     for (const char* p : {"domov", "beh"}) fs::create_directories(koren / p);
     fs::permissions(koren / "beh", fs::perms::owner_all, fs::perm_options::replace);
     displej = spusti_xvfb(xvfb, koren);
-    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
     kluc = podpisy.novy_kluc("kluc");
     ASSERT_FALSE(kluc.sukromny.empty());
     server = std::make_unique<HttpsTestovaci>(koren / "server");
@@ -182,7 +182,11 @@ class AktualizaciaVOkne : public testing::Test {
     std::sort(mena.begin(), mena.end());
     return mena;
   }
-  std::string chyby() { return precitaj(koren / "drumvesta.err"); }
+  // What the program started with output {vystup} said on its standard error; when it could not
+  // reach the display or the X server has ended, what the server wrote after it.
+  std::string chyby(const std::string& vystup = "drumvesta") {
+    return chyby_s_xvfb(precitaj(koren / (vystup + ".err")), xvfb.get(), koren);
+  }
 
   PodpisyTestu podpisy;
   PodpisyTestu::Kluc kluc;
@@ -295,7 +299,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   Proces druhy({(kopia / "drumvesta").string()}, prostredie_okna(koren, displej, bus), koren / "druhy");
-  EXPECT_EQ(druhy.pockaj_na_koniec(30s), 0) << precitaj(koren / "druhy.err");
+  EXPECT_EQ(druhy.pockaj_na_koniec(30s), 0) << chyby("druhy");
   EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{nove_okno});
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));

@@ -98,7 +98,7 @@ class DataOkna : public Okno {
   // waits for its window and its first-run files.
   void spusti_prvy_beh(std::map<std::string, std::optional<std::string>> ine = {}) {
     displej = spusti_xvfb();
-    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
     ine.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
     drumvesta = spusti_program(displej, std::move(ine));
     okno = najdi_okno(displej, 60s, drumvesta.get());
@@ -153,7 +153,7 @@ TEST_F(DataOkna, NecitatelneNastaveniaPrezijuKlikVedlaNovych) {
   std::ofstream(data / "nastavenia.poskodene.json", std::ios::binary) << "prvá záloha";
 
   displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   drumvesta = spusti_program(displej);
   okno = najdi_okno(displej, 60s, drumvesta.get());
   ASSERT_FALSE(okno.empty()) << chyby();
@@ -257,13 +257,13 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
     auto druhy = spusti_program(displej, prostredie, "druhy");
     const int kod = druhy->pockaj_na_koniec(60s);
     if (p.kod == 0)
-      EXPECT_EQ(kod, 0) << precitaj(koren / "druhy.err");
+      EXPECT_EQ(kod, 0) << chyby("druhy");
     else
       EXPECT_GT(kod, 0) << "the second start did not end with a failure status";
     if (p.chyby)
       EXPECT_EQ(precitaj(koren / "druhy.err"), *p.chyby);
     else
-      EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << precitaj(koren / "druhy.err");
+      EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << chyby("druhy");
     EXPECT_TRUE(drumvesta->bezi()) << "the running window ended\n" << chyby();
     EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
 

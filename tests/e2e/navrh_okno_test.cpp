@@ -33,7 +33,7 @@ class NavrhOkno : public Okno {
   // Starts the program on a fresh data folder and waits for its window and first-run samples.
   void spusti(std::unique_ptr<Proces>& drumvesta) {
     displej = spusti_xvfb();
-    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
     drumvesta = spusti_program(displej);
     ASSERT_TRUE(drumvesta->spusteny());
     tlacenka = subor_sablony("Tlačenka");

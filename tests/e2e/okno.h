@@ -261,8 +261,11 @@ class Okno : public ::testing::Test {
                                     prostredie_programu(displej, std::move(ine)), koren / vystup);
   }
 
-  // What the program said on its standard error.
-  std::string chyby() const { return precitaj(koren / "drumvesta.err"); }
+  // What the program started with output {vystup} said on its standard error; when it could not
+  // reach the display or the X server has ended, what the server wrote after it.
+  std::string chyby(const std::string& vystup = "drumvesta") {
+    return chyby_s_xvfb(precitaj(koren / (vystup + ".err")), xvfb.get(), koren);
+  }
 
   // Starts a private X server and the program (with the test's own `ine` in its environment) on
   // the data folder the test prepared, finds its window and waits until the start has saved the
@@ -271,7 +274,7 @@ class Okno : public ::testing::Test {
   void spusti_na_pripravenych_datach(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno,
                                      std::map<std::string, std::optional<std::string>> ine = {}) {
     displej = spusti_xvfb();
-    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
     const auto povodne = fs::last_write_time(data / "nastavenia.json");
     drumvesta = spusti_program(displej, std::move(ine));
     okno = najdi_okno(displej, 60s, drumvesta.get());

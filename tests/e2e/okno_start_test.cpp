@@ -122,7 +122,7 @@ class StartVJazyku : public StartOkna, public ::testing::WithParamInterface<std:
 TEST_P(StartVJazyku, PrvyBehZapiseNastaveniaAVzoryDruhyStartNicNemeni) {
   const auto& [lang, jazyk] = GetParam();
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
 
   std::string okno;
   auto prvy = spusti(displej, lang, okno);
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Jazyky, StartVJazyku,
 
 TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   const std::string poskodene = "{\n \"jazyk\": \"en\",\n \"profily\": [ poškodené";
   fs::create_directories(data);
   {
@@ -184,7 +184,7 @@ TEST_F(StartOkna, NecitatelneNastaveniaPrezijuStart) {
 // What killed saves left behind goes at the next start; nothing else in the folder is touched.
 TEST_F(StartOkna, ZvyskyPrerusenychZapisovZmiznu) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   const std::map<std::string, std::string> zvysky{{".nastavenia.json.0123456789abcdef.tmp", std::string(1 << 20, '{')},
                                                   {"sablony/.s-abc.json.fedcba9876543210.tmp", "{\"id\": "}};
   const std::map<std::string, std::string> cudzie{{".poznamka.tmp", "moja"}, {"poznamky.txt", "moje"}};
@@ -225,7 +225,7 @@ TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
   ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
   const std::map<std::string, std::optional<std::string>> bus{{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}};
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   std::string okno;
   auto prvy = spusti_prvy(displej, bus, okno);
   ASSERT_FALSE(okno.empty()) << chyby();
@@ -235,28 +235,28 @@ TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
   fs::copy_file(program, koren / "ina" / "drumvesta");
   Proces ina({(koren / "ina" / "drumvesta").string()}, prostredie_programu(displej, bus), koren / "ina-kopia");
   ASSERT_TRUE(pockaj(60s, [&] { return okna_s_titulom(displej, "Drumvesta").size() == 2 || !ina.bezi(); }))
-      << "a copy with its own data folder opened no window of its own\n" << precitaj(koren / "ina-kopia.err");
+      << "a copy with its own data folder opened no window of its own\n" << chyby("ina-kopia");
   const auto okna = okna_s_titulom(displej, "Drumvesta");
   ASSERT_EQ(okna.size(), 2u);
   const std::string ine_okno = okna[0] == okno ? okna[1] : okna[0];
   ASSERT_TRUE(pockaj(10s, [&] { return je_nad(displej, ine_okno, okno); })) << "the second copy's window is not on top";
 
   auto druhy = spusti_program(displej, bus, "druhy");
-  EXPECT_EQ(druhy->pockaj_na_koniec(30s), 0) << precitaj(koren / "druhy.err");
+  EXPECT_EQ(druhy->pockaj_na_koniec(30s), 0) << chyby("druhy");
   EXPECT_TRUE(pockaj(10s, [&] { return je_nad(displej, okno, ine_okno); })) << "the running window did not come to the front";
   EXPECT_EQ(okna_s_titulom(displej, "Drumvesta").size(), 2u);
   EXPECT_TRUE(prvy->bezi());
   EXPECT_TRUE(ina.bezi());
 
   EXPECT_EQ(zatvor(*prvy, displej, okno), 0) << chyby();
-  EXPECT_EQ(zatvor(ina, displej, ine_okno), 0) << precitaj(koren / "ina-kopia.err");
+  EXPECT_EQ(zatvor(ina, displej, ine_okno), 0) << chyby("ina-kopia");
 }
 
 // Without any session bus the second start says so and ends with a failure status; the
 // command-line modes still run on the same data folder.
 TEST_F(DruhyStart, BezZberniceSkonciSChybou) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   std::string okno;
   auto prvy = spusti_prvy(displej, {}, okno);
   ASSERT_FALSE(okno.empty()) << chyby();

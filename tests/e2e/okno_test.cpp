@@ -43,7 +43,7 @@ using namespace okno_test;
 
 TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
 
   Proces drumvesta({program.string()}, prostredie_programu(displej), koren / "drumvesta");
   ASSERT_TRUE(drumvesta.spusteny());
@@ -168,7 +168,7 @@ TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesoreBezKompozicie) {
       {"pouzivatel nastavil kompoziciu 0", {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}}, "1", "0", ""},
   };
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazov);
     fs::remove_all(data);
@@ -208,7 +208,7 @@ double podiel_bielej(const Snimka& s) {
 // engine's compositor used to rebuild its layers on llvmpipe for up to a second and a half).
 TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   auto drumvesta = spusti_program(displej, {{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
   const std::string okno = najdi_okno(displej, 60s, drumvesta.get());
   ASSERT_FALSE(okno.empty()) << chyby();
@@ -307,7 +307,7 @@ class ShellSoStrankou : public Okno {
                      const std::function<bool(const std::string&)>& hotovo,
                      const std::function<void(const std::string&)>& priebezne = {}) {
     const std::string displej = spusti_xvfb();
-    if (displej.empty()) return "(no Xvfb) " + precitaj(koren / "xvfb.err");
+    if (displej.empty()) return "(no Xvfb)" + hlasenie_xvfb(xvfb.get(), koren);
     displej_ = displej;
     std::vector<std::string> skomprimovane;
     std::vector<UlozenySubor> tabulka;
@@ -347,6 +347,8 @@ class ShellSoStrankou : public Okno {
         return true;
       };
       auto kod = spusti_okno(*kontext, obsluha);
+      // On standard error too, as the program says it: chyby() adds the X server's output to it.
+      if (!kod) std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
       const std::string navrat = "navrat " + (kod ? std::to_string(*kod) : kod.error()) + "\n";
       [[maybe_unused]] auto n = ::write(zapis, navrat.data(), navrat.size());
       ::_exit(kod ? 0 : 2);
@@ -457,7 +459,7 @@ TEST_F(ShellSoStrankou, OdmietaRamceNavigaciuInlineSkriptAZlyText) {
             "ramec v piesocnici: zablokovany\n"
             "ostala drumvesta://app/index.html\n"
             "koniec\n")
-      << precitaj(koren / "shell.err");
+      << chyby("shell");
   EXPECT_EQ(cudzia.ziadosti(), 0) << "the navigation reached the other page";
 }
 
@@ -483,7 +485,7 @@ TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
     SCOPED_TRACE(p.popis);
     const auto [riadky, trvanie] =
         zatvaraj(p.ulozenie, [](const std::string& s) { return s.contains("pripravena\n") ? 1 : 0; }, 30s);
-    EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
+    EXPECT_EQ(riadky, p.riadky) << chyby("shell");
     EXPECT_GE(trvanie, p.najmenej);
     EXPECT_LE(trvanie, p.najviac);
     xvfb.reset();
@@ -519,7 +521,7 @@ TEST_F(ShellSoStrankou, ZatvorenieSNeulozenymiZmenamiCakaNaOdpoved) {
     const auto [riadky, trvanie] = zatvaraj(
         std::string("window.__ulozCakajuce = async () => false;") + p.otazka,
         [](const std::string& s) { return s.contains("zostalo\n") ? 2 : s.contains("pripravena\n") ? 1 : 0; }, 40s);
-    EXPECT_EQ(riadky, p.riadky) << precitaj(koren / "shell.err");
+    EXPECT_EQ(riadky, p.riadky) << chyby("shell");
     EXPECT_GE(trvanie, p.najmenej);
     EXPECT_LE(trvanie, p.najviac);
     xvfb.reset();

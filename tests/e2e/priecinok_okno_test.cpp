@@ -35,7 +35,7 @@ class PriecinokOkna : public Okno {
   // Starts the program on `displej`, English by the system's language, and finds its window.
   void spusti(std::map<std::string, std::optional<std::string>> ine = {}) {
     displej = spusti_xvfb();
-    ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
     ine.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
     drumvesta = spusti_program(displej, std::move(ine));
     okno = najdi_okno(displej, 60s, drumvesta.get());

@@ -201,13 +201,13 @@ TEST_F(PrikazSpusti, BezDisplejaNapiseBalikyXvfb) {
 // As a user: start, make a template, delete the build tree, start again; the template is there.
 TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
   const std::string displej = spusti_xvfb();
-  ASSERT_FALSE(displej.empty()) << precitaj(koren / "xvfb.err");
+  ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
   std::string id_novej;
   {
     auto drumvesta = spusti_s_oknom(displej);
     const std::string okno = najdi_okno(displej, 90s, drumvesta.get());
-    ASSERT_FALSE(okno.empty()) << precitaj(koren / "spusti.out") << precitaj(koren / "spusti.err");
-    ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << precitaj(koren / "spusti.err");
+    ASSERT_FALSE(okno.empty()) << precitaj(koren / "spusti.out") << chyby("spusti");
+    ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << chyby("spusti");
     std::this_thread::sleep_for(500ms);
     // From the page's start, Tab reaches 3 tabs, 2 appearance and 2 language buttons, "+ New".
     klavesy(displej, okno, okno_test::tab(8), 60ms);
@@ -215,12 +215,12 @@ TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
     std::this_thread::sleep_for(500ms);
     napis(displej, okno, "Moja etiketa");
     klavesy(displej, okno, {"Return"});
-    ASSERT_TRUE(pockaj(10s, [&] { return sablony().size() == 3; })) << precitaj(koren / "spusti.err");
+    ASSERT_TRUE(pockaj(10s, [&] { return sablony().size() == 3; })) << chyby("spusti");
     for (const auto& [subor, nazov] : sablony()) {
       if (nazov == "Moja etiketa") id_novej = subor.substr(0, subor.size() - 5);
     }
     ASSERT_FALSE(id_novej.empty());
-    EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << precitaj(koren / "spusti.err");
+    EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby("spusti");
     EXPECT_NE(precitaj(koren / "spusti.out").find("Data folder (templates, settings, exports): " + data.string()),
               std::string::npos);
     EXPECT_FALSE(fs::exists(stare));
@@ -232,7 +232,7 @@ TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
 
   auto drumvesta = spusti_s_oknom(displej);
   const std::string okno = najdi_okno(displej, 90s, drumvesta.get());
-  ASSERT_FALSE(okno.empty()) << precitaj(koren / "spusti.err");
+  ASSERT_FALSE(okno.empty()) << chyby("spusti");
   // The start has finished once it has saved the settings again, naming the open template.
   const auto posledna = [&] {
     const auto j = nlohmann::json::parse(precitaj(data / "nastavenia.json"), nullptr, false);
@@ -241,7 +241,7 @@ TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
   EXPECT_TRUE(pockaj(30s, [&] { return fs::last_write_time(data / "nastavenia.json") != povodne; }));
   EXPECT_EQ(posledna(), id_novej);
   EXPECT_EQ(sablony(), pred) << "no template lost, no first-run samples made again";
-  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << precitaj(koren / "spusti.err");
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby("spusti");
 }
 
 }  // namespace

@@ -36,20 +36,39 @@ inline std::string citaj_rura(int fd, std::chrono::milliseconds limit, const std
 }
 
 // Starts a private X server on a display number it picks itself, with its output under
-// `koren`/xvfb; answers the display name, "" when it did not start.
+// `koren`/xvfb; answers the display name, "" when it did not start. The only place the tests and
+// the window benchmarks start one. -noreset: an X server resets when its last client leaves and
+// refuses whoever connects meanwhile, and the tests' short connections (finding the window,
+// xdotool, xclip) often are the last; a program starting then could not reach the display.
 inline std::string spusti_xvfb(std::unique_ptr<Proces>& xvfb, const std::filesystem::path& koren) {
   using namespace std::chrono_literals;
   int rura[2];
   if (::pipe2(rura, O_CLOEXEC) != 0) return "";
   xvfb = std::make_unique<Proces>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                               "-nolisten", "tcp", "-nolisten", "unix-abstract"},
+                               "-nolisten", "tcp", "-nolisten", "unix-abstract", "-noreset"},
       prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
   ::close(rura[1]);
   const std::string cislo = citaj_rura(rura[0], 15s, [](const std::string& s) { return s.contains('\n'); });
   const auto koniec = cislo.find('\n');
   if (koniec == std::string::npos) return "";
   return ":" + cislo.substr(0, koniec);
+}
+
+// What the X server spusti_xvfb started under `koren` wrote, and whether it still runs.
+inline std::string hlasenie_xvfb(Proces* xvfb, const std::filesystem::path& koren) {
+  if (!xvfb) return "\n--- no X server of the test runs\n";
+  const std::string vystup = precitaj(koren / "xvfb.err") + precitaj(koren / "xvfb.out");
+  return std::string("\n--- the X server ") + (xvfb->bezi() ? "still runs" : "has ended") +
+         (vystup.empty() ? " and wrote nothing\n" : "; it wrote:\n" + vystup);
+}
+
+// A program's standard error `chyby`, followed by hlasenie_xvfb when the program could not reach
+// its display or the server has ended: a window test's failure then tells what the server did.
+inline std::string chyby_s_xvfb(std::string chyby, Proces* xvfb, const std::filesystem::path& koren) {
+  if (chyby.contains("nepodarilo sa pripojiť k displeju") || (xvfb && !xvfb->bezi()))
+    chyby += hlasenie_xvfb(xvfb, koren);
+  return chyby;
 }
 
 // The program's environment under `koren`: a private home and data places, no session bus, no
