@@ -58,13 +58,22 @@ class TlacOkno : public Okno {
   // The program's own environment: this test's cupsd.
   std::map<std::string, std::optional<std::string>> na_cupse() const { return {{"CUPS_SERVER", cups.server().string()}}; }
 
-  std::unique_ptr<Proces> spusti(const std::string& displej) { return spusti_program(displej, na_cupse()); }
+  std::unique_ptr<Proces> spusti(const std::string& displej) {
+    std::error_code e;
+    nastavenia_pred_ = fs::last_write_time(data / "nastavenia.json", e);
+    return spusti_program(displej, na_cupse());
+  }
 
-  // The window's id once it shows and the first run's templates are saved.
+  // The window's id once it shows, the first run's templates are saved and the page has saved its
+  // settings again, as every start does once its view is drawn: a later start finds the
+  // templates at once, and keys sent before the page is ready are lost.
   std::string pockaj_na_okno(const std::string& displej, Proces& drumvesta) {
     const std::string okno = najdi_okno(displej, 60s, &drumvesta);
-    pockaj(30s, [&] { return vzory_zapisane() || !drumvesta.bezi(); });
-    std::this_thread::sleep_for(1500ms);
+    pockaj(60s, [&] {
+      std::error_code e;
+      return (vzory_zapisane() && fs::last_write_time(data / "nastavenia.json", e) != nastavenia_pred_) ||
+             !drumvesta.bezi();
+    });
     return okno;
   }
 
@@ -74,10 +83,10 @@ class TlacOkno : public Okno {
     std::this_thread::sleep_for(400ms);
   }
 
-  // From the page's start, Tab reaches the design tab, then the print tab.
+  // From the page's start, Tab reaches the design tab, then the print tab; back once it shows.
   void do_tlace(const std::string& displej, const std::string& okno) {
     klavesy(displej, okno, {"Tab", "Tab", "space"});
-    std::this_thread::sleep_for(1500ms);
+    pockaj(30s, [&] { return text_stranky(displej, okno).contains("Dávka na tlač"); });
   }
 
   void stlac_v_stlpci(const std::string& displej, const std::string& okno, int kolkaty) {
@@ -112,6 +121,7 @@ class TlacOkno : public Okno {
   }
 
   CupsTestovaci cups;
+  fs::file_time_type nastavenia_pred_{};  // the settings file as the last start found it
 };
 
 TEST_F(TlacOkno, VzorovaDavkaCezOvladacAjRawAExporty) {
