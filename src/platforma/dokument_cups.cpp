@@ -144,8 +144,12 @@ SpojenieCups& DokumentCups::dozorne() {
 }
 
 void DokumentCups::zrus_ulohu() {
-  // Given up at once on a server that gave no answer: it would take none.
-  ippDelete(dozorne().poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
+  // A server that gave the job no answer in time gets one try more, within
+  // the limit of its own: one that answers late may still hold the job, and
+  // print what it is told failed.
+  SpojenieCups nove;
+  SpojenieCups& spojenie = spojenie_.tiche() ? nove : dozorne();
+  ippDelete(spojenie.poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
 }
 
 OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {

@@ -4,8 +4,9 @@
 // deleted or no longer accepting jobs, or a server with no room for it stops
 // the sending at once, and the job is cancelled so nothing of it prints. Each
 // wait on the server ends within LIMIT_CUPS (platforma/spojenie_cups.h); once
-// one ran out, the job's other requests (the watch, the cancel) give up at
-// once with the same reason.
+// one ran out, the job's watch and document give up at once with the same
+// reason, and its cancel has one try of its own: a job waits the limit at
+// most twice.
 #include <cups/cups.h>
 
 #include <cstdint>

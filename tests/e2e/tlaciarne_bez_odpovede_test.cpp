@@ -30,11 +30,16 @@ using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 
 // A server that answers the first connection's Create-Job, takes the headers
-// of its Send-Document and then reads nothing more; every other connection it
-// leaves unanswered.
+// of its Send-Document and then reads nothing more; every later connection's
+// request it reads and never answers.
 class ServerBezDokumentu {
  public:
   static constexpr int ID_ULOHY = 7;
+  struct Ziadost {
+    int operacia;
+    int id_ulohy;  // its job-id, 0 without one
+    bool operator==(const Ziadost&) const = default;
+  };
 
   explicit ServerBezDokumentu(const fs::path& cesta) {
     sockaddr_un adresa{};
@@ -43,64 +48,71 @@ class ServerBezDokumentu {
     if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
         ::pipe2(koniec_, O_CLOEXEC) != 0)
       return;
-    vlakno_ = std::thread([this] { obsluz(); });
+    vlakno_ = std::thread([this] {
+      std::vector<std::thread> spojenia;
+      for (bool prve = true;; prve = false) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) <= 0 || p[1].revents) break;
+        const int klient = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (klient >= 0) spojenia.emplace_back([this, klient, prve] { obsluz(klient, prve); });
+      }
+      for (auto& v : spojenia) v.join();
+    });
   }
   ~ServerBezDokumentu() {
     if (vlakno_.joinable()) {
       [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
       vlakno_.join();
     }
-    for (const int fd : {fd_, klient_, koniec_[0], koniec_[1]})
+    for (const int fd : {fd_, koniec_[0], koniec_[1]})
       if (fd >= 0) ::close(fd);
   }
   bool bezi() const { return vlakno_.joinable(); }
-  // The operations it was asked for, in order, and whether the document began.
-  std::vector<int> operacie() {
+  // Every request read, in order.
+  std::vector<Ziadost> ziadosti() {
     std::lock_guard z(zamok_);
-    return operacie_;
+    return ziadosti_;
   }
   bool dokument_zacal() const { return dokument_zacal_; }
 
  private:
-  // The bytes up to the end of a request's headers, or none when the test ends first.
-  std::optional<std::string> hlavicky() {
-    std::string text;
-    while (text.find("\r\n\r\n") == std::string::npos) {
-      char bajt;
-      pollfd p[2] = {{klient_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) <= 0 || p[1].revents || ::read(klient_, &bajt, 1) != 1) return std::nullopt;
-      text += bajt;
-    }
-    return text;
-  }
-
-  bool citaj(std::string& data, std::size_t dlzka) {
-    data.resize(dlzka);
+  // Waits for the client's bytes; false when the test ends or the client goes.
+  bool citaj(int klient, char* kam, std::size_t dlzka) {
     for (std::size_t hotovo = 0; hotovo < dlzka;) {
-      const ssize_t n = ::read(klient_, data.data() + hotovo, dlzka - hotovo);
+      pollfd p[2] = {{klient, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) <= 0 || p[1].revents) return false;
+      const ssize_t n = ::read(klient, kam + hotovo, dlzka - hotovo);
       if (n <= 0) return false;
       hotovo += static_cast<std::size_t>(n);
     }
     return true;
   }
 
-  void posli(const std::string& text) { [[maybe_unused]] const auto n = ::write(klient_, text.data(), text.size()); }
+  // A request's headers, with "100 Continue" sent after them as cupsd does.
+  std::optional<std::string> hlavicky(int klient) {
+    std::string text;
+    for (char bajt; text.find("\r\n\r\n") == std::string::npos; text += bajt)
+      if (!citaj(klient, &bajt, 1)) return std::nullopt;
+    posli(klient, "HTTP/1.1 100 Continue\r\n\r\n");
+    return text;
+  }
 
-  void obsluz() {
-    klient_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (klient_ < 0) return;
-    // Create-Job: its IPP request read whole, answered with a job.
-    auto h = hlavicky();
-    if (!h) return;
-    posli("HTTP/1.1 100 Continue\r\n\r\n");
-    const auto dlzka = h->find("Content-Length: ");
-    std::string telo;
-    if (dlzka == std::string::npos || !citaj(telo, std::stoul(h->substr(dlzka + 16)))) return;
+  static void posli(int klient, const std::string& text) {
+    [[maybe_unused]] const auto n = ::write(klient, text.data(), text.size());
+  }
+
+  // Reads one IPP request of a known length and keeps what it asks for.
+  ipp_t* ziadost(int klient) {
+    const auto h = hlavicky(klient);
+    const auto dlzka = h ? h->find("Content-Length: ") : std::string::npos;
+    if (dlzka == std::string::npos) return nullptr;
+    std::string telo(std::stoul(h->substr(dlzka + 16)), '\0');
+    if (!citaj(klient, telo.data(), telo.size())) return nullptr;
     struct Citanie {
       const std::string& telo;
       std::size_t pozicia = 0;
     } citanie{telo};
-    ipp_t* ziadost = ippNew();
+    ipp_t* z = ippNew();
     ippReadIO(
         &citanie,
         [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
@@ -110,38 +122,42 @@ class ServerBezDokumentu {
           ci->pozicia += n;
           return static_cast<ssize_t>(n);
         },
-        1, nullptr, ziadost);
-    {
-      std::lock_guard z(zamok_);
-      operacie_.push_back(ippGetOperation(ziadost));
+        1, nullptr, z);
+    std::lock_guard zamok(zamok_);
+    ziadosti_.push_back({ippGetOperation(z), ippGetInteger(ippFindAttribute(z, "job-id", IPP_TAG_INTEGER), 0)});
+    return z;
+  }
+
+  void obsluz(int klient, bool prve) {
+    if (ipp_t* z = ziadost(klient); z && prve) {
+      ipp_t* odpoved = ippNewResponse(z);
+      ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
+      std::string ipp;
+      ippWriteIO(
+          &ipp,
+          [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
+            return static_cast<ssize_t>(n);
+          },
+          1, nullptr, odpoved);
+      ippDelete(odpoved);
+      posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                        std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
+      // Send-Document: its headers taken, and then nothing.
+      if (hlavicky(klient)) dokument_zacal_ = true;
+      ippDelete(z);
+    } else {
+      ippDelete(z);
     }
-    ipp_t* odpoved = ippNewResponse(ziadost);
-    ippDelete(ziadost);
-    ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
-    std::string ipp;
-    ippWriteIO(
-        &ipp,
-        [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
-          static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
-          return static_cast<ssize_t>(n);
-        },
-        1, nullptr, odpoved);
-    ippDelete(odpoved);
-    posli("HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " + std::to_string(ipp.size()) +
-          "\r\n\r\n" + ipp);
-    // Send-Document: its headers taken, and then nothing.
-    if (!hlavicky()) return;
-    posli("HTTP/1.1 100 Continue\r\n\r\n");
-    dokument_zacal_ = true;
     pollfd p{koniec_[0], POLLIN, 0};
     ::poll(&p, 1, -1);
+    ::close(klient);
   }
 
   int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int klient_ = -1;
   int koniec_[2] = {-1, -1};
   std::mutex zamok_;
-  std::vector<int> operacie_;
+  std::vector<Ziadost> ziadosti_;
   std::atomic<bool> dokument_zacal_{false};
   std::thread vlakno_;
 };
@@ -202,7 +218,7 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
     for (const std::string& s : servery) behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s), {}});
   // A job whose document the server stops reading: the write waits, the
   // job's watch asks on a connection of its own and gets no answer either,
-  // and the job, its cancel included, gives up within the bound.
+  // the job gives up, and its cancel has one try more: within twice the bound.
   const std::string bez_dokumentu_server = (priecinok / "bez-dokumentu.sock").string();
   behy.push_back({"dokument @ " + bez_dokumentu_server, "zapisane menej: " + bez_odpovede(bez_dokumentu_server), {}});
   {
@@ -238,11 +254,16 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   for (const Beh& b : behy) {
     SCOPED_TRACE(b.popis);
     EXPECT_EQ(b.vysledok, b.ocakavane);
-    EXPECT_LT(b.trvanie, LIMIT_CUPS + 5s);
+    EXPECT_LT(b.trvanie, (&b == &behy.back() ? 2 * LIMIT_CUPS : LIMIT_CUPS) + 5s);
   }
   EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(operacie))) << "every operation reached the silent server";
-  EXPECT_EQ(bez_dokumentu.operacie(), std::vector<int>{IPP_OP_CREATE_JOB});
   EXPECT_TRUE(bez_dokumentu.dokument_zacal()) << "the job never began its document";
+  using Z = ServerBezDokumentu::Ziadost;
+  EXPECT_EQ(bez_dokumentu.ziadosti(),
+            (std::vector<Z>{{IPP_OP_CREATE_JOB, 0},
+                            {IPP_OP_GET_PRINTER_ATTRIBUTES, 0},
+                            {IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY}}))
+      << "the job's watch asked once and gave up; the job was cancelled";
   fs::remove_all(priecinok);
 }
 
