@@ -103,43 +103,42 @@ OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::st
     return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_BAD_REQUEST, .dovod = "printer-uri " + uri});
 
   // A connection of the job's own, so that it can be dropped mid-document.
-  std::unique_ptr<DokumentCups> dokument(new DokumentCups(uri, zdroj));
-  SpojenieCups& spojenie = dokument->spojenie_;
+  auto vlastne = std::make_unique<SpojenieCups>();
   ipp_t* z = ziadost(IPP_OP_CREATE_JOB, uri, 0);
   pridaj_text(z, IPP_TAG_NAME, "job-name", nazov);
-  ipp_t* o = spojenie.poziadaj(z, zdroj);
+  ipp_t* o = vlastne->poziadaj(z, zdroj);
   ipp_attribute_t* a = ippFindAttribute(o, "job-id", IPP_TAG_INTEGER);
   const int id = a ? ippGetInteger(a, 0) : 0;
   ippDelete(o);
-  if (!uspech_ipp(spojenie.stav()) || id <= 0) {
-    dokument->dokonceny_ = true;  // no job to cancel
-    return std::unexpected(spojenie.chyba());
-  }
-  dokument->id_ = id;
+  if (!uspech_ipp(vlastne->stav()) || id <= 0) return std::unexpected(vlastne->chyba());
+  std::unique_ptr<DokumentCups> dokument(new DokumentCups(std::move(vlastne), uri, zdroj, id));
+  SpojenieCups& spojenie = *dokument->spojenie_;
 
   z = ziadost(IPP_OP_SEND_DOCUMENT, uri, id);
   pridaj_text(z, IPP_TAG_NAME, "document-name", nazov);
   pridaj_text(z, IPP_TAG_MIMETYPE, "document-format", format);
   ippAddBoolean(z, IPP_TAG_OPERATION, "last-document", 1);
-  http_status_t stav = HTTP_STATUS_ERROR;
-  spojenie.zacni([&](http_t* http) { stav = cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE); });
+  const bool zacaty = spojenie.zacni(
+      [&](http_t* http) { return cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE) == HTTP_STATUS_CONTINUE; });
   ippDelete(z);
-  if (stav != HTTP_STATUS_CONTINUE) return std::unexpected(spojenie.chyba());  // the job goes with it
-  // Every wait of the document looks at the job as well.
-  spojenie.pri_kazdom_kroku([d = dokument.get()] { return !d->dozor_.skontroluj(true); });
+  if (!zacaty) return std::unexpected(spojenie.chyba());  // the job goes with it
   return dokument;
 }
 
-DokumentCups::DokumentCups(std::string uri, std::string zdroj)
-    : uri_(std::move(uri)), zdroj_(std::move(zdroj)), dozor_([this] { return pohlad_na_ulohu(dozorne(), uri_, id_); }) {}
+DokumentCups::DokumentCups(std::unique_ptr<SpojenieCups> spojenie, std::string uri, std::string zdroj, int id)
+    : spojenie_(std::move(spojenie)),
+      uri_(std::move(uri)),
+      zdroj_(std::move(zdroj)),
+      id_(id),
+      dozor_([this] { return pohlad_na_ulohu(dozorne(), uri_, id_); }) {}
 
 DokumentCups::~DokumentCups() {
-  spojenie_.zavri();
+  spojenie_->zavri();
   if (!dokonceny_) zrus_ulohu();
 }
 
 SpojenieCups& DokumentCups::dozorne() {
-  if (!dozorne_) dozorne_ = std::make_unique<SpojenieCups>(spojenie_.ticho());
+  if (!dozorne_) dozorne_ = std::make_unique<SpojenieCups>(spojenie_->ticho());
   return *dozorne_;
 }
 
@@ -148,14 +147,14 @@ void DokumentCups::zrus_ulohu() {
   // the limit of its own: one that answers late may still hold the job, and
   // print what it is told failed.
   SpojenieCups nove;
-  SpojenieCups& spojenie = spojenie_.tiche() ? nove : dozorne();
+  SpojenieCups& spojenie = spojenie_->tiche() ? nove : dozorne();
   ippDelete(spojenie.poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
 }
 
 OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {
   chyba_ = kod;
   // The server drops a document whose connection goes mid-way.
-  spojenie_.zavri();
+  spojenie_->zavri();
   dokonceny_ = true;
   zrus_ulohu();
   return std::unexpected(std::move(kod));
@@ -167,9 +166,10 @@ std::optional<KodSpoolera> DokumentCups::odpoved_po_chybe() {
   // few lines at most: libcups's own reading of a whole answer spins on a
   // connection the server has closed.
   http_status_t stav = HTTP_STATUS_CONTINUE;
-  spojenie_.pokracuj([&](http_t* http) {
-    if (!httpWait(http, static_cast<int>(ODPOVED_PO_CHYBE_S * 1000))) return;
+  spojenie_->pokracuj([&](http_t* http) {
+    if (!httpWait(http, static_cast<int>(ODPOVED_PO_CHYBE_S * 1000))) return true;  // no answer is no failure here
     for (int riadok = 0; riadok < 32 && stav == HTTP_STATUS_CONTINUE; ++riadok) stav = httpUpdate(http);
+    return stav != HTTP_STATUS_ERROR;
   });
   if (stav != HTTP_STATUS_REQUEST_TOO_LARGE) return std::nullopt;
   // The status libcups gives an HTTP 413 everywhere else.
@@ -182,11 +182,11 @@ OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, s
   for (std::size_t hotovo = 0; hotovo < dlzka;) {
     if (const auto& dovod = dozor_.skontroluj()) return zastav(*dovod);
     const std::size_t n = std::min(KUS, dlzka - hotovo);
-    http_status_t stav = HTTP_STATUS_ERROR;
-    spojenie_.pokracuj([&](http_t* http) { stav = cupsWriteRequestData(http, bajty + hotovo, n); });
-    if (stav != HTTP_STATUS_CONTINUE) {
-      KodSpoolera kod = spojenie_.chyba();
-      if (!spojenie_.tiche()) {
+    const bool zapisany = spojenie_->pokracuj(
+        [&](http_t* http) { return cupsWriteRequestData(http, bajty + hotovo, n) == HTTP_STATUS_CONTINUE; });
+    if (!zapisany) {
+      KodSpoolera kod = spojenie_->chyba();
+      if (!spojenie_->tiche()) {
         if (kod.kod == IPP_STATUS_ERROR_INTERNAL && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
         if (kod.kod == IPP_STATUS_ERROR_REQUEST_VALUE)
           kod.prerusenie = Prerusenie::plny_spool;
@@ -205,16 +205,17 @@ OdpovedSpoolera<void> DokumentCups::dokonci() {
   if (chyba_) return std::unexpected(*chyba_);
   ipp_t* odpoved = nullptr;
   int chyba_spojenia = 0;
-  spojenie_.pokracuj([&](http_t* http) {
+  spojenie_->pokracuj([&](http_t* http) {
     odpoved = cupsGetResponse(http, zdroj_.c_str());
     chyba_spojenia = httpError(http);
+    return odpoved != nullptr;
   });
   const bool odpovedal = odpoved != nullptr;
-  const bool prijata = odpovedal && uspech_ipp(spojenie_.stav());
+  const bool prijata = odpovedal && uspech_ipp(spojenie_->stav());
   ippDelete(odpoved);
   if (!prijata) {
-    KodSpoolera kod = spojenie_.chyba();
-    if (!spojenie_.tiche()) {
+    KodSpoolera kod = spojenie_->chyba();
+    if (!spojenie_->tiche()) {
       if (const auto& dovod = dozor_.skontroluj(true))
         kod = *dovod;
       else if (!odpovedal && uspech_ipp(static_cast<ipp_status_t>(kod.kod)))
@@ -226,6 +227,6 @@ OdpovedSpoolera<void> DokumentCups::dokonci() {
   // Taken whole: what becomes of it now is followed by the job's owner
   // (tlac/davky.h), with the other jobs of its print.
   dokonceny_ = true;
-  spojenie_.zavri();
+  spojenie_->zavri();
   return {};
 }

@@ -31,9 +31,13 @@ class DokumentCups {
   DokumentCups(const DokumentCups&) = delete;
   DokumentCups& operator=(const DokumentCups&) = delete;
 
-  // Sends the bytes piece by piece, the job watched between the pieces and
-  // while a piece waits; `zapisane` counts the bytes the server took. Once
-  // stopped, every later call gives the same code.
+  // Sends the bytes piece by piece, the job watched between the pieces, never
+  // while one waits: cupsd, single-threaded, reads a piece to its end and
+  // then waits for the rest, so a look at the job in the middle of a piece
+  // would be answered only once cupsd gave up on the piece and took the
+  // document for ended. A piece that waits is bounded by the limit.
+  // `zapisane` counts the bytes the server took. Once stopped, every later
+  // call gives the same code.
   OdpovedSpoolera<void> zapis(const void* data, std::size_t dlzka, std::uint64_t* zapisane = nullptr);
 
   // Ends the document; only now does the server accept or refuse the job. A
@@ -43,7 +47,7 @@ class DokumentCups {
   int id() const { return id_; }
 
  private:
-  DokumentCups(std::string uri, std::string zdroj);
+  DokumentCups(std::unique_ptr<SpojenieCups> spojenie, std::string uri, std::string zdroj, int id);
   OdpovedSpoolera<void> zastav(KodSpoolera kod);  // stops the sending; the job goes
   std::optional<KodSpoolera> odpoved_po_chybe();
   // The connection of the watch and the cancel, opened when first needed: a
@@ -51,11 +55,11 @@ class DokumentCups {
   SpojenieCups& dozorne();
   void zrus_ulohu();
 
-  SpojenieCups spojenie_;  // the document's
+  std::unique_ptr<SpojenieCups> spojenie_;  // the document's
   std::unique_ptr<SpojenieCups> dozorne_;  // sharing the document's silence
   std::string uri_;
   std::string zdroj_;  // the HTTP resource of the queue
-  int id_ = 0;
+  int id_;
   DozorUlohy dozor_;
   std::optional<KodSpoolera> chyba_;
   bool dokonceny_ = false;

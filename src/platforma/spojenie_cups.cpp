@@ -13,6 +13,9 @@ namespace {
 
 using Hodiny = std::chrono::steady_clock;
 
+// A silent connection's step, for the rest of the libcups call that found it silent.
+constexpr double KROK_PO_TICHU_S = 0.01;
+
 std::string kluc_servera() { return std::string(cupsServer()) + ":" + std::to_string(ippPort()); }
 
 // Whether libcups would connect again before the next request: the last one
@@ -60,7 +63,8 @@ bool SpojenieCups::priprav() {
   const int ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(zostava.count(), 1));
   if (!http_) {
     http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, ms, nullptr);
-    if (http_) httpSetTimeout(http_, KROK_S, &SpojenieCups::pri_cakani, this);
+    if (http_)
+      httpSetTimeout(http_, std::chrono::duration<double>(LIMIT_CUPS).count(), &SpojenieCups::pri_cakani, this);
   } else if (httpReconnect2(http_, ms, nullptr) == 0) {
     // The last answer's fields stay otherwise, "Connection: close" with them.
     httpClearFields(http_);
@@ -77,28 +81,39 @@ bool SpojenieCups::priprav() {
   return false;
 }
 
-bool SpojenieCups::zacni(const std::function<void(http_t*)>& volanie) {
+bool SpojenieCups::vykonaj(const std::function<bool(http_t*)>& volanie) {
+  poslane_ = true;
+  if (volanie(http_)) return true;
+  // The body of an answer is read with no call back: a failure once the
+  // limit ran out is a server that stopped answering too.
+  if (Hodiny::now() >= koniec_) *ticho_ = true;
+  return false;
+}
+
+bool SpojenieCups::zacni(const std::function<bool(http_t*)>& volanie) {
   poslane_ = false;
   if (!pouzitelne()) return false;
   nastav_limit();
   if (!priprav()) return false;
-  poslane_ = true;
-  volanie(http_);
-  return true;
+  return vykonaj(volanie);
 }
 
-bool SpojenieCups::pokracuj(const std::function<void(http_t*)>& volanie) {
+bool SpojenieCups::pokracuj(const std::function<bool(http_t*)>& volanie) {
   poslane_ = false;
   if (tiche() || !http_) return false;
   nastav_limit();
-  poslane_ = true;
-  volanie(http_);
-  return true;
+  return vykonaj(volanie);
 }
 
 ipp_t* SpojenieCups::poziadaj(ipp_t* ziadost, const char* zdroj) {
   ipp_t* odpoved = nullptr;
-  if (!zacni([&](http_t* http) { odpoved = cupsDoRequest(http, ziadost, zdroj); })) ippDelete(ziadost);
+  bool poslana = false;
+  zacni([&](http_t* http) {
+    poslana = true;
+    odpoved = cupsDoRequest(http, ziadost, zdroj);
+    return odpoved != nullptr;
+  });
+  if (!poslana) ippDelete(ziadost);
   return odpoved;
 }
 
@@ -118,12 +133,14 @@ KodSpoolera SpojenieCups::chyba() const {
   return posledna_chyba_cups();
 }
 
-int SpojenieCups::pri_cakani(http_t*, void* spojenie) {
+int SpojenieCups::pri_cakani(http_t* http, void* spojenie) {
   auto* s = static_cast<SpojenieCups*>(spojenie);
   if (Hodiny::now() >= s->koniec_) *s->ticho_ = true;
-  if (s->tiche() || (s->krok_ && !s->krok_())) return 0;
-  // The step may have asked the server itself, and found it silent.
-  return s->tiche() ? 0 : 1;
+  if (!s->tiche()) return 1;
+  // What libcups still asks within the same call (it reconnects and asks
+  // again on its own) gives up after a moment, not after another step.
+  httpSetTimeout(http, KROK_PO_TICHU_S, &SpojenieCups::pri_cakani, s);
+  return 0;
 }
 
 SpojenieCups& spojenie_vlakna() {

@@ -13,9 +13,12 @@
 
 #include "tlac/spooler.h"
 
-// How long one request waits on the server, connecting included (libcups's
-// wait for "100 Continue" adds about a second); a document waits as long for
-// each piece it writes and for its answer.
+// How long one request waits on the server for its answer, connecting
+// included (libcups's wait for "100 Continue" adds about a second); a
+// document waits as long for each piece it writes and for its answer. It is
+// also the connection's step: libcups calls back after a step without data,
+// and reads an answer's body with no call back at all, failing it after one
+// step without data, so a shorter step would fail a loaded server's answers.
 inline constexpr std::chrono::seconds LIMIT_CUPS{10};
 
 // IPP statuses below 0x0100 are successes (some with a note).
@@ -30,8 +33,9 @@ std::string adresa_servera();
 // One connection to the server of cupsServer(), opened by its first request.
 // Each request (or each further wait of one already started) may wait up to
 // LIMIT_CUPS; a wait that runs out makes the connection silent: the server
-// took it and gave no answer, and every later request on it fails at once
-// with that reason, as do those of the connections sharing its silence. A
+// took it and gave no answer, what libcups still asks within the same call
+// gives up after a moment, and every later request on it fails at once with
+// that reason, as do those of the connections sharing its silence. A
 // connection is used from one thread at a time: libcups keeps its last
 // error per thread.
 class SpojenieCups {
@@ -50,12 +54,13 @@ class SpojenieCups {
   const std::string& server() const { return server_; }
 
   // Starts a new request: `volanie` makes it through libcups on the
-  // connection (a call that makes several counts as one). False, with
-  // nothing called, when the connection cannot serve.
-  bool zacni(const std::function<void(http_t*)>& volanie);
+  // connection (a call that makes several counts as one) and says whether it
+  // succeeded; its failure once the limit ran out is the server's silence.
+  // False, with nothing called, when the connection cannot serve.
+  bool zacni(const std::function<bool(http_t*)>& volanie);
   // A further wait of the request under way (a piece of its document, its
   // answer), within a limit of its own.
-  bool pokracuj(const std::function<void(http_t*)>& volanie);
+  bool pokracuj(const std::function<bool(http_t*)>& volanie);
   // One whole request (cupsDoRequest): the answer, an IPP error's included,
   // or nullptr. The request is freed.
   ipp_t* poziadaj(ipp_t* ziadost, const char* zdroj);
@@ -68,20 +73,15 @@ class SpojenieCups {
   // server's own words.
   KodSpoolera chyba() const;
 
-  // Asked at each step of a wait (every KROK_S) while the limit lasts:
-  // false ends the wait, the connection not silent for that.
-  void pri_kazdom_kroku(std::function<bool()> krok) { krok_ = std::move(krok); }
-
   // Closes it: a server drops a document whose connection goes mid-way.
   void zavri();
-
-  static constexpr double KROK_S = 0.25;
 
  private:
   // Connected and ready for a request, reconnecting within the limit when
   // libcups would (its own reconnects wait up to 30 s and call no one).
   bool priprav();
   void nastav_limit();
+  bool vykonaj(const std::function<bool(http_t*)>& volanie);
   static int pri_cakani(http_t*, void* spojenie);
 
   std::shared_ptr<bool> ticho_;
@@ -90,7 +90,6 @@ class SpojenieCups {
   bool odmietnute_ = false;   // connecting failed before the limit: no server there
   bool poslane_ = false;      // the last request reached libcups
   std::chrono::steady_clock::time_point koniec_{};
-  std::function<bool()> krok_;
 };
 
 // This thread's connection for the requests outside a job's document, kept

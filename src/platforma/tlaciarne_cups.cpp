@@ -331,7 +331,10 @@ class TlaciarneCups final : public Tlaciarne {
     FrontyTlaciarni f;
     SpojenieCups& spojenie = spojenie_vlakna();
     auto zoznam = std::make_shared<Ciele>();
-    spojenie.zacni([&](http_t* http) { zoznam->pocet = cupsGetDests2(http, &zoznam->ciele); });
+    spojenie.zacni([&](http_t* http) {
+      zoznam->pocet = cupsGetDests2(http, &zoznam->ciele);
+      return uspech_ipp(cupsLastError()) || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    });
     // A server without queues answers "not found"; anything else is a failure.
     if (const ipp_status_t stav = spojenie.stav(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND)
       f.chyba = spojenie.chyba();

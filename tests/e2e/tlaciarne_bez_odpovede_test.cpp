@@ -2,7 +2,7 @@
 // against servers that give no answer: the printer list, opening a queue, the
 // look at a queue's jobs and a job's start each end within the bound with the
 // server named; a server that stops reading a job's document mid-way stops
-// it within the bound too, the job's watch and cancel included.
+// it within the bound too, and its cancel within one more.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -216,9 +216,9 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   std::vector<Beh> behy;
   for (const auto& o : operacie)
     for (const std::string& s : servery) behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s), {}});
-  // A job whose document the server stops reading: the write waits, the
-  // job's watch asks on a connection of its own and gets no answer either,
-  // the job gives up, and its cancel has one try more: within twice the bound.
+  // A job whose document the server stops reading: the write waits out the
+  // bound, the job gives up, and its cancel has one try more: within twice
+  // the bound.
   const std::string bez_dokumentu_server = (priecinok / "bez-dokumentu.sock").string();
   behy.push_back({"dokument @ " + bez_dokumentu_server, "zapisane menej: " + bez_odpovede(bez_dokumentu_server), {}});
   {
@@ -258,12 +258,17 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   }
   EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(operacie))) << "every operation reached the silent server";
   EXPECT_TRUE(bez_dokumentu.dokument_zacal()) << "the job never began its document";
+  // The job made, then at most one look at it (between pieces, on a slow
+  // machine) that got no answer, and the cancel of the job.
   using Z = ServerBezDokumentu::Ziadost;
-  EXPECT_EQ(bez_dokumentu.ziadosti(),
-            (std::vector<Z>{{IPP_OP_CREATE_JOB, 0},
-                            {IPP_OP_GET_PRINTER_ATTRIBUTES, 0},
-                            {IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY}}))
-      << "the job's watch asked once and gave up; the job was cancelled";
+  const std::vector<Z> ziadosti = bez_dokumentu.ziadosti();
+  ASSERT_GE(ziadosti.size(), 2u);
+  EXPECT_EQ(ziadosti.front(), (Z{IPP_OP_CREATE_JOB, 0}));
+  EXPECT_EQ(ziadosti.back(), (Z{IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY}));
+  EXPECT_LE(ziadosti.size(), 3u);
+  if (ziadosti.size() == 3) {
+    EXPECT_EQ(ziadosti[1], (Z{IPP_OP_GET_PRINTER_ATTRIBUTES, 0}));
+  }
   fs::remove_all(priecinok);
 }
 
