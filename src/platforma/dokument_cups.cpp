@@ -220,7 +220,8 @@ OdpovedSpoolera<void> DokumentCups::dokonci() {
         kod = *dovod;
       else if (!odpovedal && uspech_ipp(static_cast<ipp_status_t>(kod.kod)))
         // A connection lost before the answer sets no status: what is left is an earlier call's.
-        kod = KodSpoolera{.kod = IPP_STATUS_ERROR_INTERNAL, .dovod = std::strerror(chyba_spojenia ? chyba_spojenia : EIO)};
+        kod = KodSpoolera{.kod = IPP_STATUS_ERROR_INTERNAL,
+                          .dovod = std::strerror(chyba_spojenia ? chyba_spojenia : EIO)};
     }
     return zastav(std::move(kod));
   }

@@ -244,8 +244,8 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
           const std::vector<std::uint8_t> data(16 << 20, 'x');
           std::uint64_t zapisane = 0;
           auto z = (*d)->zapis(data.data(), data.size(), &zapisane);
-          beh.vysledok = z ? "zapisane vsetko"
-                           : std::string(zapisane < data.size() ? "zapisane menej: " : "zapisane: ") + s_dovodom(z.error());
+          const std::string kolko = zapisane < data.size() ? "zapisane menej: " : "zapisane: ";
+          beh.vysledok = z ? "zapisane vsetko" : kolko + s_dovodom(z.error());
         }
       }  // the dropped job is cancelled, or given up
       beh.trvanie = Hodiny::now() - zaciatok;
