@@ -9,8 +9,6 @@ namespace {
 
 // One write of the document; the job is looked at between writes.
 constexpr std::size_t KUS = 64 * 1024;
-// How long a write that waits on the server goes between looks at the job.
-constexpr double CAKANIE_S = 0.25;
 // How long a failed write waits for the server's answer that says why.
 constexpr double ODPOVED_PO_CHYBE_S = 1.0;
 
@@ -40,16 +38,16 @@ std::string text_atributu(ipp_t* odpoved, const char* meno) {
 
 // How the job and its queue stand while its document is sent: the reason to
 // stop sending, or none. A query that fails for another reason stops nothing;
-// the write itself will.
-std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
+// the write itself will (a server that gave no answer silences the write too).
+std::optional<KodSpoolera> pohlad_na_ulohu(SpojenieCups& spojenie, const std::string& uri, int id) {
   // The queue first: a deleted queue takes its jobs with it.
   static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
   ipp_t* z = ziadost(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, 0);
   ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, FRONTA);
-  ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+  ipp_t* o = spojenie.poziadaj(z, "/");
+  if (spojenie.stav() == IPP_STATUS_ERROR_NOT_FOUND) {
     ippDelete(o);
-    KodSpoolera dovod = posledna_chyba_cups();
+    KodSpoolera dovod = spojenie.chyba();
     dovod.prerusenie = Prerusenie::fronta_zmizla;
     return dovod;
   }
@@ -67,11 +65,11 @@ std::optional<KodSpoolera> pohlad_na_ulohu(const std::string& uri, int id) {
   static const char* const ULOHA[] = {"job-state"};
   z = ziadost(IPP_OP_GET_JOB_ATTRIBUTES, uri, id);
   ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, ULOHA);
-  o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
+  o = spojenie.poziadaj(z, "/");
   std::optional<KodSpoolera> dovod;
-  if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+  if (spojenie.stav() == IPP_STATUS_ERROR_NOT_FOUND) {
     // Purged while it was sent: cancelled.
-    dovod = posledna_chyba_cups();
+    dovod = spojenie.chyba();
     dovod->prerusenie = Prerusenie::uloha_zmizla;
   } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM)) {
     // A completed job is no reason: the server may finish a small one before
@@ -96,11 +94,6 @@ StavUlohy stav_ulohy(int job_state) {
   }
 }
 
-KodSpoolera posledna_chyba_cups() {
-  const char* slova = cupsLastErrorString();
-  return {.kod = static_cast<std::uint32_t>(cupsLastError()), .dovod = slova ? slova : ""};
-}
-
 OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::string& uri, const std::string& nazov,
                                                                   const char* format) {
   char schema[32], pouzivatel[256], hostitel[256], zdroj[1024];
@@ -110,59 +103,58 @@ OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::st
     return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_BAD_REQUEST, .dovod = "printer-uri " + uri});
 
   // A connection of the job's own, so that it can be dropped mid-document.
-  http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000, nullptr);
-  if (!http)
-    return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, .dovod = std::strerror(errno)});
-
+  auto vlastne = std::make_unique<SpojenieCups>();
   ipp_t* z = ziadost(IPP_OP_CREATE_JOB, uri, 0);
   pridaj_text(z, IPP_TAG_NAME, "job-name", nazov);
-  ipp_t* o = cupsDoRequest(http, z, zdroj);
+  ipp_t* o = vlastne->poziadaj(z, zdroj);
   ipp_attribute_t* a = ippFindAttribute(o, "job-id", IPP_TAG_INTEGER);
   const int id = a ? ippGetInteger(a, 0) : 0;
   ippDelete(o);
-  if (!uspech_ipp(cupsLastError()) || id <= 0) {
-    const KodSpoolera kod = posledna_chyba_cups();
-    httpClose(http);
-    return std::unexpected(kod);
-  }
-  std::unique_ptr<DokumentCups> dokument(new DokumentCups(http, uri, zdroj, id));
+  if (!uspech_ipp(vlastne->stav()) || id <= 0) return std::unexpected(vlastne->chyba());
+  std::unique_ptr<DokumentCups> dokument(new DokumentCups(std::move(vlastne), uri, zdroj, id));
+  SpojenieCups& spojenie = *dokument->spojenie_;
 
   z = ziadost(IPP_OP_SEND_DOCUMENT, uri, id);
   pridaj_text(z, IPP_TAG_NAME, "document-name", nazov);
   pridaj_text(z, IPP_TAG_MIMETYPE, "document-format", format);
   ippAddBoolean(z, IPP_TAG_OPERATION, "last-document", 1);
-  const http_status_t stav = cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE);
+  const bool zacaty = spojenie.zacni(
+      [&](http_t* http) { return cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE) == HTTP_STATUS_CONTINUE; });
   ippDelete(z);
-  if (stav != HTTP_STATUS_CONTINUE) return std::unexpected(posledna_chyba_cups());  // the job goes with it
-  httpSetTimeout(http, CAKANIE_S, &DokumentCups::pri_cakani, dokument.get());
+  if (!zacaty) return std::unexpected(spojenie.chyba());  // the job goes with it
   return dokument;
 }
 
-DokumentCups::DokumentCups(http_t* http, std::string uri, std::string zdroj, int id)
-    : http_(http),
+DokumentCups::DokumentCups(std::unique_ptr<SpojenieCups> spojenie, std::string uri, std::string zdroj, int id)
+    : spojenie_(std::move(spojenie)),
       uri_(std::move(uri)),
       zdroj_(std::move(zdroj)),
       id_(id),
-      dozor_([this] { return pohlad_na_ulohu(uri_, id_); }) {}
+      dozor_([this] { return pohlad_na_ulohu(dozorne(), uri_, id_); }) {}
 
 DokumentCups::~DokumentCups() {
-  if (http_) httpClose(http_);
+  spojenie_->zavri();
   if (!dokonceny_) zrus_ulohu();
 }
 
-int DokumentCups::pri_cakani(http_t*, void* dokument) {
-  return static_cast<DokumentCups*>(dokument)->dozor_.skontroluj(true) ? 0 : 1;
+SpojenieCups& DokumentCups::dozorne() {
+  if (!dozorne_) dozorne_ = std::make_unique<SpojenieCups>(spojenie_->ticho());
+  return *dozorne_;
 }
 
-void DokumentCups::zrus_ulohu() const {
-  ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
+void DokumentCups::zrus_ulohu() {
+  // A server that gave the job no answer in time gets one try more, within
+  // the limit of its own: one that answers late may still hold the job, and
+  // print what it is told failed.
+  SpojenieCups nove;
+  SpojenieCups& spojenie = spojenie_->tiche() ? nove : dozorne();
+  ippDelete(spojenie.poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
 }
 
 OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {
   chyba_ = kod;
   // The server drops a document whose connection goes mid-way.
-  if (http_) httpClose(http_);
-  http_ = nullptr;
+  spojenie_->zavri();
   dokonceny_ = true;
   zrus_ulohu();
   return std::unexpected(std::move(kod));
@@ -173,9 +165,12 @@ std::optional<KodSpoolera> DokumentCups::odpoved_po_chybe() {
   // have left its answer unread. Read only its status line and headers, a
   // few lines at most: libcups's own reading of a whole answer spins on a
   // connection the server has closed.
-  if (!httpWait(http_, static_cast<int>(ODPOVED_PO_CHYBE_S * 1000))) return std::nullopt;
   http_status_t stav = HTTP_STATUS_CONTINUE;
-  for (int riadok = 0; riadok < 32 && stav == HTTP_STATUS_CONTINUE; ++riadok) stav = httpUpdate(http_);
+  spojenie_->pokracuj([&](http_t* http) {
+    if (!httpWait(http, static_cast<int>(ODPOVED_PO_CHYBE_S * 1000))) return true;  // no answer is no failure here
+    for (int riadok = 0; riadok < 32 && stav == HTTP_STATUS_CONTINUE; ++riadok) stav = httpUpdate(http);
+    return stav != HTTP_STATUS_ERROR;
+  });
   if (stav != HTTP_STATUS_REQUEST_TOO_LARGE) return std::nullopt;
   // The status libcups gives an HTTP 413 everywhere else.
   return KodSpoolera{.kod = IPP_STATUS_ERROR_REQUEST_VALUE, .dovod = httpStatus(stav)};
@@ -187,14 +182,17 @@ OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, s
   for (std::size_t hotovo = 0; hotovo < dlzka;) {
     if (const auto& dovod = dozor_.skontroluj()) return zastav(*dovod);
     const std::size_t n = std::min(KUS, dlzka - hotovo);
-    const http_status_t stav = cupsWriteRequestData(http_, bajty + hotovo, n);
-    if (stav != HTTP_STATUS_CONTINUE) {
-      KodSpoolera kod = posledna_chyba_cups();
-      if (kod.kod == IPP_STATUS_ERROR_INTERNAL && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
-      if (kod.kod == IPP_STATUS_ERROR_REQUEST_VALUE)
-        kod.prerusenie = Prerusenie::plny_spool;
-      else if (const auto& dovod = dozor_.skontroluj(true))
-        kod = *dovod;
+    const bool zapisany = spojenie_->pokracuj(
+        [&](http_t* http) { return cupsWriteRequestData(http, bajty + hotovo, n) == HTTP_STATUS_CONTINUE; });
+    if (!zapisany) {
+      KodSpoolera kod = spojenie_->chyba();
+      if (!spojenie_->tiche()) {
+        if (kod.kod == IPP_STATUS_ERROR_INTERNAL && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
+        if (kod.kod == IPP_STATUS_ERROR_REQUEST_VALUE)
+          kod.prerusenie = Prerusenie::plny_spool;
+        else if (const auto& dovod = dozor_.skontroluj(true))
+          kod = *dovod;
+      }
       return zastav(std::move(kod));
     }
     hotovo += n;
@@ -205,16 +203,31 @@ OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, s
 
 OdpovedSpoolera<void> DokumentCups::dokonci() {
   if (chyba_) return std::unexpected(*chyba_);
-  ippDelete(cupsGetResponse(http_, zdroj_.c_str()));
-  if (!uspech_ipp(cupsLastError())) {
-    KodSpoolera kod = posledna_chyba_cups();
-    if (const auto& dovod = dozor_.skontroluj(true)) kod = *dovod;
+  ipp_t* odpoved = nullptr;
+  int chyba_spojenia = 0;
+  spojenie_->pokracuj([&](http_t* http) {
+    odpoved = cupsGetResponse(http, zdroj_.c_str());
+    chyba_spojenia = httpError(http);
+    return odpoved != nullptr;
+  });
+  const bool odpovedal = odpoved != nullptr;
+  const bool prijata = odpovedal && uspech_ipp(spojenie_->stav());
+  ippDelete(odpoved);
+  if (!prijata) {
+    KodSpoolera kod = spojenie_->chyba();
+    if (!spojenie_->tiche()) {
+      if (const auto& dovod = dozor_.skontroluj(true))
+        kod = *dovod;
+      else if (!odpovedal && uspech_ipp(static_cast<ipp_status_t>(kod.kod)))
+        // A connection lost before the answer sets no status: what is left is an earlier call's.
+        kod = KodSpoolera{.kod = IPP_STATUS_ERROR_INTERNAL,
+                          .dovod = std::strerror(chyba_spojenia ? chyba_spojenia : EIO)};
+    }
     return zastav(std::move(kod));
   }
   // Taken whole: what becomes of it now is followed by the job's owner
   // (tlac/davky.h), with the other jobs of its print.
   dokonceny_ = true;
-  httpClose(http_);
-  http_ = nullptr;
+  spojenie_->zavri();
   return {};
 }

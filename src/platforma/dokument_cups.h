@@ -2,24 +2,23 @@
 // One job's document on a connection of its own to the CUPS server, watched
 // while it is sent (tlac/dozor_ulohy.h): a job cancelled there, its queue
 // deleted or no longer accepting jobs, or a server with no room for it stops
-// the sending at once, and the job is cancelled so nothing of it prints.
+// the sending at once, and the job is cancelled so nothing of it prints. Each
+// wait on the server ends within LIMIT_CUPS (platforma/spojenie_cups.h); once
+// one ran out, the job's watch and document give up at once with the same
+// reason, and its cancel has one try of its own: a job waits the limit at
+// most twice.
 #include <cups/cups.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "platforma/spojenie_cups.h"
 #include "tlac/dozor_ulohy.h"
 #include "tlac/spooler.h"
 
-// The last call's status with the server's words for it.
-KodSpoolera posledna_chyba_cups();
-
 // A job's IPP job-state as the spooler port names it.
 StavUlohy stav_ulohy(int job_state);
-
-// IPP statuses below 0x0100 are successes (some with a note).
-inline bool uspech_ipp(ipp_status_t stav) { return stav < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 
 class DokumentCups {
  public:
@@ -32,9 +31,13 @@ class DokumentCups {
   DokumentCups(const DokumentCups&) = delete;
   DokumentCups& operator=(const DokumentCups&) = delete;
 
-  // Sends the bytes piece by piece, the job watched between the pieces and
-  // while a piece waits; `zapisane` counts the bytes the server took. Once
-  // stopped, every later call gives the same code.
+  // Sends the bytes piece by piece, the job watched between the pieces, never
+  // while one waits: cupsd, single-threaded, reads a piece to its end and
+  // then waits for the rest, so a look at the job in the middle of a piece
+  // would be answered only once cupsd gave up on the piece and took the
+  // document for ended. A piece that waits is bounded by the limit.
+  // `zapisane` counts the bytes the server took. Once stopped, every later
+  // call gives the same code.
   OdpovedSpoolera<void> zapis(const void* data, std::size_t dlzka, std::uint64_t* zapisane = nullptr);
 
   // Ends the document; only now does the server accept or refuse the job. A
@@ -44,13 +47,16 @@ class DokumentCups {
   int id() const { return id_; }
 
  private:
-  DokumentCups(http_t* http, std::string uri, std::string zdroj, int id);
-  static int pri_cakani(http_t* http, void* dokument);
+  DokumentCups(std::unique_ptr<SpojenieCups> spojenie, std::string uri, std::string zdroj, int id);
   OdpovedSpoolera<void> zastav(KodSpoolera kod);  // stops the sending; the job goes
   std::optional<KodSpoolera> odpoved_po_chybe();
-  void zrus_ulohu() const;
+  // The connection of the watch and the cancel, opened when first needed: a
+  // short job never asks.
+  SpojenieCups& dozorne();
+  void zrus_ulohu();
 
-  http_t* http_;
+  std::unique_ptr<SpojenieCups> spojenie_;  // the document's
+  std::unique_ptr<SpojenieCups> dozorne_;  // sharing the document's silence
   std::string uri_;
   std::string zdroj_;  // the HTTP resource of the queue
   int id_;

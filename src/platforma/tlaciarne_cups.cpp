@@ -17,6 +17,7 @@
 
 #include "lib/subory_os.h"
 #include "platforma/dokument_cups.h"
+#include "platforma/spojenie_cups.h"
 #include "platforma/tlaciarne_cups.h"
 #include "tlac/chyby_tlace.h"
 
@@ -123,14 +124,14 @@ std::string uri_fronty(cups_dest_t* dest) {
 
 // The few attributes of the queue's driver that describe its page, in one
 // request (the full information of a queue is many times larger).
-ipp_t* atributy_stranky(const std::string& uri) {
+ipp_t* atributy_stranky(SpojenieCups& spojenie, const std::string& uri) {
   static const char* const ZIADANE[] = {"printer-resolution-default", "printer-resolution-supported",
                                          "media-col-default", "media-default", "media-size-supported"};
   ipp_t* ziadost = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
   ippAddString(ziadost, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
   ippAddStrings(ziadost, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                 static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
-  ipp_t* odpoved = cupsDoRequest(CUPS_HTTP_DEFAULT, ziadost, "/");
+  ipp_t* odpoved = spojenie.poziadaj(ziadost, "/");
   if (odpoved && !uspech_ipp(ippGetStatusCode(odpoved))) {
     ippDelete(odpoved);
     return nullptr;
@@ -140,9 +141,9 @@ ipp_t* atributy_stranky(const std::string& uri) {
 
 // What the server says of a name that is no queue (the empty name would
 // otherwise give the default queue).
-KodSpoolera ziadna_fronta() {
-  ippDelete(atributy_stranky("ipp://localhost/printers/"));
-  KodSpoolera kod = posledna_chyba_cups();
+KodSpoolera ziadna_fronta(SpojenieCups& spojenie) {
+  ippDelete(atributy_stranky(spojenie, "ipp://localhost/printers/"));
+  KodSpoolera kod = spojenie.chyba();
   if (uspech_ipp(static_cast<ipp_status_t>(kod.kod))) kod = {.kod = IPP_STATUS_ERROR_NOT_FOUND};
   return kod;
 }
@@ -324,71 +325,19 @@ struct Ciele {
   ~Ciele() { cupsFreeDests(pocet, ciele); }
 };
 
-// The server as the user would name it: a socket's path, else host:port.
-std::string adresa_servera() {
-  const std::string server = cupsServer();
-  if (server.starts_with('/')) return server;
-  return server + ":" + std::to_string(ippPort());
-}
-
-// The printer list's own connection, every wait on it (connecting included)
-// within LIMIT_ZOZNAMU of its start: libcups's shared connection waits on a
-// silent server for minutes.
-class SpojenieZoznamu {
- public:
-  SpojenieZoznamu()
-      : koniec_(std::chrono::steady_clock::now() + LIMIT_ZOZNAMU),
-        http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           static_cast<int>(std::chrono::milliseconds(LIMIT_ZOZNAMU).count()), nullptr)) {
-    if (http_) httpSetTimeout(http_, KROK_S, &SpojenieZoznamu::pri_cakani, this);
-  }
-  ~SpojenieZoznamu() { httpClose(http_); }
-  SpojenieZoznamu(const SpojenieZoznamu&) = delete;
-  SpojenieZoznamu& operator=(const SpojenieZoznamu&) = delete;
-
-  http_t* http() const { return http_; }
-  // Whether the time ran out, connecting or waiting for an answer.
-  bool vyprsalo() const { return vyprsalo_ || (!http_ && std::chrono::steady_clock::now() >= koniec_); }
-
- private:
-  // How often a wait looks at the time.
-  static constexpr double KROK_S = 0.25;
-
-  static int pri_cakani(http_t*, void* spojenie) {
-    auto* s = static_cast<SpojenieZoznamu*>(spojenie);
-    if (std::chrono::steady_clock::now() < s->koniec_) return 1;
-    s->vyprsalo_ = true;
-    return 0;
-  }
-
-  std::chrono::steady_clock::time_point koniec_;
-  http_t* http_;
-  bool vyprsalo_ = false;
-};
-
 class TlaciarneCups final : public Tlaciarne {
  public:
   FrontyTlaciarni fronty() override {
     FrontyTlaciarni f;
-    SpojenieZoznamu spojenie;
+    SpojenieCups& spojenie = spojenie_vlakna();
     auto zoznam = std::make_shared<Ciele>();
-    ipp_status_t stav = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;  // no connection: out of reach
-    if (spojenie.http()) {
-      zoznam->pocet = cupsGetDests2(spojenie.http(), &zoznam->ciele);
-      stav = cupsLastError();
-    }
-    if (spojenie.vyprsalo()) {
-      f.chyba = KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
-                            .dovod = text_bez_odpovede(adresa_servera(), LIMIT_ZOZNAMU)};
-    } else if (stav == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE) {
-      // A server out of reach comes with the words of a later call ("Bad file
-      // descriptor"), or none: the status's own name and the server's address say more.
-      f.chyba = KodSpoolera{.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE,
-                            .dovod = std::string(ippErrorString(stav)) + " – " + cupsServer()};
-    } else if (stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND) {
-      // A server without queues answers "not found"; anything else is a failure.
-      f.chyba = posledna_chyba_cups();
-    }
+    spojenie.zacni([&](http_t* http) {
+      zoznam->pocet = cupsGetDests2(http, &zoznam->ciele);
+      return uspech_ipp(cupsLastError()) || cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND;
+    });
+    // A server without queues answers "not found"; anything else is a failure.
+    if (const ipp_status_t stav = spojenie.stav(); stav != IPP_STATUS_OK && stav != IPP_STATUS_ERROR_NOT_FOUND)
+      f.chyba = spojenie.chyba();
     for (int i = 0; i < zoznam->pocet; ++i) {
       const cups_dest_t& d = zoznam->ciele[i];
       // lpoptions instances are option sets of a queue, not queues.
@@ -397,7 +346,7 @@ class TlaciarneCups final : public Tlaciarne {
       f.mena.emplace_back(d.name);
     }
     if (f.chyba) return f;
-    auto strany = strany_vsetkych(spojenie.http());
+    auto strany = strany_vsetkych(spojenie);
     std::lock_guard zamok(zamok_);
     zoznam_ = std::move(zoznam);
     for (auto& [uri, strana] : strany) strany_[uri] = std::move(strana);
@@ -406,9 +355,10 @@ class TlaciarneCups final : public Tlaciarne {
 
   OdpovedSpoolera<std::unique_ptr<OtvorenaTlaciaren>> otvor(const std::string& meno,
                                                            const std::optional<Papier>& papier) override {
-    auto uri = uri_podla_mena(meno);
+    SpojenieCups& spojenie = spojenie_vlakna();
+    auto uri = uri_podla_mena(spojenie, meno);
     if (!uri) return std::unexpected(std::move(uri.error()));
-    auto strana = strana_fronty(*uri);
+    auto strana = strana_fronty(spojenie, *uri);
     if (!strana) return std::unexpected(std::move(strana.error()));
 
     Zariadenie z{.dpiX = strana->dpiX, .dpiY = strana->dpiY};
@@ -431,7 +381,8 @@ class TlaciarneCups final : public Tlaciarne {
       if (kod.kod == IPP_STATUS_ERROR_NOT_FOUND) kod.prerusenie = Prerusenie::fronta_zmizla;
       return std::unexpected(std::move(kod));
     };
-    auto uri = uri_podla_mena(meno);
+    SpojenieCups& spojenie = spojenie_vlakna();
+    auto uri = uri_podla_mena(spojenie, meno);
     if (!uri) return zlyhanie(std::move(uri.error()));
     static const char* const ZIADANE[] = {"job-id", "job-state"};
     ipp_t* z = ippNewRequest(IPP_OP_GET_JOBS);
@@ -440,10 +391,10 @@ class TlaciarneCups final : public Tlaciarne {
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, len_skoncene ? "completed" : "all");
     ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "first-job-id", std::max(od_id, 1));
     ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, ZIADANE);
-    ipp_t* o = cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/");
-    if (!uspech_ipp(cupsLastError())) {
+    ipp_t* o = spojenie.poziadaj(z, "/");
+    if (!uspech_ipp(spojenie.stav())) {
       ippDelete(o);
-      return zlyhanie(posledna_chyba_cups());
+      return zlyhanie(spojenie.chyba());
     }
     std::map<int, StavUlohy> stavy;
     int id = 0;
@@ -465,19 +416,35 @@ class TlaciarneCups final : public Tlaciarne {
   // from the list: the printer list asks about every queue, and each lookup
   // of its own is a round trip more. Print jobs on other threads read the
   // list the page's thread renews.
-  OdpovedSpoolera<std::string> uri_podla_mena(const std::string& meno) {
-    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(ziadna_fronta());
+  OdpovedSpoolera<std::string> uri_podla_mena(SpojenieCups& spojenie, const std::string& meno) {
+    if (meno.empty() || meno.find('\0') != std::string::npos) return std::unexpected(ziadna_fronta(spojenie));
     {
       std::lock_guard zamok(zamok_);
       if (zoznam_)
         if (cups_dest_t* znamy = cupsGetDest(meno.c_str(), nullptr, zoznam_->pocet, zoznam_->ciele))
           return uri_fronty(znamy);
     }
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, meno.c_str(), nullptr);
-    if (!dest) return std::unexpected(posledna_chyba_cups());
-    std::string uri = uri_fronty(dest);
-    cupsFreeDests(1, dest);
-    return uri;
+    // The server's own queue of that name (a printer or a class), as
+    // cupsGetNamedDest asks for it; not cupsGetNamedDest itself: a queue it
+    // does not find there it looks for again on libcups's shared connection,
+    // which waits on a silent server for minutes.
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/printers/%s",
+                     meno.c_str());
+    static const char* const ZIADANE[] = {"printer-uri-supported"};
+    ipp_t* z = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+    ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, ZIADANE);
+    ipp_t* o = spojenie.poziadaj(z, "/");
+    if (!uspech_ipp(spojenie.stav())) {
+      ippDelete(o);
+      return std::unexpected(spojenie.chyba());
+    }
+    const char* dana = ippGetString(ippFindAttribute(o, "printer-uri-supported", IPP_TAG_URI), 0, nullptr);
+    std::string vysledok = dana ? dana : uri;
+    ippDelete(o);
+    return vysledok;
   }
 
   // How long what a queue's driver says of its page is taken as it stands: a
@@ -486,14 +453,14 @@ class TlaciarneCups final : public Tlaciarne {
 
   // What every queue's driver says of its page, in one request: the printer
   // list asks about each queue right after the list. By printer-uri.
-  static std::map<std::string, StranaFronty> strany_vsetkych(http_t* http) {
+  static std::map<std::string, StranaFronty> strany_vsetkych(SpojenieCups& spojenie) {
     static const char* const ZIADANE[] = {"printer-uri-supported",       "printer-resolution-default",
                                            "printer-resolution-supported", "media-col-default",
                                            "media-default",               "media-size-supported"};
     ipp_t* z = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   static_cast<int>(std::size(ZIADANE)), nullptr, ZIADANE);
-    ipp_t* odpoved = cupsDoRequest(http, z, "/");
+    ipp_t* odpoved = spojenie.poziadaj(z, "/");
     std::map<std::string, StranaFronty> strany;
     const auto teraz = std::chrono::steady_clock::now();
     // One group of printer attributes a queue, the groups apart.
@@ -521,14 +488,14 @@ class TlaciarneCups final : public Tlaciarne {
     return strany;
   }
 
-  OdpovedSpoolera<StranaFronty> strana_fronty(const std::string& uri) {
+  OdpovedSpoolera<StranaFronty> strana_fronty(SpojenieCups& spojenie, const std::string& uri) {
     const auto teraz = std::chrono::steady_clock::now();
     {
       std::lock_guard zamok(zamok_);
       if (auto s = strany_.find(uri); s != strany_.end() && teraz - s->second.kedy < CERSTVOST) return s->second;
     }
-    ipp_t* atributy = atributy_stranky(uri);
-    if (!atributy) return std::unexpected(posledna_chyba_cups());
+    ipp_t* atributy = atributy_stranky(spojenie, uri);
+    if (!atributy) return std::unexpected(spojenie.chyba());
     StranaFronty s = precitaj_stranu(atributy);
     ippDelete(atributy);
     s.kedy = teraz;

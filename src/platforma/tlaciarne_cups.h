@@ -1,15 +1,11 @@
 #pragma once
-// The spooler port on CUPS.
-#include <chrono>
+// The spooler port on CUPS. Every request waits on the server at most
+// LIMIT_CUPS (platforma/spojenie_cups.h): a server that takes the connection
+// and never answers is then reported as such instead of holding the list, a
+// print or the read of a queue for minutes.
 #include <memory>
 
 #include "tlac/spooler.h"
-
-// How long the printer list waits on the server, all its requests together
-// (libcups's last try after it adds about a second): a server that takes the
-// connection and never answers is then reported as such instead of holding
-// the list for minutes.
-inline constexpr std::chrono::seconds LIMIT_ZOZNAMU{10};
 
 // The spooler of this machine; CUPS_SERVER chooses the server as usual.
 std::unique_ptr<Tlaciarne> cups_tlaciarne();

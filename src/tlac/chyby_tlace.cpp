@@ -40,6 +40,8 @@ std::string text_odmietnutej(const KodSpoolera& kod) {
   // A job taken whole and then cancelled or aborted there was not refused.
   if (kod.prerusenie == Prerusenie::zrusena || kod.prerusenie == Prerusenie::prerusena)
     return s_kodom("Tlačiareň úlohu nevytlačí", kod);
+  // Nor refused: a server that gave no answer to the job's end, or none there.
+  if (kod.kod == KOD_NEDOSTUPNEHO_SERVERA) return s_kodom("Tlačiareň úlohu neprevzala", kod);
   return s_kodom("Tlačiareň úlohu odmietla", kod);
 }
 

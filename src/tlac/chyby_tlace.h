@@ -18,7 +18,8 @@ std::string text_neotvorenej(const std::string& meno, const KodSpoolera& kod);
 
 // The spooler refused the finished job: "Tlačiareň úlohu odmietla (chyba {code}: …)";
 // or cancelled or aborted it once it had it whole: "Tlačiareň úlohu nevytlačí
-// (chyba {code}: úlohu v spooleri zrušili)".
+// (chyba {code}: úlohu v spooleri zrušili)"; or gave no answer to its end, or
+// could not be reached: "Tlačiareň úlohu neprevzala (chyba 1282: …)".
 std::string text_odmietnutej(const KodSpoolera& kod);
 
 // The spooler could not be asked for its queues: "Zoznam tlačiarní sa nedá

@@ -34,6 +34,8 @@ TEST(ChybyTlace, KodSoSlovamiServeraADovodomPrerusenia) {
             "Tlačiareň úlohu odmietla (chyba 1024: No file in print request.)");
   EXPECT_EQ(text_odmietnutej({.kod = 1288, .prerusenie = Prerusenie::zrusena}),
             "Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
+  EXPECT_EQ(text_odmietnutej({.kod = 1282, .dovod = "server /run/cups/cups.sock neodpovedal do 10 s"}),
+            "Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s)");
   EXPECT_EQ(s_kodom("Krok", {.kod = 1030, .prerusenie = Prerusenie::uloha_zmizla}),
             "Krok (chyba 1030: úlohu v spooleri zrušili)");
 }

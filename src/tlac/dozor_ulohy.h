@@ -27,7 +27,7 @@ class DozorUlohy {
                       Hodiny hodiny = [] { return std::chrono::steady_clock::now(); });
 
   // Asks once the interval has passed since the start or the last ask, or at
-  // once with `hned` (a write that waits). A reason found stays; no more asks.
+  // once with `hned` (a step that failed). A reason found stays; no more asks.
   const std::optional<KodSpoolera>& skontroluj(bool hned = false);
 
   const std::optional<KodSpoolera>& prerusenie() const { return prerusenie_; }

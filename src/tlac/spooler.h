@@ -37,6 +37,8 @@ struct KodSpoolera {
 
 // The spooler's status for a job it cancelled or aborted once it had it.
 inline constexpr std::uint32_t KOD_ZRUSENEJ_ULOHY = 1288;
+// The status for a server out of reach, or one that gave no answer in time.
+inline constexpr std::uint32_t KOD_NEDOSTUPNEHO_SERVERA = 1282;
 
 // How the spooler holds a job it took whole.
 enum class StavUlohy {

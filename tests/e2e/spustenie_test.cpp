@@ -1,23 +1,22 @@
 // The real executable: mode choice, the output line on standard output and in
-// the log, the data folder beside a copied executable, a printer list with no
-// server to ask.
+// the log, the data folder beside a copied executable, a printer list or a
+// test print with no server to ask or none that answers.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
+#include <png.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
+#include <fstream>
 #include <thread>
 
 #include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
-#include "platforma/tlaciarne_cups.h"
+#include "e2e/tichy_server.h"
+#include "platforma/spojenie_cups.h"
 
 namespace fs = std::filesystem;
 
@@ -134,95 +133,67 @@ TEST_F(Spustenie, ZoznamTlaciarniBezServeraJeChyba) {
   }
 }
 
-// A server that takes every connection on its socket and never answers: a
-// thread accepts them and holds them open until the server goes.
-class TichyServer {
- public:
-  explicit TichyServer(const fs::path& cesta) {
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
-        ::pipe2(koniec_, O_CLOEXEC) != 0)
-      return;
-    vlakno_ = std::thread([this] {
-      std::vector<int> spojenia;
-      pollfd p[2] = {{fd_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      while (p[1].revents == 0) {
-        if (::poll(p, 2, -1) <= 0 || !(p[0].revents & POLLIN)) continue;
-        if (const int s = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); s >= 0) {
-          spojenia.push_back(s);
-          ++prijate_;
-        }
-      }
-      for (const int s : spojenia) ::close(s);
-    });
-  }
-  ~TichyServer() {
-    if (vlakno_.joinable()) {
-      [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
-      vlakno_.join();
-    }
-    for (const int fd : {fd_, koniec_[0], koniec_[1]})
-      if (fd >= 0) ::close(fd);
-  }
-  bool bezi() const { return vlakno_.joinable(); }
-  int prijate() const { return prijate_; }
-
- private:
-  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int koniec_[2] = {-1, -1};
-  std::atomic<int> prijate_{0};
-  std::thread vlakno_;
-};
-
-// A loopback port whose queue of connections is full: the kernel drops every
-// further connection's first packet, so connecting never completes.
-class PlnyPort {
- public:
-  PlnyPort() {
-    sockaddr_in adresa{};
-    adresa.sin_family = AF_INET;
-    adresa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t dlzka = sizeof adresa;
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), dlzka) != 0 || ::listen(fd_, 0) != 0 ||
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&adresa), &dlzka) != 0 ||
-        ::connect(klient_, reinterpret_cast<sockaddr*>(&adresa), dlzka) != 0)
-      return;
-    port_ = ntohs(adresa.sin_port);
-  }
-  ~PlnyPort() {
-    ::close(klient_);
-    ::close(fd_);
-  }
-  int port() const { return port_; }
-
- private:
-  int fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int klient_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);  // fills the queue, never accepted
-  int port_ = 0;
-};
-
-// A server that never answers, or never takes the connection, does not hold
-// the list: it ends within its bound with the server's address and why.
-TEST_F(Spustenie, ZoznamTlaciarniServerBezOdpovede) {
+// A server that never answers, or never takes the connection, holds neither
+// the list nor a test print: each ends within its bound with the server's
+// address and why, and nothing is reported as printed. The cases run at once,
+// so the test takes one bound.
+TEST_F(Spustenie, ServerBezOdpovedeZoznamATlac) {
   const fs::path tichy_socket = koren / "tichy.sock";
   TichyServer tichy(tichy_socket);
   ASSERT_TRUE(tichy.bezi());
   PlnyPort plny;
   ASSERT_NE(plny.port(), 0);
-  const std::string plny_server = "127.0.0.1:" + std::to_string(plny.port());
-  for (const std::string& server : {tichy_socket.string(), plny_server}) {
-    SCOPED_TRACE(server);
-    const auto zaciatok = std::chrono::steady_clock::now();
-    const auto v = spusti({"--zoznam-tlaciarni"}, std::nullopt, server);
-    const auto trvanie = std::chrono::steady_clock::now() - zaciatok;
-    EXPECT_EQ(v.kod, 1) << v.chyby;
-    EXPECT_EQ(v.vystup, "CHYBA: Zoznam tlačiarní sa nedá zistiť (chyba 1282: server " + server +
-                            " neodpovedal do " + std::to_string(LIMIT_ZOZNAMU.count()) + " s)\n");
-    EXPECT_LT(trvanie, LIMIT_ZOZNAMU + std::chrono::seconds(5));
+  const std::string raw = (koren / "etiketa.zpl").string();
+  std::ofstream(raw) << "^XA^FDx^FS^XZ\n";
+  const std::string png = (koren / "etiketa.png").string();
+  {
+    const std::vector<std::uint8_t> sive(8 * 8, 0);
+    png_image obr{};
+    obr.version = PNG_IMAGE_VERSION;
+    obr.width = obr.height = 8;
+    obr.format = PNG_FORMAT_GRAY;
+    ASSERT_NE(png_image_write_to_file(&obr, png.c_str(), 0, sive.data(), 0, nullptr), 0);
   }
-  EXPECT_GT(tichy.prijate(), 0) << "the program never reached the silent server";
+  const struct {
+    const char* popis;
+    std::vector<std::string> argumenty;
+    std::optional<std::string> servis;
+    std::string pred_dovodom;  // the line up to the code's words
+  } pripady[] = {
+      {"zoznam", {"--zoznam-tlaciarni"}, std::nullopt, "CHYBA: Zoznam tlačiarní sa nedá zistiť"},
+      {"raw", {"--raw", raw, "--tlaciaren", "surova"}, std::nullopt, "CHYBA: Tlačiareň „surova“ sa nedá otvoriť"},
+      {"png cez ovladac",
+       {"--tlac-png", png, "--tlaciaren", "Zebra", "--sirka-mm", "20", "--vyska-mm", "10"},
+       "1",
+       "CHYBA: Tlačiareň „Zebra“ sa nedá otvoriť"},
+  };
+  const std::string servery[] = {tichy_socket.string(), "127.0.0.1:" + std::to_string(plny.port())};
+
+  struct Beh {
+    VysledokProcesu v;
+    std::chrono::steady_clock::duration trvanie{};
+  };
+  std::vector<Beh> behy(std::size(pripady) * std::size(servery));
+  {
+    std::vector<std::jthread> vlakna;
+    for (std::size_t p = 0; p < std::size(pripady); ++p)
+      for (std::size_t s = 0; s < std::size(servery); ++s)
+        vlakna.emplace_back([&, p, s, &beh = behy[p * std::size(servery) + s]] {
+          const auto zaciatok = std::chrono::steady_clock::now();
+          beh.v = spusti(pripady[p].argumenty, pripady[p].servis, servery[s]);
+          beh.trvanie = std::chrono::steady_clock::now() - zaciatok;
+        });
+  }
+  for (std::size_t p = 0; p < std::size(pripady); ++p)
+    for (std::size_t s = 0; s < std::size(servery); ++s) {
+      SCOPED_TRACE(std::string(pripady[p].popis) + " @ " + servery[s]);
+      const Beh& beh = behy[p * std::size(servery) + s];
+      EXPECT_EQ(beh.v.kod, 1) << beh.v.chyby;
+      EXPECT_EQ(beh.v.vystup, pripady[p].pred_dovodom + " (chyba 1282: server " + servery[s] + " neodpovedal do " +
+                                  std::to_string(LIMIT_CUPS.count()) + " s)\n");
+      EXPECT_LT(beh.trvanie, LIMIT_CUPS + std::chrono::seconds(5));
+    }
+  EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(pripady))) << "every program reached the silent server";
 }
 
 TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {

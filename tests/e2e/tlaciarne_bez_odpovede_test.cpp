@@ -1,0 +1,275 @@
+// This machine's spooler adapter in the process, as the window uses it,
+// against servers that give no answer: the printer list, opening a queue, the
+// look at a queue's jobs and a job's start each end within the bound with the
+// server named; a server that stops reading a job's document mid-way stops
+// it within the bound too, and its cancel within one more.
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/tichy_server.h"
+#include "platforma/dokument_cups.h"
+#include "platforma/spojenie_cups.h"
+#include "platforma/tlaciarne_cups.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Hodiny = std::chrono::steady_clock;
+
+// A server that answers the first connection's Create-Job, takes the headers
+// of its Send-Document and then reads nothing more; every later connection's
+// request it reads and never answers.
+class ServerBezDokumentu {
+ public:
+  static constexpr int ID_ULOHY = 7;
+  struct Ziadost {
+    int operacia;
+    int id_ulohy;  // its job-id, 0 without one
+    bool operator==(const Ziadost&) const = default;
+  };
+
+  explicit ServerBezDokumentu(const fs::path& cesta) {
+    sockaddr_un adresa{};
+    adresa.sun_family = AF_UNIX;
+    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
+        ::pipe2(koniec_, O_CLOEXEC) != 0)
+      return;
+    vlakno_ = std::thread([this] {
+      std::vector<std::thread> spojenia;
+      for (bool prve = true;; prve = false) {
+        pollfd p[2] = {{fd_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+        if (::poll(p, 2, -1) <= 0 || p[1].revents) break;
+        const int klient = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (klient >= 0) spojenia.emplace_back([this, klient, prve] { obsluz(klient, prve); });
+      }
+      for (auto& v : spojenia) v.join();
+    });
+  }
+  ~ServerBezDokumentu() {
+    if (vlakno_.joinable()) {
+      [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
+      vlakno_.join();
+    }
+    for (const int fd : {fd_, koniec_[0], koniec_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool bezi() const { return vlakno_.joinable(); }
+  // Every request read, in order.
+  std::vector<Ziadost> ziadosti() {
+    std::lock_guard z(zamok_);
+    return ziadosti_;
+  }
+  bool dokument_zacal() const { return dokument_zacal_; }
+
+ private:
+  // Waits for the client's bytes; false when the test ends or the client goes.
+  bool citaj(int klient, char* kam, std::size_t dlzka) {
+    for (std::size_t hotovo = 0; hotovo < dlzka;) {
+      pollfd p[2] = {{klient, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) <= 0 || p[1].revents) return false;
+      const ssize_t n = ::read(klient, kam + hotovo, dlzka - hotovo);
+      if (n <= 0) return false;
+      hotovo += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+
+  // A request's headers, with "100 Continue" sent after them as cupsd does.
+  std::optional<std::string> hlavicky(int klient) {
+    std::string text;
+    for (char bajt; text.find("\r\n\r\n") == std::string::npos; text += bajt)
+      if (!citaj(klient, &bajt, 1)) return std::nullopt;
+    posli(klient, "HTTP/1.1 100 Continue\r\n\r\n");
+    return text;
+  }
+
+  static void posli(int klient, const std::string& text) {
+    [[maybe_unused]] const auto n = ::write(klient, text.data(), text.size());
+  }
+
+  // Reads one IPP request of a known length and keeps what it asks for.
+  ipp_t* ziadost(int klient) {
+    const auto h = hlavicky(klient);
+    const auto dlzka = h ? h->find("Content-Length: ") : std::string::npos;
+    if (dlzka == std::string::npos) return nullptr;
+    std::string telo(std::stoul(h->substr(dlzka + 16)), '\0');
+    if (!citaj(klient, telo.data(), telo.size())) return nullptr;
+    struct Citanie {
+      const std::string& telo;
+      std::size_t pozicia = 0;
+    } citanie{telo};
+    ipp_t* z = ippNew();
+    ippReadIO(
+        &citanie,
+        [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
+          auto* ci = static_cast<Citanie*>(c);
+          n = std::min(n, ci->telo.size() - ci->pozicia);
+          std::memcpy(buf, ci->telo.data() + ci->pozicia, n);
+          ci->pozicia += n;
+          return static_cast<ssize_t>(n);
+        },
+        1, nullptr, z);
+    std::lock_guard zamok(zamok_);
+    ziadosti_.push_back({ippGetOperation(z), ippGetInteger(ippFindAttribute(z, "job-id", IPP_TAG_INTEGER), 0)});
+    return z;
+  }
+
+  void obsluz(int klient, bool prve) {
+    if (ipp_t* z = ziadost(klient); z && prve) {
+      ipp_t* odpoved = ippNewResponse(z);
+      ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
+      std::string ipp;
+      ippWriteIO(
+          &ipp,
+          [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
+            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
+            return static_cast<ssize_t>(n);
+          },
+          1, nullptr, odpoved);
+      ippDelete(odpoved);
+      posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                        std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
+      // Send-Document: its headers taken, and then nothing.
+      if (hlavicky(klient)) dokument_zacal_ = true;
+      ippDelete(z);
+    } else {
+      ippDelete(z);
+    }
+    pollfd p{koniec_[0], POLLIN, 0};
+    ::poll(&p, 1, -1);
+    ::close(klient);
+  }
+
+  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int koniec_[2] = {-1, -1};
+  std::mutex zamok_;
+  std::vector<Ziadost> ziadosti_;
+  std::atomic<bool> dokument_zacal_{false};
+  std::thread vlakno_;
+};
+
+std::string s_dovodom(const KodSpoolera& k) { return std::to_string(k.kod) + ": " + k.dovod; }
+
+TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
+  const fs::path priecinok = fs::temp_directory_path() / ("drumvesta-bez-odpovede-" + std::to_string(::getpid()));
+  fs::remove_all(priecinok);
+  fs::create_directories(priecinok);
+  TichyServer tichy(priecinok / "tichy.sock");
+  ASSERT_TRUE(tichy.bezi());
+  PlnyPort plny;
+  ASSERT_NE(plny.port(), 0);
+  ServerBezDokumentu bez_dokumentu(priecinok / "bez-dokumentu.sock");
+  ASSERT_TRUE(bez_dokumentu.bezi());
+
+  const auto bez_odpovede = [](const std::string& server) {
+    return "1282: server " + server + " neodpovedal do " + std::to_string(LIMIT_CUPS.count()) + " s";
+  };
+  const std::string uri = "ipp://localhost/printers/surova";
+  // Each operation on a thread of its own (libcups keeps its server per
+  // thread): why it failed, or a text that says it did not.
+  const struct {
+    const char* popis;
+    std::function<std::string()> operacia;
+  } operacie[] = {
+      {"fronty",
+       [] {
+         const FrontyTlaciarni f = cups_tlaciarne()->fronty();
+         return f.chyba ? s_dovodom(*f.chyba) : "zoznam bez chyby";
+       }},
+      {"otvor",
+       [] {
+         auto o = cups_tlaciarne()->otvor("surova", Papier{500, 300});
+         return o ? "otvorena" : s_dovodom(o.error());
+       }},
+      {"stavy_uloh",
+       [] {
+         auto s = cups_tlaciarne()->stavy_uloh("surova", 1, true);
+         if (s) return std::string("stavy bez chyby");
+         return s.error().prerusenie ? "prerusenie pri " + s_dovodom(s.error()) : s_dovodom(s.error());
+       }},
+      {"zaciatok ulohy",
+       [&uri] {
+         auto d = DokumentCups::zacni(uri, "Drumvesta", CUPS_FORMAT_RAW);
+         return d ? "uloha zacata" : s_dovodom(d.error());
+       }},
+  };
+  const std::string servery[] = {(priecinok / "tichy.sock").string(), "127.0.0.1:" + std::to_string(plny.port())};
+
+  struct Beh {
+    std::string popis, ocakavane, vysledok;
+    Hodiny::duration trvanie{};
+  };
+  std::vector<Beh> behy;
+  for (const auto& o : operacie)
+    for (const std::string& s : servery) behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s), {}});
+  // A job whose document the server stops reading: the write waits out the
+  // bound, the job gives up, and its cancel has one try more: within twice
+  // the bound.
+  const std::string bez_dokumentu_server = (priecinok / "bez-dokumentu.sock").string();
+  behy.push_back({"dokument @ " + bez_dokumentu_server, "zapisane menej: " + bez_odpovede(bez_dokumentu_server), {}});
+  {
+    std::vector<std::jthread> vlakna;
+    std::size_t i = 0;
+    for (const auto& o : operacie)
+      for (const std::string& s : servery)
+        vlakna.emplace_back([&beh = behy[i++], &o, s] {
+          cupsSetServer(s.c_str());
+          const auto zaciatok = Hodiny::now();
+          beh.vysledok = o.operacia();
+          beh.trvanie = Hodiny::now() - zaciatok;
+        });
+    vlakna.emplace_back([&beh = behy[i], &uri, &bez_dokumentu_server] {
+      cupsSetServer(bez_dokumentu_server.c_str());
+      const auto zaciatok = Hodiny::now();
+      {
+        auto d = DokumentCups::zacni(uri, "Drumvesta", CUPS_FORMAT_RAW);
+        if (!d) {
+          beh.vysledok = "zaciatok: " + s_dovodom(d.error());
+        } else {
+          // Far more than the socket's buffers hold.
+          const std::vector<std::uint8_t> data(16 << 20, 'x');
+          std::uint64_t zapisane = 0;
+          auto z = (*d)->zapis(data.data(), data.size(), &zapisane);
+          const std::string kolko = zapisane < data.size() ? "zapisane menej: " : "zapisane: ";
+          beh.vysledok = z ? "zapisane vsetko" : kolko + s_dovodom(z.error());
+        }
+      }  // the dropped job is cancelled, or given up
+      beh.trvanie = Hodiny::now() - zaciatok;
+    });
+  }
+  for (const Beh& b : behy) {
+    SCOPED_TRACE(b.popis);
+    EXPECT_EQ(b.vysledok, b.ocakavane);
+    EXPECT_LT(b.trvanie, (&b == &behy.back() ? 2 * LIMIT_CUPS : LIMIT_CUPS) + 5s);
+  }
+  EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(operacie))) << "every operation reached the silent server";
+  EXPECT_TRUE(bez_dokumentu.dokument_zacal()) << "the job never began its document";
+  // The job made, then at most one look at it (between pieces, on a slow
+  // machine) that got no answer, and the cancel of the job.
+  using Z = ServerBezDokumentu::Ziadost;
+  const std::vector<Z> ziadosti = bez_dokumentu.ziadosti();
+  ASSERT_GE(ziadosti.size(), 2u);
+  EXPECT_EQ(ziadosti.front(), (Z{IPP_OP_CREATE_JOB, 0}));
+  EXPECT_EQ(ziadosti.back(), (Z{IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY}));
+  EXPECT_LE(ziadosti.size(), 3u);
+  if (ziadosti.size() == 3) {
+    EXPECT_EQ(ziadosti[1], (Z{IPP_OP_GET_PRINTER_ATTRIBUTES, 0}));
+  }
+  fs::remove_all(priecinok);
+}
+
+}  // namespace
