@@ -13,14 +13,17 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
-// A server that takes every connection on its socket and never answers: a
-// thread accepts them and holds them open until the server goes.
-class TichyServer {
+// A server on a unix socket: each connection it takes goes to `obsluz` (told whether it is the
+// first) on a thread of its own, and everything ends when the server goes.
+class ServerNaSokete {
  public:
-  explicit TichyServer(const std::filesystem::path& cesta) {
+  using Obsluha = std::function<void(int klient, bool prve)>;
+
+  ServerNaSokete(const std::filesystem::path& cesta, Obsluha obsluz) : obsluz_(std::move(obsluz)) {
     sockaddr_un adresa{};
     adresa.sun_family = AF_UNIX;
     std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
@@ -28,19 +31,17 @@ class TichyServer {
         ::pipe2(koniec_, O_CLOEXEC) != 0)
       return;
     vlakno_ = std::thread([this] {
-      std::vector<int> spojenia;
-      pollfd p[2] = {{fd_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      while (p[1].revents == 0) {
-        if (::poll(p, 2, -1) <= 0 || !(p[0].revents & POLLIN)) continue;
-        if (const int s = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); s >= 0) {
-          spojenia.push_back(s);
-          ++prijate_;
-        }
-      }
-      for (const int s : spojenia) ::close(s);
+      std::vector<std::thread> spojenia;
+      for (bool prve = true; pockaj_na(fd_); prve = false)
+        if (const int klient = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); klient >= 0)
+          spojenia.emplace_back([this, klient, prve] {
+            obsluz_(klient, prve);
+            ::close(klient);
+          });
+      for (auto& v : spojenia) v.join();
     });
   }
-  ~TichyServer() {
+  ~ServerNaSokete() {
     if (vlakno_.joinable()) {
       [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
       vlakno_.join();
@@ -49,13 +50,44 @@ class TichyServer {
       if (fd >= 0) ::close(fd);
   }
   bool bezi() const { return vlakno_.joinable(); }
+
+  // Waits until `fd` can be read; false once the server goes.
+  bool pockaj_na(int fd) const {
+    for (;;) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) continue;
+      if (p[1].revents) return false;
+      if (p[0].revents) return true;
+    }
+  }
+  // Until the server goes: a connection held so, unread and unanswered, is a server gone silent.
+  void pockaj_na_koniec() const {
+    pollfd p{koniec_[0], POLLIN, 0};
+    while (::poll(&p, 1, -1) <= 0) {
+    }
+  }
+
+ private:
+  Obsluha obsluz_;
+  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int koniec_[2] = {-1, -1};
+  std::thread vlakno_;  // last: it ends before what it uses goes
+};
+
+// A server that takes every connection on its socket and never answers.
+class TichyServer {
+ public:
+  explicit TichyServer(const std::filesystem::path& cesta)
+      : server_(cesta, [this](int, bool) {
+          ++prijate_;
+          server_.pockaj_na_koniec();
+        }) {}
+  bool bezi() const { return server_.bezi(); }
   int prijate() const { return prijate_; }
 
  private:
-  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int koniec_[2] = {-1, -1};
   std::atomic<int> prijate_{0};
-  std::thread vlakno_;
+  ServerNaSokete server_;  // last: its connections end before the count goes
 };
 
 // A loopback port whose queue of connections is full: the kernel drops every

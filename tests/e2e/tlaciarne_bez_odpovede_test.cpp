@@ -41,33 +41,9 @@ class ServerBezDokumentu {
     bool operator==(const Ziadost&) const = default;
   };
 
-  explicit ServerBezDokumentu(const fs::path& cesta) {
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
-        ::pipe2(koniec_, O_CLOEXEC) != 0)
-      return;
-    vlakno_ = std::thread([this] {
-      std::vector<std::thread> spojenia;
-      for (bool prve = true;; prve = false) {
-        pollfd p[2] = {{fd_, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) <= 0 || p[1].revents) break;
-        const int klient = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (klient >= 0) spojenia.emplace_back([this, klient, prve] { obsluz(klient, prve); });
-      }
-      for (auto& v : spojenia) v.join();
-    });
-  }
-  ~ServerBezDokumentu() {
-    if (vlakno_.joinable()) {
-      [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
-      vlakno_.join();
-    }
-    for (const int fd : {fd_, koniec_[0], koniec_[1]})
-      if (fd >= 0) ::close(fd);
-  }
-  bool bezi() const { return vlakno_.joinable(); }
+  explicit ServerBezDokumentu(const fs::path& cesta)
+      : server_(cesta, [this](int klient, bool prve) { obsluz(klient, prve); }) {}
+  bool bezi() const { return server_.bezi(); }
   // Every request read, in order.
   std::vector<Ziadost> ziadosti() {
     std::lock_guard z(zamok_);
@@ -79,8 +55,7 @@ class ServerBezDokumentu {
   // Waits for the client's bytes; false when the test ends or the client goes.
   bool citaj(int klient, char* kam, std::size_t dlzka) {
     for (std::size_t hotovo = 0; hotovo < dlzka;) {
-      pollfd p[2] = {{klient, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) <= 0 || p[1].revents) return false;
+      if (!server_.pockaj_na(klient)) return false;
       const ssize_t n = ::read(klient, kam + hotovo, dlzka - hotovo);
       if (n <= 0) return false;
       hotovo += static_cast<std::size_t>(n);
@@ -129,7 +104,8 @@ class ServerBezDokumentu {
   }
 
   void obsluz(int klient, bool prve) {
-    if (ipp_t* z = ziadost(klient); z && prve) {
+    ipp_t* z = ziadost(klient);
+    if (z && prve) {
       ipp_t* odpoved = ippNewResponse(z);
       ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
       std::string ipp;
@@ -145,21 +121,15 @@ class ServerBezDokumentu {
                         std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
       // Send-Document: its headers taken, and then nothing.
       if (hlavicky(klient)) dokument_zacal_ = true;
-      ippDelete(z);
-    } else {
-      ippDelete(z);
     }
-    pollfd p{koniec_[0], POLLIN, 0};
-    ::poll(&p, 1, -1);
-    ::close(klient);
+    ippDelete(z);
+    server_.pockaj_na_koniec();
   }
 
-  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int koniec_[2] = {-1, -1};
   std::mutex zamok_;
   std::vector<Ziadost> ziadosti_;
   std::atomic<bool> dokument_zacal_{false};
-  std::thread vlakno_;
+  ServerNaSokete server_;  // last: its connections end before what they write goes
 };
 
 std::string s_dovodom(const KodSpoolera& k) { return std::to_string(k.kod) + ": " + k.dovod; }
