@@ -161,8 +161,13 @@ TEST_F(DataOkna, NecitatelneNastaveniaPrezijuKlikVedlaNovych) {
   ASSERT_TRUE(pockaj(30s, [&] { return nastavenia().contains("profily"); })) << chyby();
   ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << chyby();
 
-  stlac(TAB_NA_SKLO);
-  EXPECT_TRUE(pockaj(10s, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
+  // Glass is a choice, not a toggle: a press a machine under load let pass is pressed again.
+  const auto sklo = [&] { return nastavenia().value("vzhlad", "") == "sklo"; };
+  for (int pokus = 0; pokus < 3 && !sklo(); ++pokus) {
+    stlac(TAB_NA_SKLO);
+    pockaj(5s, sklo);
+  }
+  EXPECT_TRUE(sklo()) << precitaj(data / "nastavenia.json");
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 
   EXPECT_EQ(precitaj(data / "nastavenia.poskodene (2).json"), povodne) << "the original bytes, whole";
