@@ -308,7 +308,8 @@ test('the close question goes with its batch: a batch that ends while it stands 
   await page.waitForFunction(() => !window.__S.tlaciSa && !document.querySelector('.zavoj'), null, { timeout: 10000 });
   assert.equal(await otazka, false, 'the window stays');
   assert.deepEqual(await notices(page), ['ok: Odoslané do tlačiarne: 2 etikiet (Q).']);
-  assert.equal(await page.evaluate(() => window.__otazkaZatvorenia()), true, 'nothing is sent now: a close closes');
+  assert.equal(await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).otazkaZatvoreniaTlace()), true,
+    'nothing is sent now: the print asks nothing of a close');
 });
 
 test('a large raw batch goes as several non-empty jobs in order, whose bytes join into the raw file', async () => {
