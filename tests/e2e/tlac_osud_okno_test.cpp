@@ -72,14 +72,15 @@ TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
   EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
   kazdy_riadok_raz(o, text);
 
-  // Every job left ends (aborted); only a job already printing at the last look can have printed
-  // since, and it was named waiting then.
+  // Every job left ends (aborted); only the job printing when the device changed can have printed
+  // beside them, and CUPS named it waiting, or aborted when the change cut its job short.
   ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
   const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
   EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << "rows named printed that never printed\n" << koniec_textu(text);
   const std::set<int> neskor = rozdiel(vytlacene, o.vytlacene);
   EXPECT_LE(neskor.size(), 1u) << koniec_textu(text);
-  EXPECT_TRUE(rozdiel(neskor, o.cakajuce).empty()) << koniec_textu(text);
+  std::set<int> necakane = rozdiel(neskor, o.cakajuce);
+  EXPECT_TRUE(rozdiel(necakane, o.zrusene).empty()) << koniec_textu(text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
