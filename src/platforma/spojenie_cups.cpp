@@ -33,18 +33,20 @@ bool treba_znova(http_t* http) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
-}  // namespace
-
+// The last call's status on this thread with the server's words for it.
 KodSpoolera posledna_chyba_cups() {
   const char* slova = cupsLastErrorString();
   return {.kod = static_cast<std::uint32_t>(cupsLastError()), .dovod = slova ? slova : ""};
 }
 
+// The server as the user would name it: a socket's path, else host:port.
 std::string adresa_servera() {
   const std::string server = cupsServer();
   if (server.starts_with('/')) return server;
   return server + ":" + std::to_string(ippPort());
 }
+
+}  // namespace
 
 SpojenieCups::SpojenieCups(std::shared_ptr<bool> ticho) : ticho_(std::move(ticho)), server_(kluc_servera()) {}
 

@@ -24,12 +24,6 @@ inline constexpr std::chrono::seconds LIMIT_CUPS{10};
 // IPP statuses below 0x0100 are successes (some with a note).
 inline bool uspech_ipp(ipp_status_t stav) { return stav < IPP_STATUS_REDIRECTION_OTHER_SITE; }
 
-// The last call's status on this thread with the server's words for it.
-KodSpoolera posledna_chyba_cups();
-
-// The server as the user would name it: a socket's path, else host:port.
-std::string adresa_servera();
-
 // One connection to the server of cupsServer(), opened by its first request.
 // Each request (or each further wait of one already started) may wait up to
 // LIMIT_CUPS; a wait that runs out makes the connection silent: the server
