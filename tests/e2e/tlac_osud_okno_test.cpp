@@ -149,7 +149,12 @@ TEST_F(OsudRiadkovOkno, HistoriaPiatichStovkyNezabudneVytlacene) {
   EXPECT_GT(najstarsia, 1) << "CUPS purged nothing: the case is not reached";
   const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
   EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << koniec_textu(text);
-  EXPECT_TRUE(rozdiel(vytlacene, o.odoslane).empty()) << "a row that printed named otherwise\n" << koniec_textu(text);
+  // Only the job printing at the cancel may have printed and still be named cancelled: its
+  // backend had delivered the label when CUPS took the job for cancelled. It is the batch's first
+  // cancelled row, as CUPS prints a queue's jobs in order.
+  const std::set<int> inak = rozdiel(vytlacene, o.odoslane);
+  EXPECT_TRUE(inak.empty() || (inak.size() == 1 && !o.zrusene.empty() && *inak.begin() == *o.zrusene.begin()))
+      << "a row that printed named otherwise: " << testing::PrintToString(inak) << "\n" << koniec_textu(text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
