@@ -1,7 +1,6 @@
 #include "platforma/dokument_cups.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <utility>
 
@@ -110,7 +109,13 @@ OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::st
   ipp_attribute_t* a = ippFindAttribute(o, "job-id", IPP_TAG_INTEGER);
   const int id = a ? ippGetInteger(a, 0) : 0;
   ippDelete(o);
-  if (!uspech_ipp(vlastne->stav()) || id <= 0) return std::unexpected(vlastne->chyba());
+  if (!uspech_ipp(vlastne->stav())) {
+    KodSpoolera kod = vlastne->chyba();
+    // Asked for and never answered: the server may have made the job all the same.
+    if (vlastne->bez_odpovede()) kod.nejasna_uloha = 0;
+    return std::unexpected(std::move(kod));
+  }
+  if (id <= 0) return std::unexpected(KodSpoolera{.kod = IPP_STATUS_ERROR_INTERNAL, .dovod = "server nedal úlohe číslo"});
   std::unique_ptr<DokumentCups> dokument(new DokumentCups(std::move(vlastne), uri, zdroj, id));
   SpojenieCups& spojenie = *dokument->spojenie_;
 
@@ -121,7 +126,7 @@ OdpovedSpoolera<std::unique_ptr<DokumentCups>> DokumentCups::zacni(const std::st
   const bool zacaty = spojenie.zacni(
       [&](http_t* http) { return cupsSendRequest(http, z, zdroj, CUPS_LENGTH_VARIABLE) == HTTP_STATUS_CONTINUE; });
   ippDelete(z);
-  if (!zacaty) return std::unexpected(spojenie.chyba());  // the job goes with it
+  if (!zacaty) return std::unexpected(dokument->zastav(spojenie.chyba()).error());  // the job goes with it
   return dokument;
 }
 
@@ -142,21 +147,26 @@ SpojenieCups& DokumentCups::dozorne() {
   return *dozorne_;
 }
 
-void DokumentCups::zrus_ulohu() {
+bool DokumentCups::zrus_ulohu() {
   // A server that gave the job no answer in time gets one try more, within
   // the limit of its own: one that answers late may still hold the job, and
   // print what it is told failed.
   SpojenieCups nove;
   SpojenieCups& spojenie = spojenie_->tiche() ? nove : dozorne();
-  ippDelete(spojenie.poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/"));
+  ipp_t* odpoved = spojenie.poziadaj(ziadost(IPP_OP_CANCEL_JOB, uri_, id_), "/jobs/");
+  const bool zrusena = odpoved && uspech_ipp(spojenie.stav());
+  ippDelete(odpoved);
+  return zrusena;
 }
 
 OdpovedSpoolera<void> DokumentCups::zastav(KodSpoolera kod) {
-  chyba_ = kod;
   // The server drops a document whose connection goes mid-way.
   spojenie_->zavri();
   dokonceny_ = true;
-  zrus_ulohu();
+  // A job whose cancel was not confirmed may still print, unless the spooler
+  // itself said why it stopped it.
+  if (!zrus_ulohu() && !kod.prerusenie) kod.nejasna_uloha = id_;
+  chyba_ = kod;
   return std::unexpected(std::move(kod));
 }
 
@@ -187,7 +197,7 @@ OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, s
     if (!zapisany) {
       KodSpoolera kod = spojenie_->chyba();
       if (!spojenie_->tiche()) {
-        if (kod.kod == IPP_STATUS_ERROR_INTERNAL && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
+        if (spojenie_->stratene() && !dozor_.prerusenie()) kod = odpoved_po_chybe().value_or(kod);
         if (kod.kod == IPP_STATUS_ERROR_REQUEST_VALUE)
           kod.prerusenie = Prerusenie::plny_spool;
         else if (const auto& dovod = dozor_.skontroluj(true))
@@ -204,25 +214,16 @@ OdpovedSpoolera<void> DokumentCups::zapis(const void* data, std::size_t dlzka, s
 OdpovedSpoolera<void> DokumentCups::dokonci() {
   if (chyba_) return std::unexpected(*chyba_);
   ipp_t* odpoved = nullptr;
-  int chyba_spojenia = 0;
   spojenie_->pokracuj([&](http_t* http) {
     odpoved = cupsGetResponse(http, zdroj_.c_str());
-    chyba_spojenia = httpError(http);
     return odpoved != nullptr;
   });
-  const bool odpovedal = odpoved != nullptr;
-  const bool prijata = odpovedal && uspech_ipp(spojenie_->stav());
+  const bool prijata = odpoved && uspech_ipp(spojenie_->stav());
   ippDelete(odpoved);
   if (!prijata) {
     KodSpoolera kod = spojenie_->chyba();
-    if (!spojenie_->tiche()) {
-      if (const auto& dovod = dozor_.skontroluj(true))
-        kod = *dovod;
-      else if (!odpovedal && uspech_ipp(static_cast<ipp_status_t>(kod.kod)))
-        // A connection lost before the answer sets no status: what is left is an earlier call's.
-        kod = KodSpoolera{.kod = IPP_STATUS_ERROR_INTERNAL,
-                          .dovod = std::strerror(chyba_spojenia ? chyba_spojenia : EIO)};
-    }
+    if (!spojenie_->tiche())
+      if (const auto& dovod = dozor_.skontroluj(true)) kod = *dovod;
     return zastav(std::move(kod));
   }
   // Taken whole: what becomes of it now is followed by the job's owner

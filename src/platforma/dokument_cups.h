@@ -53,7 +53,7 @@ class DokumentCups {
   // The connection of the watch and the cancel, opened when first needed: a
   // short job never asks.
   SpojenieCups& dozorne();
-  void zrus_ulohu();
+  bool zrus_ulohu();  // whether the server confirmed the cancel
 
   std::unique_ptr<SpojenieCups> spojenie_;  // the document's
   std::unique_ptr<SpojenieCups> dozorne_;  // sharing the document's silence

@@ -33,6 +33,16 @@ bool treba_znova(http_t* http) {
   return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
+// Whether a failed call lost its connection rather than got the server's
+// answer: a server that answered left its HTTP status (200 with an IPP error,
+// or an HTTP error); a connection that ended leaves an error status, or the
+// "100 Continue" of a document cut short, or none at all once libcups's own
+// reconnect after it failed.
+bool spojenie_skoncilo(http_t* http) {
+  const http_status_t stav = httpGetStatus(http);
+  return httpGetFd(http) < 0 || (stav != HTTP_STATUS_OK && stav < HTTP_STATUS_BAD_REQUEST);
+}
+
 // The last call's status on this thread with the server's words for it.
 KodSpoolera posledna_chyba_cups() {
   const char* slova = cupsLastErrorString();
@@ -89,11 +99,13 @@ bool SpojenieCups::vykonaj(const std::function<bool(http_t*)>& volanie) {
   // The body of an answer is read with no call back: a failure once the
   // limit ran out is a server that stopped answering too.
   if (Hodiny::now() >= koniec_) *ticho_ = true;
+  if (!tiche()) stratene_ = spojenie_skoncilo(http_);
   return false;
 }
 
 bool SpojenieCups::zacni(const std::function<bool(http_t*)>& volanie) {
   poslane_ = false;
+  stratene_ = false;
   if (!pouzitelne()) return false;
   nastav_limit();
   if (!priprav()) return false;
@@ -102,6 +114,7 @@ bool SpojenieCups::zacni(const std::function<bool(http_t*)>& volanie) {
 
 bool SpojenieCups::pokracuj(const std::function<bool(http_t*)>& volanie) {
   poslane_ = false;
+  stratene_ = false;
   if (tiche() || !http_) return false;
   nastav_limit();
   return vykonaj(volanie);
@@ -120,13 +133,14 @@ ipp_t* SpojenieCups::poziadaj(ipp_t* ziadost, const char* zdroj) {
 }
 
 ipp_status_t SpojenieCups::stav() const {
-  if (!poslane_ || tiche()) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
+  if (!poslane_ || tiche() || stratene_) return IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
   return cupsLastError();
 }
 
 KodSpoolera SpojenieCups::chyba() const {
   if (tiche())
     return {.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, .dovod = text_bez_odpovede(adresa_servera(), LIMIT_CUPS)};
+  if (stratene_) return {.kod = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE, .dovod = text_strateneho_spojenia(adresa_servera())};
   // A server out of reach comes with the words of a later call ("Bad file
   // descriptor"), or none: the status's own name and the server's say more.
   if (stav() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE)

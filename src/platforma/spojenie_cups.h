@@ -63,9 +63,16 @@ class SpojenieCups {
   // when it never reached it or got no answer.
   ipp_status_t stav() const;
   // Why the last request failed: "server … neodpovedal do 10 s" when silent,
+  // "spojenie so serverom … sa prerušilo" when the connection ended under it,
   // the server out of reach (service-unavailable) with its name, else the
   // server's own words.
   KodSpoolera chyba() const;
+  // Whether the last request's connection ended before its answer came: what
+  // libcups then reports is an earlier call's status or an errno of 0.
+  bool stratene() const { return stratene_; }
+  // Whether the last request was handed to the server and no answer came
+  // (silence or a connection that ended): the server may have done it.
+  bool bez_odpovede() const { return poslane_ && (tiche() || stratene_); }
 
   // Closes it: a server drops a document whose connection goes mid-way.
   void zavri();
@@ -83,6 +90,7 @@ class SpojenieCups {
   http_t* http_ = nullptr;
   bool odmietnute_ = false;   // connecting failed before the limit: no server there
   bool poslane_ = false;      // the last request reached libcups
+  bool stratene_ = false;     // its connection ended before the answer
   std::chrono::steady_clock::time_point koniec_{};
 };
 

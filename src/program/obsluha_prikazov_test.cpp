@@ -548,10 +548,10 @@ TEST_F(Obsluha, DavkaSaZastaviPredDalsouUlohouAKoniecMenujeUlohy) {
 
   spooler.stavy[1] = StavUlohy::zrusena;
   spooler.stavy[2] = StavUlohy::vytlacena;
-  EXPECT_EQ(surova("d1", 2), "odmietnutie: Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)");
+  EXPECT_EQ(surova("d1", 2), "odmietnutie: Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
   EXPECT_EQ(spooler.poslednaUloha, 2) << "no job is made after the stop";
   EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d1"})"),
-            R"x(odpoved: {"zastavena":"Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)",)x"
+            R"x(odpoved: {"zastavena":"Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)",)x"
             R"("ulohy":[{"poradie":0,"stav":"zrusena"},{"poradie":1,"stav":"vytlacena"}]})");
   EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d1"})"), R"(odpoved: {"zastavena":null,"ulohy":[]})")
       << "an ended batch is forgotten";
@@ -562,6 +562,30 @@ TEST_F(Obsluha, DavkaSaZastaviPredDalsouUlohouAKoniecMenujeUlohy) {
   spooler.stavy[4] = StavUlohy::zrusena;
   EXPECT_EQ(odpoved("tlac_surovo", R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"QUJD"})"),
             "odmietnutie: Tlačiareň úlohu nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
+}
+
+// A rejected job of a batch that may still be on the server (its connection
+// went before its cancel was confirmed) is named at the batch's end by what
+// became of it; one refused outright is not named: it made no job.
+TEST_F(Obsluha, ZamietnutaUlohaKtoraMozeOstatJeVKonciDavky) {
+  FalosneTlaciarne spooler;
+  sluzby_.tlac = operacie_tlace(spooler);
+  sluzby_.tlac.davky = std::make_shared<Davky>(
+      [&](const std::string& t, int od, bool skoncene) { return spooler.stavy_uloh(t, od, skoncene); }, 0ms);
+  const auto surova = [&](int poradie) {
+    return odpoved("tlac_surovo", R"({"tlaciaren":"Zebra","nazovUlohy":"Drumvesta","dataB64":"QUJD","davka":"d",)"
+                                  R"("poradie":)" + std::to_string(poradie) + "}");
+  };
+  const std::string stratene = "spojenie so serverom /s sa prerušilo";
+  spooler.zlyhania["zacni_surovu"] = {.poradie = 2, .kod = 1282, .dovod = stratene};
+  spooler.zlyhania["dokonci"] = {.poradie = 2, .kod = 1282, .dovod = stratene, .nejasna_uloha = 2};
+  EXPECT_EQ(surova(0), "odpoved: 3");
+  EXPECT_EQ(surova(1), "odmietnutie: RAW tlač sa nedala začať (chyba 1282: " + stratene + ")");
+  EXPECT_EQ(surova(2), "odmietnutie: Tlačiareň úlohu neprevzala (chyba 1282: " + stratene + ")");
+  spooler.stavy[1] = StavUlohy::vytlacena;
+  spooler.zmizle = {2};
+  EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d"})"),
+            R"(odpoved: {"zastavena":null,"ulohy":[{"poradie":0,"stav":"vytlacena"},{"poradie":2,"stav":"nezname"}]})");
 }
 
 TEST_F(Obsluha, ChybneArgumentyDavky) {

@@ -47,6 +47,10 @@ std::string text_odmietnutej(const KodSpoolera& kod) {
 
 std::string text_bez_zoznamu(const KodSpoolera& kod) { return s_kodom("Zoznam tlačiarní sa nedá zistiť", kod); }
 
+std::string text_strateneho_spojenia(std::string_view adresa) {
+  return "spojenie so serverom " + std::string(adresa) + " sa prerušilo";
+}
+
 std::string text_bez_odpovede(std::string_view adresa, std::chrono::seconds limit) {
   return "server " + std::string(adresa) + " neodpovedal do " + std::to_string(limit.count()) + " s";
 }

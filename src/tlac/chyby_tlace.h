@@ -26,6 +26,11 @@ std::string text_odmietnutej(const KodSpoolera& kod);
 // zistiť (chyba {code}: …)"
 std::string text_bez_zoznamu(const KodSpoolera& kod);
 
+// Why a request got no answer from a server that took it: the connection
+// ended under it (the server killed, the connection reset or closed):
+// "spojenie so serverom {adresa} sa prerušilo"
+std::string text_strateneho_spojenia(std::string_view adresa);
+
 // Why a server that took the connection gave no answer in time:
 // "server {adresa} neodpovedal do {limit} s"
 std::string text_bez_odpovede(std::string_view adresa, std::chrono::seconds limit);

@@ -31,7 +31,8 @@ bool zmizla_fronta(const KodSpoolera& kod) { return kod.prerusenie == Prerusenie
 // nothing of what it did.
 bool konecny(OsudUlohy o) { return o == OsudUlohy::vytlacena || o == OsudUlohy::zrusena || o == OsudUlohy::prerusena; }
 
-std::string text_zastavenej(const KodSpoolera& kod) { return s_kodom("Tlač sa zastavila", kod); }
+// The page says at which row the batch stopped; this is why.
+std::string text_zastavenej(const KodSpoolera& kod) { return s_kodom("Úloha dávky sa nevytlačí", kod); }
 
 }  // namespace
 
@@ -57,11 +58,15 @@ std::optional<std::string> po_prevzati(Tlaciarne& tlaciarne, const std::string& 
                                        const Prevzatie& prevzata) {
   if (id <= 0) return std::nullopt;  // a file: nothing to follow
   if (prevzata) {
-    prevzata(id);
+    prevzata(id, true);
     return std::nullopt;
   }
   if (auto dovod = nevytlaci_sa(tlaciarne, tlaciaren, id)) return text_odmietnutej(*dovod);
   return std::nullopt;
+}
+
+void po_zlyhani(const KodSpoolera& kod, const Prevzatie& prevzata) {
+  if (prevzata && kod.nejasna_uloha) prevzata(*kod.nejasna_uloha, false);
 }
 
 Davky::Davky(Stavy stavy, std::chrono::milliseconds interval, Hodiny hodiny)
@@ -96,6 +101,7 @@ void Davky::pozri_teraz(Davka& d, bool vsetky) {
   d.naposledy = hodiny_();
   std::map<std::string, int> od_id;
   for (const Uloha& u : d.ulohy) {
+    if (u.id <= 0) continue;  // never named by the server: nothing to ask for
     auto [it, nova] = od_id.emplace(u.tlaciaren, u.id);
     if (!nova) it->second = std::min(it->second, u.id);
   }
@@ -109,7 +115,7 @@ void Davky::pozri_teraz(Davka& d, bool vsetky) {
       continue;
     }
     for (Uloha& u : d.ulohy) {
-      if (u.tlaciaren != tlaciaren || konecny(u.osud)) continue;
+      if (u.tlaciaren != tlaciaren || u.id <= 0 || konecny(u.osud)) continue;
       const auto it = stavy->find(u.id);
       if (it != stavy->end())
         u.osud = osud(it->second);
@@ -132,10 +138,12 @@ std::optional<std::string> Davky::pred_ulohou(const std::string& meno) {
   return d->zastavena;
 }
 
-void Davky::prevzata(const std::string& meno, std::uint32_t poradie, const std::string& tlaciaren, int id) {
+void Davky::prevzata(const std::string& meno, std::uint32_t poradie, const std::string& tlaciaren, int id,
+                     bool cela) {
   auto d = davka(meno, true);
   std::lock_guard zamok(d->zamok);
-  d->ulohy.push_back({.poradie = poradie, .tlaciaren = tlaciaren, .id = id});
+  d->ulohy.push_back(
+      {.poradie = poradie, .tlaciaren = tlaciaren, .id = id, .osud = cela ? OsudUlohy::caka : OsudUlohy::nezname});
 }
 
 StavDavky Davky::pozri(const std::string& meno, bool koniec) {

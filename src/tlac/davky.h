@@ -49,8 +49,11 @@ std::optional<KodSpoolera> nevytlaci_sa(Tlaciarne& tlaciarne, const std::string&
 std::optional<std::string> po_prevzati(Tlaciarne& tlaciarne, const std::string& tlaciaren, int id,
                                        const Prevzatie& prevzata);
 
+// A failed job that may still be on the server, handed to `prevzata`.
+void po_zlyhani(const KodSpoolera& kod, const Prevzatie& prevzata);
+
 struct StavDavky {
-  // Why the batch stopped ("Tlač sa zastavila (chyba …)"), or none.
+  // Why the batch stopped ("Úloha dávky sa nevytlačí (chyba …)"), or none.
   std::optional<std::string> zastavena;
   // Every job taken, by the page's number for it, in the order taken.
   std::vector<std::pair<std::uint32_t, OsudUlohy>> ulohy;
@@ -75,8 +78,11 @@ class Davky {
   std::optional<std::string> pred_ulohou(const std::string& davka);
 
   // The spooler took a job of `davka` whole: the page's request `poradie`,
-  // job `id` on queue `tlaciaren`.
-  void prevzata(const std::string& davka, std::uint32_t poradie, const std::string& tlaciaren, int id);
+  // job `id` on queue `tlaciaren`. Not `cela`: the request failed, yet its
+  // job may still be on the server (id 0 when never named); it is not known
+  // to have printed unless a later look finds it.
+  void prevzata(const std::string& davka, std::uint32_t poradie, const std::string& tlaciaren, int id,
+                bool cela = true);
 
   // Looks at the batch's jobs now; with `koniec` the batch is then
   // forgotten. A batch not known gives no jobs.

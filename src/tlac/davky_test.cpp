@@ -49,7 +49,7 @@ TEST(Davky, PredUlohouPozreRazZaIntervalAZastavenaOstane) {
 
   s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::zrusena}};
   s.teraz += 1ms;
-  EXPECT_EQ(s.davky.pred_ulohou("d"), "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)");
+  EXPECT_EQ(s.davky.pred_ulohou("d"), "Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)");
   s.odpoved = Stavy{{41, StavUlohy::vytlacena}, {42, StavUlohy::vytlacena}};
   s.teraz += 1s;
   EXPECT_TRUE(s.davky.pred_ulohou("d")) << "a stopped batch makes no more jobs";
@@ -106,13 +106,13 @@ TEST(Davky, PoslednyPohladMenujeOsudKazdejUlohy) {
        Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::caka}, {12, StavUlohy::caka}, {13, StavUlohy::zrusena}},
        {O::vytlacena, O::caka, O::caka}, std::nullopt},
       {"one cancelled", Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::zrusena}, {12, StavUlohy::caka}},
-       {O::vytlacena, O::zrusena, O::caka}, "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)"},
+       {O::vytlacena, O::zrusena, O::caka}, "Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)"},
       {"aborted before cancelled", Stavy{{10, StavUlohy::prerusena}, {11, StavUlohy::zrusena}, {12, StavUlohy::caka}},
-       {O::prerusena, O::zrusena, O::caka}, "Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)"},
+       {O::prerusena, O::zrusena, O::caka}, "Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)"},
       {"one purged", Stavy{{10, StavUlohy::vytlacena}, {12, StavUlohy::caka}}, {O::vytlacena, O::nezname, O::caka},
        std::nullopt},
       {"queue deleted", std::unexpected(zmazana), {O::nezname, O::nezname, O::nezname},
-       "Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)"},
+       "Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.)"},
       {"no answer", std::unexpected(KodSpoolera{.kod = 1282}), {O::caka, O::caka, O::caka}, std::nullopt},
   };
   for (const Pripad& p : pripady) {
@@ -160,9 +160,46 @@ TEST(Davky, KoniecUlohyOstaneAjKedUlohaZmizne) {
     const StavDavky stav = s.davky.pozri("d", true);
     ASSERT_EQ(stav.ulohy.size(), 4u) << p.popis;
     for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(stav.ulohy[i].second, p.osudy[i]) << p.popis << ", job " << i;
-    EXPECT_EQ(stav.zastavena, "Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)")
+    EXPECT_EQ(stav.zastavena, "Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)")
         << p.popis << ": the first reason stands";
   }
+}
+
+// A failed request whose job may still be on the server is not known to have
+// printed until a look finds it; one the server never named is never asked
+// about, and neither stops the batch on its own.
+TEST(Davky, NejasnaUlohaJeNeznamaKymJuPohladNenajde) {
+  using O = OsudUlohy;
+  struct Pripad {
+    const char* popis;
+    OdpovedSpoolera<Stavy> koniec;
+    O osud;  // of job 11, the failed request's
+  };
+  const Pripad pripady[] = {
+      {"the server is gone", std::unexpected(KodSpoolera{.kod = 1282}), O::nezname},
+      {"the server holds it", Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::caka}}, O::caka},
+      {"it printed after all", Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::vytlacena}}, O::vytlacena},
+      {"its cancel took", Stavy{{10, StavUlohy::vytlacena}, {11, StavUlohy::zrusena}}, O::zrusena},
+      {"the server knows it no more", Stavy{{10, StavUlohy::vytlacena}}, O::nezname},
+  };
+  for (const Pripad& p : pripady) {
+    SCOPED_TRACE(p.popis);
+    Spooler s;
+    s.davky.prevzata("d", 0, "Zebra", 10);
+    s.davky.prevzata("d", 1, "Zebra", 11, false);
+    s.odpoved = p.koniec;
+    const StavDavky stav = s.davky.pozri("d", true);
+    EXPECT_EQ(stav.ulohy[1], (std::pair<std::uint32_t, O>{1, p.osud}));
+    ASSERT_EQ(s.otazky.size(), 1u);
+    EXPECT_EQ(s.otazky[0], (Spooler::Otazka{"Zebra", 10, false}));
+  }
+
+  Spooler s;
+  s.davky.prevzata("d", 0, "Zebra", 0, false);
+  s.teraz += 1s;
+  EXPECT_FALSE(s.davky.pred_ulohou("d"));
+  EXPECT_EQ(s.davky.pozri("d", true).ulohy, (std::vector<std::pair<std::uint32_t, O>>{{0, O::nezname}}));
+  EXPECT_TRUE(s.otazky.empty()) << "a job never named is not asked about";
 }
 
 // A look without the end keeps the batch; what a look found stays known when

@@ -21,6 +21,7 @@ struct FalosneTlaciarne : Tlaciarne {
     std::uint32_t kod = 0;
     std::string dovod = {};
     std::optional<Prerusenie> prerusenie = std::nullopt;
+    std::optional<int> nejasna_uloha = std::nullopt;
   };
   std::map<std::string, Zlyhanie> zlyhania;
   std::uint64_t zapisatNajviac = UINT64_MAX;  // a short write keeps only this many
@@ -46,7 +47,10 @@ struct FalosneTlaciarne : Tlaciarne {
     const int n = ++pocty[krok];
     auto it = zlyhania.find(krok);
     if (it != zlyhania.end() && it->second.poradie == n)
-      return KodSpoolera{.kod = it->second.kod, .dovod = it->second.dovod, .prerusenie = it->second.prerusenie};
+      return KodSpoolera{.kod = it->second.kod,
+                         .dovod = it->second.dovod,
+                         .prerusenie = it->second.prerusenie,
+                         .nejasna_uloha = it->second.nejasna_uloha};
     return std::nullopt;
   }
 

@@ -284,7 +284,8 @@ Pocet v_davke(const OperacieTlace& tlac, const std::optional<MiestoVDavke>& mies
               const std::function<Pocet(const Prevzatie&)>& vytlac) {
   if (!miesto || !tlac.davky) return vytlac(Prevzatie{});
   if (auto zastavena = tlac.davky->pred_ulohou(miesto->davka)) return chyba(std::move(*zastavena));
-  return vytlac(Prevzatie([&](int id) { tlac.davky->prevzata(miesto->davka, miesto->poradie, tlaciaren, id); }));
+  return vytlac(Prevzatie(
+      [&](int id, bool cela) { tlac.davky->prevzata(miesto->davka, miesto->poradie, tlaciaren, id, cela); }));
 }
 
 }  // namespace

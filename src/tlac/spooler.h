@@ -33,6 +33,11 @@ struct KodSpoolera {
   bool zo_systemu = false;
   std::string dovod = {};                 // the server's words, when it gave any
   std::optional<Prerusenie> prerusenie = {};  // set when a job was stopped for this
+  // Set when the step failed yet its job may still be on the server: the
+  // connection went (or the server fell silent) after the job was asked for,
+  // and no cancel of it was confirmed. The job's id; 0 when the server never
+  // named it.
+  std::optional<int> nejasna_uloha = {};
 };
 
 // The spooler's status for a job it cancelled or aborted once it had it.

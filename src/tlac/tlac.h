@@ -50,10 +50,13 @@ struct PoziadavkaObraz {
 // The most copies of one page, as the page itself allows.
 inline constexpr std::uint32_t NAJVIAC_KOPII = 99'999'999;
 
-// Hears the spooler's id of a job it took whole; following the job is then
-// the caller's (tlac/davky.h). Without it the job is looked at once more at
-// once: one cancelled or aborted there, or gone with its queue, is an error.
-using Prevzatie = std::function<void(int id)>;
+// Hears the spooler's id of a job it took whole (`cela`); following the job
+// is then the caller's (tlac/davky.h). Without it the job is looked at once
+// more at once: one cancelled or aborted there, or gone with its queue, is an
+// error. Also hears, not `cela`, a job whose print failed yet which may still
+// be on the server (the connection went before its cancel was confirmed; id 0
+// when the server never named it), so its rows are not taken for unsent.
+using Prevzatie = std::function<void(int id, bool cela)>;
 
 ZoznamTlaciarni zoznam_tlaciarni(Tlaciarne& tlaciarne);
 Vysledok<InfoTlaciarne> info_tlaciarne(Tlaciarne& tlaciarne, const std::string& meno);

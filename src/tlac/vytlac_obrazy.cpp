@@ -97,7 +97,10 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
     return chyba(bez_etikety(poziadavka));
 
   auto uloha = (*tlaciaren)->zacni(poziadavka.nazovUlohy, poziadavka.vystup);
-  if (!uloha) return chyba(s_kodom("Tlač sa nedala začať", uloha.error()));
+  if (!uloha) {
+    po_zlyhani(uloha.error(), prevzata);
+    return chyba(s_kodom("Tlač sa nedala začať", uloha.error()));
+  }
 
   std::uint32_t vytlacene = 0;
   std::optional<std::string> zlyhanie;
@@ -121,6 +124,7 @@ Vysledok<std::uint32_t> vytlac_obrazy(Tlaciarne& tlaciarne, const PoziadavkaObra
 
   // Pages already sent stay in the job: it is finished, never cancelled.
   auto dokoncena = (*uloha)->dokonci();
+  if (!dokoncena) po_zlyhani(dokoncena.error(), prevzata);
   if (zlyhanie) return chyba(*zlyhanie);
   if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
   if (auto zle = po_prevzati(tlaciarne, poziadavka.tlaciaren, (*uloha)->id(), prevzata)) return chyba(std::move(*zle));

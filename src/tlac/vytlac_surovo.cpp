@@ -26,10 +26,14 @@ Vysledok<std::uint32_t> vytlac_surovo(Tlaciarne& tlaciarne, const std::string& t
   if (!otvorena) return chyba(text_neotvorenej(tlaciaren, otvorena.error()));
 
   auto uloha = (*otvorena)->zacni_surovu(nazovUlohy);
-  if (!uloha) return chyba(s_kodom("RAW tlač sa nedala začať", uloha.error()));
+  if (!uloha) {
+    po_zlyhani(uloha.error(), prevzata);
+    return chyba(s_kodom("RAW tlač sa nedala začať", uloha.error()));
+  }
 
   const SurovaUloha::Zapis zapis = (*uloha)->zapis(data);
   auto dokoncena = (*uloha)->dokonci();
+  if (!dokoncena) po_zlyhani(dokoncena.error(), prevzata);
   if (zapis.zapisane != data.size()) {
     const std::string prijala =
         "Tlačiareň prijala " + std::to_string(zapis.zapisane) + " z " + std::to_string(data.size()) + " bajtov";
@@ -78,7 +82,10 @@ Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std:
   auto otvorena = tlaciarne.otvor(tlaciaren, std::nullopt);
   if (!otvorena) return chyba(text_neotvorenej(tlaciaren, otvorena.error()));
   auto uloha = (*otvorena)->zacni_surovu(nazovUlohy);
-  if (!uloha) return chyba(s_kodom("RAW tlač sa nedala začať", uloha.error()));
+  if (!uloha) {
+    po_zlyhani(uloha.error(), prevzata);
+    return chyba(s_kodom("RAW tlač sa nedala začať", uloha.error()));
+  }
 
   // A job dropped unfinished is cancelled: nothing of a refused file prints.
   std::uint64_t spolu = 0;
@@ -88,14 +95,17 @@ Vysledok<std::uint32_t> vytlac_surovo_zo_suboru(Tlaciarne& tlaciarne, const std:
     spolu += zapis.zapisane;
     if (zapis.zapisane != *n) {
       const std::string prijala = "Tlačiareň prijala " + std::to_string(spolu) + " bajtov súboru";
-      (void)(*uloha)->dokonci();
+      if (auto d = (*uloha)->dokonci(); !d) po_zlyhani(d.error(), prevzata);
       return chyba(s_kodom(prijala, zapis.kod));
     }
     n = citaj_kus(fd, kus);
     if (!n) return chyba(text_chyby_os(n.error()));
   }
   auto dokoncena = (*uloha)->dokonci();
-  if (!dokoncena) return chyba(text_odmietnutej(dokoncena.error()));
+  if (!dokoncena) {
+    po_zlyhani(dokoncena.error(), prevzata);
+    return chyba(text_odmietnutej(dokoncena.error()));
+  }
   if (auto zle = po_prevzati(tlaciarne, tlaciaren, (*uloha)->id(), prevzata)) return chyba(std::move(*zle));
   return static_cast<std::uint32_t>(spolu);
 }

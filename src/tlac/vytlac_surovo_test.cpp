@@ -113,10 +113,69 @@ TEST(VytlacSurovo, UlohaZrusenaPoDokonceniJeChyba) {
     FalosneTlaciarne sledovana;
     nastav(sledovana, p);
     std::vector<int> prevzate;
-    auto s = vytlac_surovo(sledovana, "surova", "Drumvesta", DATA, [&](int id) { prevzate.push_back(id); });
+    auto s = vytlac_surovo(sledovana, "surova", "Drumvesta", DATA, [&](int id, bool cela) {
+      EXPECT_TRUE(cela);
+      prevzate.push_back(id);
+    });
     EXPECT_TRUE(s) << p.popis;
     EXPECT_EQ(prevzate, std::vector<int>{1}) << p.popis;
     EXPECT_EQ(std::count(sledovana.zaznam.begin(), sledovana.zaznam.end(), "stavy surova od 1 skoncene"), 0) << p.popis;
+  }
+}
+
+// A job whose print failed after the server may have made it (the connection
+// went before its cancel was confirmed) is handed to the caller as not taken
+// whole, on both paths and from every step, so its rows are not called unsent.
+TEST(VytlacSurovo, ZlyhanaUlohaKtoraMozeOstatIdeVolajucemu) {
+  using Z = FalosneTlaciarne::Zlyhanie;
+  const Z stratena{.kod = 1282, .dovod = "spojenie so serverom /s sa prerušilo"};
+  const auto nejasna = [&](int id) {
+    Z z = stratena;
+    z.nejasna_uloha = id;
+    return z;
+  };
+  struct Pripad {
+    const char* popis;
+    std::map<std::string, Z> zlyhania;  // on the raw path; "zacni_surovu" is "zacni" and "zapis" "posli_stranu" on the driver's
+    std::vector<std::pair<int, bool>> pocute;
+  };
+  const Pripad pripady[] = {
+      {"job asked for, no answer", {{"zacni_surovu", nejasna(0)}}, {{0, false}}},
+      {"document cut, cancel unconfirmed", {{"zapis", stratena}, {"dokonci", nejasna(1)}}, {{1, false}}},
+      {"end without answer", {{"dokonci", nejasna(1)}}, {{1, false}}},
+      {"refused at its start", {{"zacni_surovu", stratena}}, {}},
+      {"document cut, cancel confirmed", {{"zapis", stratena}, {"dokonci", stratena}}, {}},
+      {"taken whole", {}, {{1, true}}},
+  };
+  for (const auto& p : pripady) {
+    for (const std::string cesta : {"raw", "file", "driver"}) {
+      SCOPED_TRACE(std::string(p.popis) + " (" + cesta + ")");
+      const bool ovladac = cesta == "driver";
+      FalosneTlaciarne t;
+      for (const auto& [krok, z] : p.zlyhania)
+        t.zlyhania[!ovladac ? krok : krok == "zacni_surovu" ? "zacni" : krok == "zapis" ? "posli_stranu" : krok] = z;
+      std::vector<std::pair<int, bool>> pocute;
+      const Prevzatie prevzata = [&](int id, bool cela) { pocute.emplace_back(id, cela); };
+      Vysledok<std::uint32_t> r = 0u;
+      if (ovladac) {
+        PoziadavkaObraz obraz;
+        obraz.tlaciaren = "Zebra";
+        obraz.sirkaMm = obraz.vyskaMm = 10;
+        obraz.strany.push_back({.sirkaPx = 8, .vyskaPx = 1, .dataB64 = "/w==", .pocet = 1});
+        r = vytlac_obrazy(t, obraz, prevzata);
+      } else if (cesta == "file") {
+        int rura[2];
+        ASSERT_EQ(::pipe(rura), 0);
+        ASSERT_TRUE(zapis_vsetko(rura[1], std::string(DATA.begin(), DATA.end())));
+        ::close(rura[1]);
+        r = vytlac_surovo_zo_suboru(t, "surova", "Drumvesta", rura[0], UINT32_MAX, prevzata);
+        ::close(rura[0]);
+      } else {
+        r = vytlac_surovo(t, "surova", "Drumvesta", DATA, prevzata);
+      }
+      EXPECT_EQ(r.has_value(), p.zlyhania.empty());
+      EXPECT_EQ(pocute, p.pocute);
+    }
   }
 }
 
