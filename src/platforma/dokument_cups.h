@@ -6,7 +6,9 @@
 // wait on the server ends within LIMIT_CUPS (platforma/spojenie_cups.h); once
 // one ran out, the job's watch and document give up at once with the same
 // reason, and its cancel has one try of its own: a job waits the limit at
-// most twice.
+// most twice. A failure after which the job may still be on the server (its
+// Create-Job got no answer, or its cancel was not confirmed) says so in
+// `nejasna_uloha`.
 #include <cups/cups.h>
 
 #include <cstdint>
