@@ -132,7 +132,11 @@ class ServerBezDokumentu {
   ServerNaSokete server_;  // last: its connections end before what they write goes
 };
 
-std::string s_dovodom(const KodSpoolera& k) { return std::to_string(k.kod) + ": " + k.dovod; }
+// The code and words, and the job a failure says may still be on the server.
+std::string s_dovodom(const KodSpoolera& k) {
+  return std::to_string(k.kod) + ": " + k.dovod +
+         (k.nejasna_uloha ? " [nejasna " + std::to_string(*k.nejasna_uloha) + "]" : "");
+}
 
 TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   const fs::path priecinok = fs::temp_directory_path() / ("drumvesta-bez-odpovede-" + std::to_string(::getpid()));
@@ -185,12 +189,19 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   };
   std::vector<Beh> behy;
   for (const auto& o : operacie)
-    for (const std::string& s : servery) behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s), {}});
+    for (const std::string& s : servery) {
+      // A job asked for on a connection the server took may have been made; one never connected was not.
+      const bool nejasna = std::string_view(o.popis) == "zaciatok ulohy" && s == servery[0];
+      behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s) + (nejasna ? " [nejasna 0]" : ""), {}});
+    }
   // A job whose document the server stops reading: the write waits out the
   // bound, the job gives up, and its cancel has one try more: within twice
   // the bound.
   const std::string bez_dokumentu_server = (priecinok / "bez-dokumentu.sock").string();
-  behy.push_back({"dokument @ " + bez_dokumentu_server, "zapisane menej: " + bez_odpovede(bez_dokumentu_server), {}});
+  behy.push_back({"dokument @ " + bez_dokumentu_server,
+                  "zapisane menej: " + bez_odpovede(bez_dokumentu_server) + " [nejasna " +
+                      std::to_string(ServerBezDokumentu::ID_ULOHY) + "]",
+                  {}});
   {
     std::vector<std::jthread> vlakna;
     std::size_t i = 0;
