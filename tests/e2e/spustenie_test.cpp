@@ -1,6 +1,7 @@
 // The real executable: mode choice, the output line on standard output and in
 // the log, the data folder beside a copied executable, a printer list or a
-// test print with no server to ask or none that answers.
+// test print with no server to ask, none that answers, or one whose connection
+// ends under a request.
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -15,6 +16,7 @@
 
 #include "e2e/cups_testovaci.h"
 #include "e2e/proces.h"
+#include "e2e/server_prerusenia.h"
 #include "e2e/tichy_server.h"
 #include "platforma/spojenie_cups.h"
 
@@ -229,6 +231,37 @@ TEST_F(Spustenie, PrikazovyRiadokBezKniznicOkna) {
   std::size_t suborov = 0;
   for ([[maybe_unused]] const auto& s : fs::directory_iterator(koren / "program")) ++suborov;
   EXPECT_EQ(suborov, 1u) << "the program is the executable alone";
+}
+
+// A server whose connection ends under a request (killed mid-print): the list and a raw print
+// name the lost connection and the server, never an IPP success or an errno of 0.
+TEST_F(Spustenie, PreruseneSpojenieMenujeServer) {
+  const std::string raw = (koren / "etiketa.zpl").string();
+  std::ofstream(raw) << "^XA^FDx^FS^XZ\n";
+  const struct {
+    const char* popis;
+    std::vector<std::string> argumenty;
+    Bod bod;
+    int operacia;
+    std::string pred_dovodom;  // the line up to the code's words
+  } pripady[] = {
+      {"zoznam", {"--zoznam-tlaciarni"}, Bod::v_odpovedi, IPP_OP_CUPS_GET_PRINTERS, "CHYBA: Zoznam tlačiarní sa nedá zistiť"},
+      {"raw, the job", {"--raw", raw, "--tlaciaren", "surova"}, Bod::pred_odpovedou, IPP_OP_CREATE_JOB,
+       "CHYBA: RAW tlač sa nedala začať"},
+      {"raw, its end", {"--raw", raw, "--tlaciaren", "surova"}, Bod::pred_odpovedou, IPP_OP_SEND_DOCUMENT,
+       "CHYBA: Tlačiareň úlohu neprevzala"},
+  };
+  for (std::size_t i = 0; i < std::size(pripady); ++i) {
+    const auto& p = pripady[i];
+    SCOPED_TRACE(p.popis);
+    const fs::path socket = koren / ("s" + std::to_string(i) + ".sock");
+    ServerPrerusenia server(socket, p.bod, p.operacia);
+    ASSERT_TRUE(server.bezi());
+    const VysledokProcesu v = spusti(p.argumenty, std::nullopt, socket);
+    EXPECT_EQ(v.kod, 1) << v.chyby;
+    EXPECT_EQ(v.vystup, p.pred_dovodom + " (chyba 1282: spojenie so serverom " + socket.string() + " sa prerušilo)\n");
+    EXPECT_TRUE(server.padol());
+  }
 }
 
 }  // namespace

@@ -1,0 +1,254 @@
+#pragma once
+// A CUPS server stand-in that drops a connection at a chosen point of a request
+// and is then gone, as a cupsd killed mid-print.
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Where the server drops a connection.
+enum class Bod {
+  pri_spojeni,     // the first connection, as soon as it is taken
+  pred_odpovedou,  // a request of the operation read whole, no answer
+  v_odpovedi,      // its answer cut after the HTTP headers and part of the IPP
+  v_dokumente,     // a Send-Document cut after part of its document
+  pri_dozore,      // the first request of another connection while a document comes
+};
+
+// A CUPS server stand-in on a unix socket: it answers the few requests a print
+// makes (a queue "surova", job 7) until its drop point, then it is gone: every
+// connection is cut, and the socket, left as a file, takes no more (connecting
+// is refused, as at a killed cupsd's socket).
+class ServerPrerusenia {
+ public:
+  static constexpr int ID_ULOHY = 7;
+
+  ServerPrerusenia(const std::filesystem::path& cesta, Bod bod, int operacia) : bod_(bod), operacia_(operacia) {
+    sockaddr_un adresa{};
+    adresa.sun_family = AF_UNIX;
+    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
+        ::pipe2(padol_, O_CLOEXEC) != 0 || ::pipe2(koniec_, O_CLOEXEC) != 0)
+      return;
+    vlakno_ = std::thread([this] { prijimaj(); });
+  }
+  ~ServerPrerusenia() {
+    if (vlakno_.joinable()) {
+      [[maybe_unused]] const auto n = ::write(koniec_[1], "x", 1);
+      vlakno_.join();
+    }
+    for (const int fd : {fd_, padol_[0], padol_[1], koniec_[0], koniec_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  bool bezi() const { return vlakno_.joinable(); }
+  bool padol() const { return padol_stav_; }
+
+ private:
+  // Waits for `fd`; false once the server is gone (or the test ends).
+  bool pockaj(int fd, int ms = -1) const {
+    for (;;) {
+      pollfd p[3] = {{fd, POLLIN, 0}, {padol_[0], POLLIN, 0}, {koniec_[0], POLLIN, 0}};
+      const int n = ::poll(p, 3, ms);
+      if (n < 0) continue;
+      if (p[1].revents || p[2].revents) return false;
+      return n > 0;
+    }
+  }
+
+  void padni() {
+    if (!padol_stav_.exchange(true)) [[maybe_unused]] const auto n = ::write(padol_[1], "x", 1);
+  }
+
+  void prijimaj() {
+    std::vector<std::thread> spojenia;
+    while (pockaj(fd_))
+      if (const int klient = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC); klient >= 0)
+        spojenia.emplace_back([this, klient, prve = spojenia.empty()] {
+          obsluz(klient, prve);
+          ::close(klient);
+        });
+    // Gone: no one takes a connection any more.
+    ::close(fd_);
+    fd_ = -1;
+    pollfd p{koniec_[0], POLLIN, 0};
+    while (::poll(&p, 1, -1) <= 0) {
+    }
+    for (auto& v : spojenia) v.join();
+  }
+
+  // Up to `n` bytes of the client's, or 0 when it or the server is gone.
+  std::size_t citaj(int klient, char* kam, std::size_t n) const {
+    if (!pockaj(klient)) return 0;
+    const ssize_t r = ::read(klient, kam, n);
+    return r > 0 ? static_cast<std::size_t>(r) : 0;
+  }
+  bool citaj_presne(int klient, char* kam, std::size_t n) const {
+    for (std::size_t hotovo = 0; hotovo < n;) {
+      const std::size_t r = citaj(klient, kam + hotovo, n - hotovo);
+      if (r == 0) return false;
+      hotovo += r;
+    }
+    return true;
+  }
+  static void posli(int klient, const std::string& text) {
+    [[maybe_unused]] const auto n = ::send(klient, text.data(), text.size(), MSG_NOSIGNAL);
+  }
+
+  // The body of one request as it comes: a length given, or chunks.
+  struct Telo {
+    const ServerPrerusenia& s;
+    int klient;
+    std::optional<std::size_t> zvysok;  // with a length: what is left of it
+    bool po_kusoch = false;
+    std::size_t v_kuse = 0;
+    bool koniec = false;
+
+    std::size_t citaj(char* kam, std::size_t n) {
+      if (koniec) return 0;
+      if (!po_kusoch) {
+        const std::size_t r = zvysok && *zvysok > 0 ? s.citaj(klient, kam, std::min(n, *zvysok)) : 0;
+        if (r == 0) koniec = true;
+        if (zvysok) *zvysok -= r;
+        return r;
+      }
+      if (v_kuse == 0) {
+        std::string riadok;
+        for (char z; riadok.empty() || riadok.back() != '\n';) {
+          if (!s.citaj_presne(klient, &z, 1)) return koniec = true, 0;
+          riadok += z;
+        }
+        if (riadok == "\r\n") return citaj(kam, n);  // the end of the last chunk
+        v_kuse = std::stoul(riadok, nullptr, 16);
+        if (v_kuse == 0) {
+          char crlf[2];
+          s.citaj_presne(klient, crlf, 2);
+          return koniec = true, 0;
+        }
+      }
+      const std::size_t r = s.citaj(klient, kam, std::min(n, v_kuse));
+      if (r == 0) return koniec = true, 0;
+      v_kuse -= r;
+      if (v_kuse == 0) {
+        char crlf[2];
+        s.citaj_presne(klient, crlf, 2);
+      }
+      return r;
+    }
+  };
+
+  // A request's headers, answered with "100 Continue" as cupsd does; none when the client went.
+  std::optional<Telo> hlavicky(int klient) const {
+    std::string text;
+    for (char bajt; text.find("\r\n\r\n") == std::string::npos; text += bajt)
+      if (!citaj_presne(klient, &bajt, 1)) return std::nullopt;
+    posli(klient, "HTTP/1.1 100 Continue\r\n\r\n");
+    Telo telo{*this, klient, std::nullopt};
+    if (const auto d = text.find("Content-Length: "); d != std::string::npos)
+      telo.zvysok = std::stoul(text.substr(d + 16));
+    else
+      telo.po_kusoch = text.find("chunked") != std::string::npos;
+    return telo;
+  }
+
+  static std::string ipp_bajty(ipp_t* ipp) {
+    std::string bajty;
+    ippWriteIO(
+        &bajty,
+        [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
+          static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
+          return static_cast<ssize_t>(n);
+        },
+        1, nullptr, ipp);
+    return bajty;
+  }
+
+  // The answer to a request: queue "surova" accepting jobs, job 7 printing.
+  static ipp_t* odpoved(ipp_t* z) {
+    ipp_t* o = ippNewResponse(z);
+    const char* uri = "ipp://localhost/printers/surova";
+    switch (ippGetOperation(z)) {
+      case IPP_OP_CUPS_GET_PRINTERS:
+      case IPP_OP_GET_PRINTER_ATTRIBUTES:
+        ippAddString(o, IPP_TAG_PRINTER, IPP_TAG_NAME, "printer-name", nullptr, "surova");
+        ippAddString(o, IPP_TAG_PRINTER, IPP_TAG_URI, "printer-uri-supported", nullptr, uri);
+        ippAddBoolean(o, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        ippAddInteger(o, IPP_TAG_PRINTER, IPP_TAG_ENUM, "printer-state", IPP_PSTATE_IDLE);
+        break;
+      case IPP_OP_CREATE_JOB:
+      case IPP_OP_GET_JOBS:
+      case IPP_OP_GET_JOB_ATTRIBUTES:
+        ippAddInteger(o, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
+        ippAddInteger(o, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PROCESSING);
+        break;
+      default: break;
+    }
+    return o;
+  }
+
+  void obsluz(int klient, bool prve) {
+    if (bod_ == Bod::pri_spojeni && prve) return padni();
+    while (auto telo = hlavicky(klient)) {
+      ipp_t* z = ippNew();
+      const ipp_state_t stav = ippReadIO(
+          &*telo,
+          [](void* t, ipp_uchar_t* buf, size_t n) -> ssize_t {
+            return static_cast<ssize_t>(static_cast<Telo*>(t)->citaj(reinterpret_cast<char*>(buf), n));
+          },
+          1, nullptr, z);
+      const int operacia = ippGetOperation(z);
+      const bool ciel = operacia == operacia_;
+      if (stav != IPP_STATE_DATA || (bod_ == Bod::pri_dozore && dokument_ && !ciel) ||
+          (bod_ == Bod::pred_odpovedou && ciel && operacia != IPP_OP_SEND_DOCUMENT)) {
+        ippDelete(z);
+        return padni();
+      }
+      if (operacia == IPP_OP_SEND_DOCUMENT) {
+        dokument_ = true;
+        std::size_t prijate = 0;
+        char kus[4096];
+        for (std::size_t n; (n = telo->citaj(kus, sizeof kus)) > 0;) {
+          prijate += n;
+          if (ciel && bod_ == Bod::v_dokumente && prijate >= 256 * 1024) break;
+          // Slow enough that the job's watch looks while the document comes.
+          if (pollfd p{padol_[0], POLLIN, 0}; bod_ == Bod::pri_dozore && ::poll(&p, 1, 2) > 0) break;
+        }
+        dokument_ = false;
+        if (padol_stav_ || (ciel && (bod_ == Bod::pred_odpovedou || bod_ == Bod::v_dokumente))) {
+          ippDelete(z);
+          return padni();  // mid-document, or the document whole and no answer
+        }
+      }
+      ipp_t* o = odpoved(z);
+      ippDelete(z);
+      const std::string ipp = ipp_bajty(o);
+      ippDelete(o);
+      const std::string hlava = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                                std::to_string(ipp.size()) + "\r\n\r\n";
+      if (ciel && bod_ == Bod::v_odpovedi) {
+        posli(klient, hlava + ipp.substr(0, ipp.size() / 2));
+        return padni();
+      }
+      posli(klient, hlava + ipp);
+    }
+  }
+
+  Bod bod_;
+  int operacia_;
+  std::atomic<bool> padol_stav_{false};
+  std::atomic<bool> dokument_{false};
+  int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int padol_[2] = {-1, -1};
+  int koniec_[2] = {-1, -1};
+  std::thread vlakno_;  // last: it ends before what it uses goes
+};
