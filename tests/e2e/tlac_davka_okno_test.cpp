@@ -139,12 +139,11 @@ TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
     EXPECT_LE(novych, *p.najviac_novych);
   }
 
-  // The rows named run from 1 without a gap, the cancelled ones among them; none is unknown, and
-  // none printed: the queue is paused, so every row that went still waits there.
-  std::set<int> riadky = o.zrusene;
-  riadky.insert(o.odoslane.begin(), o.odoslane.end());
+  // Every row is named once, the cancelled ones among them and those never sent last; none is
+  // unknown, and none printed: the queue is paused, so every row that went still waits there.
+  kazdy_riadok_raz(o, p.riadkov, text);
+  zastavena_pri_riadku(o, text);
   EXPECT_TRUE(o.vytlacene.empty()) << koniec_textu(text);
-  EXPECT_TRUE(od_jedna(riadky)) << koniec_textu(text);
   EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
   if (!p.zrusit && !o.odoslane.empty() && !o.zrusene.empty()) {
@@ -153,7 +152,8 @@ TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
 
   // Through the driver a row is a job, and the private cupsd numbers them from 1: the rows named
   // cancelled are the jobs cancelled (but one whose document was still coming in, whose request
-  // failed), the rows named waiting the jobs it still holds.
+  // failed: when the host does not name it, it is named not sent), the rows named waiting the jobs
+  // it still holds.
   if (p.profil.jazyk == "ovladac") {
     std::set<int> zrusene, drzane;
     for (const UlohaCups& u : pri_oznamu) (u.stav == IPP_JSTATE_CANCELED ? zrusene : drzane).insert(u.id);
@@ -162,6 +162,7 @@ TEST_P(ZrusenieVSpooleri, ZastaviDavkuHnedAMenujeZruseneRiadky) {
     std::ranges::set_difference(zrusene, o.zrusene, std::inserter(nemenovane, nemenovane.end()));
     EXPECT_TRUE(std::ranges::includes(zrusene, o.zrusene)) << koniec_textu(text);
     EXPECT_TRUE(nemenovane.empty() || nemenovane == std::set{*zrusene.rbegin()}) << koniec_textu(text);
+    EXPECT_TRUE(std::ranges::includes(o.neposlane, nemenovane)) << koniec_textu(text);
   }
 
   // Resumed, the queue prints the rows named waiting and no cancelled one.
@@ -191,7 +192,8 @@ TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
                           "drv:///sample.drv/zebra.ppd"}),
             "");
   ASSERT_EQ(cups.nastroj({"cupsdisable", front}), "");
-  priprav({.tlaciaren = front, .dpi = 203, .jazyk = "ovladac"}, 50, 30, 60);
+  constexpr int RIADKOV = 60;
+  priprav({.tlaciaren = front, .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
@@ -209,11 +211,13 @@ TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
   EXPECT_TRUE(o.zrusene.empty()) << koniec_textu(text);
   EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
   EXPECT_GE(o.nezname.size(), pred) << koniec_textu(text);
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
 // Closing while the batch is sent, then stopping: the job under way ends, no further one is made,
-// and the dialog names exactly the rows that print.
+// and the dialog names exactly the rows that print, and the rest as not sent.
 TEST_F(TlacDavkaOkno, ZatvorenieZastaviTlacAMenujeOdoslaneRiadky) {
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
@@ -232,6 +236,8 @@ TEST_F(TlacDavkaOkno, ZatvorenieZastaviTlacAMenujeOdoslaneRiadky) {
   EXPECT_TRUE(od_jedna(o.odoslane)) << koniec_textu(text);
   EXPECT_LT(o.odoslane.size(), static_cast<std::size_t>(RIADKOV_RAW)) << "the batch was not stopped";
   EXPECT_TRUE(o.zrusene.empty() && o.nezname.empty()) << koniec_textu(text);
+  EXPECT_FALSE(o.neposlane.empty()) << koniec_textu(text);
+  kazdy_riadok_raz(o, RIADKOV_RAW, text);
 
   ASSERT_TRUE(klavesy(displej, okno, {"Return"}, 150ms));
   EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();

@@ -76,12 +76,13 @@ inline std::size_t etikety_zpl(const CupsTestovaci& cups, const std::string& pri
 
 // What the page's text says of a print that ended: sent whole, or stopped with a code, and the
 // rows by the sentence that names them (the notice and the stop's dialog use the same ones): printed,
-// still waiting in the queue, cancelled or aborted there, not known to have printed.
+// still waiting in the queue, cancelled or aborted there, not known to have printed, not sent.
 struct OznamTlace {
   std::optional<int> odoslane_etikiet;  // "Odoslané do tlačiarne: N etikiet"
   std::optional<int> kod;               // a stop's "(chyba N: …)"
+  std::optional<int> zastavena_pri;     // "Tlač sa zastavila pri riadku N: …", rows having gone before
   bool neiste = false;                  // sent without a stop, but not every row is sure to print
-  std::set<int> vytlacene, cakajuce, zrusene, nezname;
+  std::set<int> vytlacene, cakajuce, zrusene, nezname, neposlane;
   std::set<int> odoslane;  // printed or waiting: every row that went to the printer
 };
 
@@ -90,6 +91,8 @@ inline OznamTlace oznam_tlace(const std::string& text) {
   std::smatch m;
   if (std::regex_search(text, m, std::regex(R"(Odoslané do tlačiarne: (\d+) etikiet)"))) o.odoslane_etikiet = std::stoi(m[1]);
   if (std::regex_search(text, m, std::regex(R"(\(chyba (\d+)[:)])"))) o.kod = std::stoi(m[1]);
+  if (std::regex_search(text, m, std::regex(R"(Tlač sa zastavila pri riadku (\d+):)")))
+    o.zastavena_pri = std::stoi(m[1]);
   o.neiste = text.contains("no nie všetky riadky sa isto vytlačia");
   const auto riadky = [&](const char* veta) {
     return std::regex_search(text, m, std::regex(veta)) ? riadky_z_textu(m[1].str()) : std::set<int>{};
@@ -98,6 +101,7 @@ inline OznamTlace oznam_tlace(const std::string& text) {
   o.cakajuce = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) ešte čak)");
   o.zrusene = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) v spooleri zrušili alebo prerušili)");
   o.nezname = riadky(R"(O riadk(?:och|u) ([0-9–, ]+) nie je známe, či sa vytlačil)");
+  o.neposlane = riadky(R"(Riad(?:ky|ok) ([0-9–, ]+) sa do tlačiarne neposlal)");
   o.odoslane = o.vytlacene;
   o.odoslane.insert(o.cakajuce.begin(), o.cakajuce.end());
   return o;
@@ -123,6 +127,34 @@ inline bool od_jedna(const std::set<int>& riadky) {
 // The end of the page's text, where the notices stand, for a failure's message.
 inline std::string koniec_textu(const std::string& text) {
   return text.substr(text.size() > 1500 ? text.size() - 1500 : 0);
+}
+
+// Every row of a batch of `riadkov` (each making a job) named exactly once, whatever it is named;
+// the rows not sent are the batch's last, as its requests go in the order of the rows.
+inline void kazdy_riadok_raz(const OznamTlace& o, int riadkov, const std::string& text) {
+  std::size_t spolu = 0;
+  std::set<int> vsetky, ine;
+  for (const std::set<int>* s : {&o.vytlacene, &o.cakajuce, &o.zrusene, &o.nezname, &o.neposlane}) {
+    spolu += s->size();
+    vsetky.insert(s->begin(), s->end());
+    if (s != &o.neposlane) ine.insert(s->begin(), s->end());
+  }
+  EXPECT_EQ(spolu, vsetky.size()) << "a row named twice\n" << koniec_textu(text);
+  EXPECT_TRUE(od_jedna(vsetky) && vsetky.size() == static_cast<std::size_t>(riadkov))
+      << "not every row of " << riadkov << " named\n" << koniec_textu(text);
+  if (!o.neposlane.empty() && !ine.empty()) {
+    EXPECT_GT(*o.neposlane.begin(), *ine.rbegin()) << "a row not sent before one that went\n" << koniec_textu(text);
+  }
+}
+
+// A batch stopped after its first jobs were taken: when rows were never sent, the notice opens
+// with the row it stopped at, after the first and no later than the first row not sent (the
+// failing job's first, when the host named that job otherwise).
+inline void zastavena_pri_riadku(const OznamTlace& o, const std::string& text) {
+  if (o.neposlane.empty()) return;  // sent whole: only the last look found the stop
+  ASSERT_TRUE(o.zastavena_pri) << "no row the batch stopped at\n" << koniec_textu(text);
+  EXPECT_GT(*o.zastavena_pri, 1) << koniec_textu(text);
+  EXPECT_LE(*o.zastavena_pri, *o.neposlane.begin()) << koniec_textu(text);
 }
 
 // The window with a private cupsd and the data a test prepares for one batch.

@@ -2,7 +2,8 @@
 // cupsd when CUPS does to the batch's jobs what it does in a shop: a printer that fails and aborts
 // the jobs that wait for it, a queue deleted and made again under its name, a job history of 500
 // jobs. A row is named printed only when its job completed, waiting when CUPS still holds it, and
-// not known when its job is gone though it was only ever seen waiting.
+// not known when its job is gone though it was only ever seen waiting; every row is named once,
+// those never sent too.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -38,25 +39,14 @@ std::set<int> rozdiel(const std::set<int>& a, const std::set<int>& b) {
   return r;
 }
 
-// Every row named once, whatever it is named: the sentences never overlap.
-void kazdy_riadok_raz(const OznamTlace& o, const std::string& text) {
-  std::size_t spolu = 0;
-  std::set<int> vsetky;
-  for (const std::set<int>* s : {&o.vytlacene, &o.cakajuce, &o.zrusene, &o.nezname}) {
-    spolu += s->size();
-    vsetky.insert(s->begin(), s->end());
-  }
-  EXPECT_EQ(spolu, vsetky.size()) << "a row named twice\n" << koniec_textu(text);
-  EXPECT_TRUE(od_jedna(vsetky)) << koniec_textu(text);
-}
-
 class OsudRiadkovOkno : public DavkaVOkne {};
 
 // The printer fails mid-batch and its queue aborts each job that fails: the batch stops at the
 // first abort, and the jobs still waiting at the last look, aborted after it, are named waiting,
 // never printed. What printed is exactly what the notice calls printed.
 TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
-  priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, 300);
+  constexpr int RIADKOV = 300;
+  priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
@@ -70,7 +60,8 @@ TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
   ASSERT_EQ(o.kod, 1288) << "no stop for the aborted jobs\n" << koniec_textu(text);
   EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
-  kazdy_riadok_raz(o, text);
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
 
   // Every job left ends (aborted); only the job printing when the device changed can have printed
   // beside them, and CUPS named it waiting, or aborted when the change cut its job short.
@@ -90,7 +81,8 @@ TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
 // in it and print once it resumes.
 TEST_F(OsudRiadkovOkno, FrontaZnovaVytvorenaNieJeOdoslane) {
   const std::string zachyt = (cups.priecinok() / "cups" / "vystup" / "surova").string();
-  priprav({.tlaciaren = "surova", .dpi = 300}, 100, 60, 240);
+  constexpr int RIADKOV = 240;
+  priprav({.tlaciaren = "surova", .dpi = 300}, 100, 60, RIADKOV);
   ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
@@ -109,7 +101,8 @@ TEST_F(OsudRiadkovOkno, FrontaZnovaVytvorenaNieJeOdoslane) {
   EXPECT_TRUE(o.vytlacene.empty()) << "the queue never printed\n" << koniec_textu(text);
   EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
   EXPECT_GE(o.nezname.size(), pred) << "every row of the jobs gone is named\n" << koniec_textu(text);
-  kazdy_riadok_raz(o, text);
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
 
   ASSERT_EQ(cups.nastroj({"cupsenable", "surova"}), "");
   ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
@@ -140,7 +133,8 @@ TEST_F(OsudRiadkovOkno, HistoriaPiatichStovkyNezabudneVytlacene) {
   EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
   ASSERT_EQ(o.kod, 1288) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << "rows named not known though they printed\n" << koniec_textu(text);
-  kazdy_riadok_raz(o, text);
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
 
   ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
   const auto zostali = cups.ulohy_ipp("Zebra", "all");

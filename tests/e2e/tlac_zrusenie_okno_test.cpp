@@ -66,6 +66,9 @@ TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
   ASSERT_TRUE(zastavena) << "no notice\n" << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
   ASSERT_EQ(o.kod, 1288) << "the batch went on after its jobs were cancelled: " << zrusene.size() << " cancelled\n"
                          << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
+  // Every row named once, the rows never sent after those that went.
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
   // The rows that went: printed, or still waiting as the queue prints; never a cancelled one.
   const std::set<int> menovane = o.odoslane;
   const std::string riadky = text.substr(text.size() > 600 ? text.size() - 600 : 0);

@@ -79,11 +79,12 @@ function falosnyHostitel(cfg) {
     tlaciarne: () => structuredClone(cfg.tlaciarne ?? { zoznam: [], predvolena: null }),
     tlaciaren_info: () => structuredClone(cfg.info ?? { dpiX: 203, dpiY: 203, sirkaMm: 104, vyskaMm: 60 }),
     otvor_priecinok: () => null,
-    // A batch as the host follows it: every print request of the batch stands held in the spooler.
+    // A batch as the host follows it: every print request of the batch it took stands held in
+    // the spooler; one it rejected made no job.
     tlac_davka: (a) => ({
       zastavena: null,
       ulohy: host.volania
-        .filter((v) => (v.prikaz === 'tlac_obrazy' || v.prikaz === 'tlac_surovo') && v.args.davka === a.davka)
+        .filter((v) => (v.prikaz === 'tlac_obrazy' || v.prikaz === 'tlac_surovo') && v.args.davka === a.davka && !odmietnute.has(v))
         .map((v) => ({ poradie: v.args.poradie, stav: 'caka' })),
     }),
     uloz_export: (a) => ulozExport(a.meno, atob(a.dataB64)),
@@ -122,24 +123,33 @@ function falosnyHostitel(cfg) {
     }
     return o && typeof o === 'object' && typeof o.chyba === 'string' ? Promise.reject(o.chyba) : Promise.resolve(o);
   };
+  // The calls answered with a rejection.
+  const odmietnute = new WeakSet();
+  const odpovedz = (prikaz, args) => {
+    const plny = args && 'meno' in args ? `${prikaz}:${args.druh}/${args.meno}` : prikaz;
+    for (const k of [plny, prikaz]) if (Object.hasOwn(host.zamietni, k)) return Promise.reject(host.zamietni[k]);
+    if (Object.hasOwn(host.odpovede, prikaz)) return pevna(prikaz);
+    if (host.rucne.includes(prikaz)) {
+      return new Promise((ok, zle) => (host.cakajuce[prikaz] ??= []).push({ ok, zle, args }));
+    }
+    const vlastna = host.obsluha?.(prikaz, args ?? {}, host);
+    if (vlastna !== undefined) return Promise.resolve(vlastna);
+    const f = standardne[prikaz];
+    if (!f) return Promise.reject(`Command ${prikaz} not found`);
+    try {
+      return Promise.resolve(f(args));
+    } catch (e) {
+      return Promise.reject(e);
+    }
+  };
   window.__DRUMVESTA__ = {
     invoke(prikaz, args) {
-      host.volania.push({ prikaz, args: structuredClone(args ?? {}), cas: Date.now() });
-      const plny = args && 'meno' in args ? `${prikaz}:${args.druh}/${args.meno}` : prikaz;
-      for (const k of [plny, prikaz]) if (Object.hasOwn(host.zamietni, k)) return Promise.reject(host.zamietni[k]);
-      if (Object.hasOwn(host.odpovede, prikaz)) return pevna(prikaz);
-      if (host.rucne.includes(prikaz)) {
-        return new Promise((ok, zle) => (host.cakajuce[prikaz] ??= []).push({ ok, zle, args }));
-      }
-      const vlastna = host.obsluha?.(prikaz, args ?? {}, host);
-      if (vlastna !== undefined) return Promise.resolve(vlastna);
-      const f = standardne[prikaz];
-      if (!f) return Promise.reject(`Command ${prikaz} not found`);
-      try {
-        return Promise.resolve(f(args));
-      } catch (e) {
-        return Promise.reject(e);
-      }
+      const volanie = { prikaz, args: structuredClone(args ?? {}), cas: Date.now() };
+      host.volania.push(volanie);
+      return odpovedz(prikaz, args).catch((e) => {
+        odmietnute.add(volanie);
+        throw e;
+      });
     },
   };
 }

@@ -166,7 +166,7 @@ test('a print under way stays disabled across redraws, and a second click sends 
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
 });
 
-test('a failure part way names the rows already sent', async () => {
+test('a failure part way says where it stopped, names the rows sent and those never sent', async () => {
   const { page } = await nacitaj({
     sablony: [sablona('a', 'A', [text('t', 'X')])],
     nast: {
@@ -178,7 +178,10 @@ test('a failure part way names the rows already sent', async () => {
   await page.click('[data-akcia="tlacit"]');
   await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
   const n = await page.$eval('#toasty .toast.chyba', (t) => ({ text: t.textContent, html: t.querySelector('span').innerHTML }));
-  assert.equal(n.text, 'Tlačiareň <i>nie je</i> pripojená Riadky 1, 3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.');
+  // Row 2 makes no job: it is named nowhere.
+  assert.equal(n.text, 'Tlač sa zastavila pri riadku 4: Tlačiareň <i>nie je</i> pripojená '
+    + 'Riadky 1, 3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
+    + 'Riadky 4–5 sa do tlačiarne neposlali – vytlačte ich znova.');
   assert.ok(!n.html.includes('<i>'));
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
 });
@@ -189,10 +192,11 @@ test('what the spooler did with the batch is what the notice says: cancelled row
     {
       popis: 'a job cancelled at the last look: an error, the rows by what became of their jobs',
       tlac_obrazy: [1],
-      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)', ulohy: [
+      tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)', ulohy: [
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'caka' },
         { poradie: 3, stav: 'prerusena' }, { poradie: 4, stav: 'caka' }] },
-      text: 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili) Riadok 1 sa už vytlačil – znova ho netlačte. '
+      // Sent whole: the host's words stand first.
+      text: 'Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili) Riadok 1 sa už vytlačil – znova ho netlačte. '
         + 'Riadky 2, 4 v spooleri zrušili alebo prerušili – nevytlačia sa. '
         + 'Riadky 3, 5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.',
       poslanych: 5,
@@ -211,21 +215,24 @@ test('what the spooler did with the batch is what the notice says: cancelled row
     {
       popis: 'in English, one row of each kind in the singular',
       jazyk: 'en',
-      tlac_obrazy: [1, 1, 1, { chyba: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)' }],
-      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil)', ulohy: [
+      tlac_obrazy: [1, 1, 1, { chyba: 'Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)' }],
+      tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)', ulohy: [
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'prerusena' }] },
-      text: 'Tlač sa zastavila (chyba 1288: spooler úlohu prerušil) Row 1 has printed – do not print it again. '
+      text: 'Printing stopped at row 4: Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil) '
+        + 'Row 1 has printed – do not print it again. '
         + 'Row 2 is still waiting in the queue Q – check the queue before printing it again. '
-        + 'Row 3 was cancelled or aborted in the spooler – it will not print.',
+        + 'Row 3 was cancelled or aborted in the spooler – it will not print. '
+        + 'Rows 4–5 were not sent to the printer – print them again.',
       poslanych: 4,
     },
     {
       popis: 'a batch stopped by the host before its third job, its queue deleted: no row is called sent',
-      tlac_obrazy: [1, 1, { chyba: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)' }],
-      tlac_davka: { zastavena: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.)',
+      tlac_obrazy: [1, 1, { chyba: 'Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.)' }],
+      tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.)',
         ulohy: [{ poradie: 0, stav: 'nezname' }, { poradie: 1, stav: 'nezname' }] },
-      text: 'Tlač sa zastavila (chyba 1030: fronta už neexistuje – The printer or class does not exist.) '
-        + 'O riadkoch 1–2 nie je známe, či sa vytlačili – overte to pri tlačiarni.',
+      text: 'Tlač sa zastavila pri riadku 3: Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.) '
+        + 'O riadkoch 1–2 nie je známe, či sa vytlačili – overte to pri tlačiarni. '
+        + 'Riadky 3–5 sa do tlačiarne neposlali – vytlačte ich znova.',
       poslanych: 3,
     },
   ];
@@ -246,17 +253,99 @@ test('what the spooler did with the batch is what the notice says: cancelled row
   }
 });
 
+test('a stopped batch names every row that makes a job once, the rows never sent too, and opens with where it stopped', async () => {
+  // Row 3 makes no job: it is named nowhere. Rows 1, 2, 4, 5 and 6 are the five requests.
+  const davka = [1, 1, 0, 1, 1, 1].map((pocet) => ({ sablonaId: 'a', pocet }));
+  const nezacala = { chyba: 'Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy)' };
+  const neprevzala = { chyba: 'Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s)' };
+  const pripady = [
+    {
+      popis: 'a request rejected after rows went: stopped at its row, it and the rows after it not sent',
+      tlac_obrazy: [1, 1, nezacala],
+      text: 'Tlač sa zastavila pri riadku 4: Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy) '
+        + 'Riadky 1–2 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
+        + 'Riadky 4–6 sa do tlačiarne neposlali – vytlačte ich znova.',
+    },
+    {
+      popis: 'the last row alone not sent, in the singular',
+      tlac_obrazy: [1, 1, 1, 1, nezacala],
+      text: 'Tlač sa zastavila pri riadku 6: Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy) '
+        + 'Riadky 1–2, 4–5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
+        + 'Riadok 6 sa do tlačiarne neposlal – vytlačte ho znova.',
+    },
+    {
+      popis: "the same in English: the page's words translated, the host's as it gave them",
+      jazyk: 'en',
+      tlac_obrazy: [1, 1, 1, 1, nezacala],
+      text: 'Printing stopped at row 6: Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy) '
+        + 'Rows 1–2, 4–5 are still waiting in the queue Q – check the queue before printing them again. '
+        + 'Row 6 was not sent to the printer – print it again.',
+    },
+    {
+      popis: 'a rejected request whose job the host may have left on a silent server: not known, never not sent',
+      tlac_obrazy: [1, neprevzala],
+      tlac_davka: { zastavena: null, ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'nezname' }] },
+      text: 'Tlač sa zastavila pri riadku 2: Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s) '
+        + 'Riadok 1 sa už vytlačil – znova ho netlačte. '
+        + 'O riadku 2 nie je známe, či sa vytlačil – overte to pri tlačiarni. '
+        + 'Riadky 4–6 sa do tlačiarne neposlali – vytlačte ich znova.',
+    },
+    {
+      popis: "no last word at all: the rejected request's rows not known as the others, the rows never asked for not sent",
+      tlac_obrazy: [1, 1, neprevzala],
+      tlac_davka: { chyba: 'Tlačiareň neodpovedá (chyba 1282)' },
+      text: 'Tlač sa zastavila pri riadku 4: Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s) '
+        + 'O riadkoch 1–2, 4 nie je známe, či sa vytlačili – overte to pri tlačiarni. '
+        + 'Riadky 5–6 sa do tlačiarne neposlali – vytlačte ich znova.',
+    },
+    {
+      popis: "the first request rejected, nothing went: the host's words alone",
+      tlac_obrazy: [nezacala],
+      text: 'Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy)',
+    },
+    {
+      popis: 'the same in English',
+      jazyk: 'en',
+      tlac_obrazy: [nezacala],
+      text: 'Tlač sa nedala začať (chyba 1286: fronta neprijíma úlohy)',
+    },
+    {
+      popis: "the first request rejected, its job maybe left: the host's words first, then every row",
+      jazyk: 'en',
+      tlac_obrazy: [neprevzala],
+      tlac_davka: { zastavena: null, ulohy: [{ poradie: 0, stav: 'nezname' }] },
+      text: 'Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s) '
+        + 'Row 1 is not known to have printed – check at the printer. '
+        + 'Rows 2, 4–6 were not sent to the printer – print them again.',
+    },
+  ];
+  for (const p of pripady) {
+    const { page, chyby } = await nacitaj({
+      sablony: [sablona('a', 'A', [text('t', 'X')])],
+      nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka, ...(p.jazyk ? { jazyk: p.jazyk } : {}) },
+      host: { odpovede: { tlac_obrazy: { ciselne: p.tlac_obrazy }, ...(p.tlac_davka ? { tlac_davka: p.tlac_davka } : {}) } },
+    });
+    await cakajFigury(page, ['5', '5', '5']);
+    await page.click('[data-akcia="tlacit"]');
+    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.popis);
+    assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), p.tlac_obrazy.length, p.popis);
+    assert.deepEqual(chyby, [], p.popis);
+  }
+});
+
 /**
- * A driver batch of `riadkov` rows whose print requests the test answers itself (`odpovedz`
- * answers the one with the host), loaded and shown; `pred` runs before Print is pressed.
+ * A driver batch of `riadkov` rows (of one label each, or of `pocty`) whose print requests the
+ * test answers itself (`odpovedz` answers the one with the host), loaded and shown in `jazyk`;
+ * `pred` runs before Print is pressed.
  */
-async function rucnaTlac(riadkov, pred = async () => {}) {
+async function rucnaTlac(riadkov, pred = async () => {}, { pocty = Array(riadkov).fill(1), jazyk = 'sk' } = {}) {
   const { page } = await nacitaj({
     sablony: [sablona('a', 'A', [text('t', 'X')])],
-    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka: Array.from({ length: riadkov }, () => ({ sablonaId: 'a', pocet: 1 })) },
+    nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', jazyk, davka: pocty.map((pocet) => ({ sablonaId: 'a', pocet })) },
     host: { rucne: ['tlac_obrazy'] },
   });
-  const n = String(riadkov);
+  const n = String(pocty.filter((x) => x > 0).length);
   await cakajFigury(page, [n, n, n]);
   await pred(page);
   await page.click('[data-akcia="tlacit"]');
@@ -289,12 +378,35 @@ test('closing while a batch is sent asks first: keep printing leaves it be, stop
   await page.click('.zavoj .tl.nebezpecne');
   await odpovedz();
   await page.waitForFunction(() => document.querySelector('.zavoj h2')?.textContent === 'Tlač zastavená');
-  assert.equal(await page.textContent('.zavoj .dlg-obsah'), 'Riadky 1–3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.');
+  assert.deepEqual(await page.$$eval('.zavoj .dlg-obsah p', (p) => p.map((x) => x.textContent)), [
+    'Riadky 1–3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.',
+    'Riadok 4 sa do tlačiarne neposlal – vytlačte ho znova.',
+  ]);
   await page.keyboard.press('Enter');
   assert.equal(await otazka, true, 'the window closes');
   assert.equal(await poslanych(), 3, 'the fourth row was never sent');
   assert.equal(await page.evaluate(() => window.__S.tlaciSa), false);
   assert.deepEqual(await notices(page), [], 'the dialog said it; no notice besides');
+});
+
+test('a stop names the rows never sent, in English, and not a row that makes no job', async () => {
+  // Row 3 makes no job; the stop is asked for while row 2's request is with the host.
+  const { page, odpovedz } = await rucnaTlac(6, async () => {}, { pocty: [1, 1, 0, 1, 1, 1], jazyk: 'en' });
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  await odpovedz();
+  await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
+  const otazka = page.evaluate(() => window.__otazkaZatvorenia());
+  await page.waitForSelector('.zavoj .dialog');
+  await page.click('.zavoj .tl.nebezpecne');
+  await odpovedz();
+  await page.waitForFunction(() => document.querySelector('.zavoj h2')?.textContent === 'Printing stopped');
+  assert.deepEqual(await page.$$eval('.zavoj .dlg-obsah p', (p) => p.map((x) => x.textContent)), [
+    'Rows 1–2 are still waiting in the queue Q – check the queue before printing them again.',
+    'Rows 4–6 were not sent to the printer – print them again.',
+  ]);
+  await page.keyboard.press('Enter');
+  assert.equal(await otazka, true, 'the window closes');
+  assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 2);
 });
 
 test('the close question goes with its batch: a batch that ends while it stands leaves the window open with its own notice', async () => {

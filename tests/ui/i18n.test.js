@@ -41,7 +41,7 @@ const ZOZNAM_KLUCOV = [
     obrazok.prah obrazok.prevodPopis obrazok.jas obrazok.inverz obrazok.pomer
     obrazok.velky obrazok.zly`],
   ["tvar", 5, `tvar.druh tvar.ciara tvar.ramcek tvar.hrubka tvar.vypln`],
-  ["tlac", 56, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
+  ["tlac", 58, `tlac.davka tlac.davkaPopis tlac.datumVyroby tlac.importCsv tlac.pridajRiadok
     tlac.sablona tlac.pocet tlac.premenne tlac.bezPremennych tlac.chybaSablona tlac.chybaSablonaRiadok tlac.chybaSablonaOtazka tlac.odstranRiadok
     tlac.prazdnaDavka tlac.tlaciaren tlac.profil tlac.nevybrana tlac.etikiet tlac.stran
     tlac.uloh tlac.tlacit tlac.exportPng tlac.exportRaw tlac.nahlad tlac.nahladPopis
@@ -49,8 +49,8 @@ const ZOZNAM_KLUCOV = [
     tlac.opravKody tlac.sirokeNadpis tlac.sirokeOtazka tlac.premenneNadpis
     tlac.premenneOtazka tlac.odoslane tlac.ulozene tlac.odoslaneNeiste tlac.vytlacene tlac.vytlacene1
     tlac.cakajuce tlac.cakajuce1 tlac.zrusene tlac.zrusene1 tlac.nezname tlac.nezname1
-    tlac.zastavena tlac.zatvorenieNadpis tlac.zatvorenieOtazka tlac.tlacitDalej tlac.zastavitAZavriet
-    tlac.zastavenaNadpis tlac.nicNeodislo tlac.velaNadpis tlac.velaOtazka tlac.velaAno`],
+    tlac.neposlane tlac.neposlane1 tlac.zastavenaPriRiadku tlac.zastavena tlac.zatvorenieNadpis tlac.zatvorenieOtazka tlac.tlacitDalej tlac.zastavitAZavriet
+    tlac.zastavenaNadpis tlac.velaNadpis tlac.velaOtazka tlac.velaAno`],
   ["csv", 8, `csv.nadpis csv.suhrn csv.nezname csv.popis csv.pridat csv.nahradit csv.prazdny
     csv.hotovo`],
   ["nast", 35, `nast.profily nast.novyProfil nast.ina nast.pridat nast.profilyPopis
@@ -71,7 +71,7 @@ function zoznamKlucov() {
 }
 
 const ZASTUPNE = /\{([A-Za-z0-9_]+)\}/g;
-const MENA_PARAMETROV = new Set(["body", "c", "cesta", "datum", "dpi", "fronta", "h", "hodnota", "max", "mm",
+const MENA_PARAMETROV = new Set(["body", "c", "cesta", "datum", "dovod", "dpi", "fronta", "h", "hodnota", "max", "mm",
   "meno", "n", "nazov", "ocakavana", "pouzity", "r", "riadky", "sablona", "sirka", "stlpce", "subory", "text", "tlaciaren", "v", "w", "zmeny", "znak"]);
 // Braces shown to the user as an example of a variable, not filled by any caller.
 const PRIKLADY = { "panel.premennePopis": { sk: ["hmotnost"], en: ["weight"] }, "csv.popis": { sk: [], en: ["column"] } };
@@ -83,10 +83,10 @@ function parametre(text) {
 describe("dictionaries", () => {
   const { SK, EN } = KLUCE;
 
-  test("the key list itself: 241 keys, each under its prefix, no repeats", () => {
+  test("the key list itself: 243 keys, each under its prefix, no repeats", () => {
     const vsetky = zoznamKlucov();
-    assert.equal(vsetky.length, 241);
-    assert.equal(new Set(vsetky).size, 241);
+    assert.equal(vsetky.length, 243);
+    assert.equal(new Set(vsetky).size, 243);
     for (const [predpona, pocet, kluce] of ZOZNAM_KLUCOV) {
       const tieto = kluce.split(/\s+/);
       assert.equal(tieto.length, pocet, predpona);

@@ -12,7 +12,7 @@ globalThis.__DRUMVESTA__ = {
   },
 };
 const {
-  premenneSablony, odosli, osudRiadkov, rawSubor, rawCasti, pocetRiadku, MAX_ETIKIET, pripravDavku, suhrnDavky, skontrolujDavku, csvNaDavku, citajCsv,
+  premenneSablony, odosli, osudRiadkov, riadkyUloh, riadokZastavenia, rawSubor, rawCasti, pocetRiadku, MAX_ETIKIET, pripravDavku, suhrnDavky, skontrolujDavku, csvNaDavku, citajCsv,
 } = await import('../../ui/js/tlac.js');
 const { vHostiteli } = await import('../../ui/js/most.js');
 
@@ -345,7 +345,7 @@ test('a count reads the same stored, typed and imported', async () => {
 });
 
 test('a batch whose job the host finds cancelled at its last look fails with the host text, never as sent', async () => {
-  const zastavena = 'Tlač sa zastavila (chyba 1288: úlohu v spooleri zrušili)';
+  const zastavena = 'Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)';
   for (const jazyk of ['ovladac', 'zpl']) {
     volania.length = 0;
     const koniec = { zastavena, ulohy: [{ poradie: 0, stav: 'zrusena' }] };
@@ -383,21 +383,106 @@ test('a stop asked for while sending: no request after it, the last word still a
   }
 });
 
-test('osudRiadkov: rows by what became of their jobs', () => {
-  const prijate = [{ poradie: 0, riadky: [1, 2] }, { poradie: 1, riadky: [3] }, { poradie: 2, riadky: [4, 5] }, { poradie: 3, riadky: [6] }];
-  const osud = (vytlacene, cakajuce, zrusene, nezname) => ({ vytlacene, cakajuce, zrusene, nezname });
+test('every request is heard as it goes, the rejected one too; only the accepted ones after their answer', async () => {
+  for (const jazyk of ['ovladac', 'zpl']) {
+    volania.length = 0;
+    const zaznam = [];
+    odpovedaj = async (prikaz, args, poradie) => {
+      if (prikaz === 'tlac_davka') return davkaStoji();
+      zaznam.push(`host ${args.poradie}`);
+      if (poradie === 2) throw 'Tlačiareň úlohu neprevzala (chyba 1282: server neodpovedal do 10 s)';
+      return 1;
+    };
+    // Raw, rows of about 3 MB of ZPL each, so that each is a request of its own.
+    const velka = (riadok) => {
+      const bity = new Uint8Array(1000 * 1500);
+      for (let i = 0; i < bity.length; i++) bity[i] = (i * 2654435761 + riadok) >>> 24;
+      return { ...uloha(`R${riadok}`, [strana(bity, 8000, 1500, 1)], 1), riadok };
+    };
+    const ulohy = jazyk === 'zpl' ? [velka(1), velka(2), velka(3)] : priprava().ulohy.map((u, i) => ({ ...u, riadok: i + 1 }));
+    await assert.rejects(
+      odosli({ ulohy }, { ...PROFIL, jazyk }, (o) => zaznam.push(`prijata ${o.poradie}: ${o.ulohy.map((u) => u.riadok)}`),
+        { odoslana: (o) => zaznam.push(`odoslana ${o.poradie}: ${o.ulohy.map((u) => u.riadok)}`) }),
+      (e) => e === 'Tlačiareň úlohu neprevzala (chyba 1282: server neodpovedal do 10 s)', jazyk);
+    assert.deepEqual(zaznam, ['odoslana 0: 1', 'host 0', 'prijata 0: 1', 'odoslana 1: 2', 'host 1'], jazyk);
+  }
+});
+
+test('riadkyUloh: the rows that make a job, as preparation makes them', () => {
+  const sablony = [{ id: 'a' }, null, { id: 'b' }];
+  const davka = [
+    { sablonaId: 'a', pocet: 1 }, { sablonaId: 'a', pocet: 0 }, { sablonaId: 'x', pocet: 5 }, null,
+    { sablonaId: 'b', pocet: '2 ks' }, { sablonaId: 'b', pocet: '0x10' }, { pocet: 1 }, { sablonaId: 'a', pocet: 7 },
+  ];
+  assert.deepEqual(riadkyUloh(davka, sablony), [1, 5, 8]);
+  assert.deepEqual(riadkyUloh(davka, undefined), []);
+  assert.deepEqual(riadkyUloh(undefined, sablony), []);
+});
+
+test('osudRiadkov: every row that makes a job named once, by what became of its job or that it was never sent', () => {
+  // Rows 1–9 make jobs (row 3 makes none: it is in no request and not among them).
+  const riadky = [1, 2, 4, 5, 6, 7, 8, 9];
+  const prijata = (poradie, r) => ({ poradie, riadky: r, prijata: true });
+  const odmietnuta = (poradie, r) => ({ poradie, riadky: r, prijata: false });
+  const prijate = [prijata(0, [1, 2]), prijata(1, [4]), prijata(2, [5, 6]), prijata(3, [7])];
+  const osud = (vytlacene, cakajuce, zrusene, nezname, neposlane) => ({ vytlacene, cakajuce, zrusene, nezname, neposlane });
   const tabulka = [
     // Waiting is not printed: only a completed job's rows must not be printed again.
-    { stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'caka' }] },
-      osud: osud([1, 2], [3, 4, 5, 6], [], []) },
-    { stav: { ulohy: [{ poradie: 3, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'prerusena' }, { poradie: 0, stav: 'caka' }] },
-      osud: osud([6], [1, 2], [3, 4, 5], []) },
+    { popis: 'sent whole', poziadavky: [...prijate, prijata(4, [8, 9])],
+      stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, ...[1, 2, 3, 4].map((poradie) => ({ poradie, stav: 'caka' }))] },
+      osud: osud([1, 2], [4, 5, 6, 7, 8, 9], [], [], []) },
+    { popis: 'every state, in any order; the rows after the last request not sent', poziadavky: prijate,
+      stav: { ulohy: [{ poradie: 3, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'prerusena' }, { poradie: 0, stav: 'caka' }] },
+      osud: osud([7], [1, 2], [4, 5, 6], [], [8, 9]) },
     // A deleted queue takes every job with it: none of its rows is called printed or waiting.
-    { stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'nezname' })) }, osud: osud([], [], [], [1, 2, 3, 4, 5, 6]) },
-    // A job the host does not name, a state it never gives, or no last word at all: not known.
-    { stav: { ulohy: [{ poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'toString' }] }, osud: osud([], [4, 5], [], [1, 2, 3, 6]) },
-    { stav: null, osud: osud([], [], [], [1, 2, 3, 4, 5, 6]) },
+    { popis: 'a deleted queue', poziadavky: prijate, stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'nezname' })) },
+      osud: osud([], [], [], [1, 2, 4, 5, 6, 7], [8, 9]) },
+    // An accepted job the host does not name, or a state it never gives: not known.
+    { popis: 'an accepted job not named', poziadavky: prijate, stav: { ulohy: [{ poradie: 2, stav: 'caka' }, { poradie: 3, stav: 'toString' }] },
+      osud: osud([], [5, 6], [], [1, 2, 4, 7], [8, 9]) },
+    // A rejected request the host does not name made no job that can print.
+    { popis: 'a rejected request not named', poziadavky: [...prijate, odmietnuta(4, [8, 9])],
+      stav: { ulohy: [0, 1, 2, 3].map((poradie) => ({ poradie, stav: 'caka' })) },
+      osud: osud([], [1, 2, 4, 5, 6, 7], [], [], [8, 9]) },
+    // One whose job may be left on a server that went silent is named as the host names it.
+    { popis: 'a rejected request named not known', poziadavky: [prijata(0, [1, 2]), odmietnuta(1, [4, 5])],
+      stav: { ulohy: [{ poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'nezname' }] },
+      osud: osud([1, 2], [], [], [4, 5], [6, 7, 8, 9]) },
+    { popis: 'a rejected request named by a later look', poziadavky: [prijata(0, [1, 2]), odmietnuta(1, [4, 5])],
+      stav: { ulohy: [{ poradie: 1, stav: 'caka' }, { poradie: 0, stav: 'caka' }] },
+      osud: osud([], [1, 2, 4, 5], [], [], [6, 7, 8, 9]) },
+    { popis: 'a rejected request named in a state never given', poziadavky: [odmietnuta(0, [1, 2])],
+      stav: { ulohy: [{ poradie: 0, stav: '__proto__' }] },
+      osud: osud([], [], [], [1, 2], [4, 5, 6, 7, 8, 9]) },
+    // No last word at all: nothing can be told of any job made, the rejected one's too.
+    { popis: 'no last word', poziadavky: [...prijate, odmietnuta(4, [8])], stav: null,
+      osud: osud([], [], [], [1, 2, 4, 5, 6, 7, 8], [9]) },
+    { popis: 'the first request rejected, not named', poziadavky: [odmietnuta(0, [1, 2])], stav: { zastavena: null, ulohy: [] },
+      osud: osud([], [], [], [], riadky) },
+    // Stopped before any request: every row not sent.
+    { popis: 'nothing sent', poziadavky: [], stav: { zastavena: null, ulohy: [] }, osud: osud([], [], [], [], riadky) },
   ];
-  for (const { stav, osud: ocakavany } of tabulka) assert.deepEqual(osudRiadkov(prijate, stav), ocakavany, JSON.stringify(stav));
-  assert.deepEqual(osudRiadkov([], null), osud([], [], [], []));
+  for (const { popis, poziadavky, stav, osud: ocakavany } of tabulka) {
+    const vysledok = osudRiadkov(poziadavky, stav, riadky);
+    assert.deepEqual(vysledok, ocakavany, popis);
+    assert.deepEqual(Object.values(vysledok).flat().sort((a, b) => a - b), riadky, `${popis}: every row once`);
+  }
+  assert.deepEqual(osudRiadkov([], null, []), osud([], [], [], [], []));
+});
+
+test("riadokZastavenia: the rejected request's first row, else the first row not sent, only when rows went before", () => {
+  const osud = (neposlane) => ({ vytlacene: [], cakajuce: [], zrusene: [], nezname: [], neposlane });
+  const tabulka = [
+    { popis: 'a request rejected after two taken', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [2, 3], prijata: true }, { riadky: [5, 6], prijata: false }],
+      osud: osud([7, 8]), r: 5 },
+    // Its job named by the host: the batch still stopped at its row.
+    { popis: 'its rows named otherwise', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [4], prijata: false }], osud: osud([6]), r: 4 },
+    // A failure outside any request, such as a row that could not be drawn.
+    { popis: 'a failure between requests', poziadavky: [{ riadky: [1, 2], prijata: true }], osud: osud([4, 5]), r: 4 },
+    { popis: 'nothing taken before', poziadavky: [{ riadky: [1], prijata: false }], osud: osud([1, 2]), r: null },
+    { popis: 'nothing sent', poziadavky: [], osud: osud([1, 2]), r: null },
+    // Sent whole, a stop found only at the last look.
+    { popis: 'sent whole', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [2], prijata: true }], osud: osud([]), r: null },
+  ];
+  for (const { popis, poziadavky, osud: o, r } of tabulka) assert.equal(riadokZastavenia(poziadavky, o), r, popis);
 });

@@ -17,8 +17,8 @@ import { platneDpi } from "./jednotky.js";
 import { bityNaPng, bajtyNaB64 } from "./strana.js";
 import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
-  premenneSablony, pripravPostupne, suhrnDavky, odosli, osudRiadkov, rawCasti, skontrolujDavku,
-  pocetRiadku, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
+  premenneSablony, pripravPostupne, suhrnDavky, odosli, osudRiadkov, riadkyUloh, riadokZastavenia, rawCasti,
+  skontrolujDavku, pocetRiadku, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
 } from "./tlac.js";
 import { CHYBA_KOPIE } from "./jazyky/zpl.js";
 import { importujCsv } from "./import_csv.js";
@@ -452,8 +452,8 @@ async function tlacitVela(n) {
 
 /**
  * What became of the rows of a batch, one sentence for each kind of row (a single row in the
- * singular): printed, still waiting in `fronta`, cancelled there, not known to have printed; in
- * the order of their first rows, as the batch went.
+ * singular): printed, still waiting in `fronta`, cancelled there, not known to have printed, not
+ * sent; in the order of their first rows, as the batch went.
  */
 function vetyOsudu(osud, fronta) {
   return [
@@ -461,14 +461,34 @@ function vetyOsudu(osud, fronta) {
     ["tlac.cakajuce", osud.cakajuce],
     ["tlac.zrusene", osud.zrusene],
     ["tlac.nezname", osud.nezname],
+    ["tlac.neposlane", osud.neposlane],
   ]
     .filter(([, riadky]) => riadky.length)
     .sort(([, a], [, b]) => a[0] - b[0])
     .map(([kluc, riadky]) => t(riadky.length === 1 ? `${kluc}1` : kluc, { riadky: zoznamRiadkov(riadky), fronta }));
 }
 
-// The batch being sent: a stop asked for by closing and whether it took, the requests the host
-// took with their rows, the host's last word on their jobs, and the end of the sending.
+/** What became of each row of a batch that makes a job, by its requests and the host's last word. */
+const osudTlace = (tlac) => osudRiadkov(tlac.poziadavky, tlac.stav, tlac.riadkyUloh);
+
+/**
+ * The notice of a batch that failed: its reason, then a sentence for each kind of row. When rows
+ * went before the failure, it opens with the row the batch stopped at, so that a reason such as
+ * "printing could not start" never stands first for a batch half sent. Null when nothing went:
+ * the reason says it alone.
+ */
+function oznamZlyhania(tlac, e) {
+  const osud = osudTlace(tlac);
+  if (["vytlacene", "cakajuce", "zrusene", "nezname"].every((druh) => !osud[druh].length)) return null;
+  const dovod = textChybyRiadku(e);
+  const r = riadokZastavenia(tlac.poziadavky, osud);
+  const uvod = r === null ? dovod : t("tlac.zastavenaPriRiadku", { r, dovod });
+  return [uvod, ...vetyOsudu(osud, tlac.fronta)].join(" ");
+}
+
+// The batch being sent: a stop asked for by closing and whether it took, the rows that make a
+// job, every request sent with its rows and whether the host took it, the host's last word on
+// their jobs, and the end of the sending.
 let beziaca = null;
 
 /** The print button: checks, questions, then the batch job by job to the printer. */
@@ -492,13 +512,15 @@ export async function tlacit() {
     fronta: profilTlace.tlaciaren,
     zastavit: false,
     zastavena: false,
-    prijate: [],
+    riadkyUloh: [],
+    poziadavky: [],
     stav: null,
     hotovo: new Promise((r) => (skonci = r)),
   };
   try {
     const datum = datumZIso(S.datumVyroby);
     const { riadky, sablony: sablonyTlace } = snimkaDavky();
+    tlac.riadkyUloh = riadkyUloh(riadky, sablonyTlace);
     const s = await suhrnDavky(riadky, sablonyTlace, profilTlace, datum);
     if (s.etikiet === 0) {
       chybaToast({ kluc: "tlac.nicNaTlac" });
@@ -539,13 +561,21 @@ export async function tlacit() {
     await odosli(
       { ulohy: pripravPostupne(riadky, sablonyTlace, profilTlace, datum) },
       profilTlace,
-      (o) => tlac.prijate.push({ poradie: o.poradie, riadky: o.ulohy.map((u) => u.riadok) }),
-      { zastavene: () => tlac.zastavit, priKonci: (stav) => (tlac.stav = stav) },
+      (o) => {
+        const p = tlac.poziadavky.find((x) => x.poradie === o.poradie);
+        if (p) p.prijata = true;
+      },
+      {
+        zastavene: () => tlac.zastavit,
+        priKonci: (stav) => (tlac.stav = stav),
+        odoslana: (o) =>
+          tlac.poziadavky.push({ poradie: o.poradie, riadky: o.ulohy.map((u) => u.riadok), prijata: false }),
+      },
     );
     // Sent whole; a job cancelled or gone without a stop (CUPS keeping no history of it) is no
     // plain "Sent".
-    const osud = osudRiadkov(tlac.prijate, tlac.stav);
-    if (osud.zrusene.length || osud.nezname.length) {
+    const osud = osudTlace(tlac);
+    if (osud.zrusene.length || osud.nezname.length || osud.neposlane.length) {
       const vety = vetyOsudu(osud, tlac.fronta);
       toast([t("tlac.odoslaneNeiste", { tlaciaren: profilTlace.tlaciaren }), ...vety].join(" "), { druh: "chyba", trvanie: 12000 });
     } else {
@@ -557,12 +587,9 @@ export async function tlacit() {
       tlac.zastavena = true;
       return;
     }
-    const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav), tlac.fronta);
-    if (vety.length) {
-      toast([textChyby(e), ...vety].join(" "), { druh: "chyba", trvanie: 12000 });
-    } else {
-      chybaRiadkuToast(e);
-    }
+    const oznam = oznamZlyhania(tlac, e);
+    if (oznam === null) chybaRiadkuToast(e);
+    else toast(oznam, { druh: "chyba", trvanie: 12000 });
   } finally {
     if (beziaca === tlac) beziaca = null;
     S.tlaciSa = false;
@@ -595,10 +622,10 @@ export async function otazkaZatvoreniaTlace() {
   tlac.zastavit = true;
   await tlac.hotovo;
   if (!tlac.zastavena) return false;
-  const vety = vetyOsudu(osudRiadkov(tlac.prijate, tlac.stav), tlac.fronta);
+  // Every row is named, those never sent too: a stop before anything went names them all so.
   await dialog({
     nadpis: t("tlac.zastavenaNadpis"),
-    obsah: (vety.length ? vety : [t("tlac.nicNeodislo")]).map((v) => `<p>${esc(v)}</p>`).join(""),
+    obsah: vetyOsudu(osudTlace(tlac), tlac.fronta).map((v) => `<p>${esc(v)}</p>`).join(""),
     tlacidla: [{ text: t("spolocne.zavriet"), druh: "hlavne", hodnota: true, predvolene: true }],
   });
   return true;

@@ -372,14 +372,18 @@ const naCislo = (v) => {
  * request per job, each awaited, the first rejection stopping the rest. Raw path: the jobs in
  * order as few raw jobs as the size limit allows, never an empty one. `priprava.ulohy` may be a
  * list or an async iterable of jobs made while sending (`pripravPostupne`), so a batch of any
- * length holds little memory. `pokrok`, when given, hears after each accepted request the jobs
- * it carried ({ poradie, ulohy: [{ riadok, sablona, etikiet }] }); `zastavene`, when it answers
- * true before a request, stops the batch there with the error "tlac.zastavena"; `priKonci`
- * hears the host's last word on the batch's jobs ({ zastavena, ulohy: [{ poradie, stav }] }, null
- * when none could be had) before the sending ends either way, so the caller can tell which rows
- * went. Answers the host's count, added up.
+ * length holds little memory. `odoslana`, when given, hears each request as it goes to the host,
+ * before its answer, and `pokrok` after each accepted one, the jobs it carried ({ poradie,
+ * ulohy: [{ riadok, sablona, etikiet }] }): a request heard by the first alone was rejected, and
+ * its job may still have been made. `zastavene`, when it answers true before a request, stops
+ * the batch there with the error "tlac.zastavena"; `priKonci` hears the host's last word on the
+ * batch's jobs ({ zastavena, ulohy: [{ poradie, stav }] }, null when none could be had) before
+ * the sending ends either way, so the caller can tell which rows went. Answers the host's count,
+ * added up.
  */
-export async function odosli(priprava, profil, pokrok = null, { zastavene = () => false, priKonci = null } = {}) {
+export async function odosli(priprava, profil, pokrok = null, {
+  zastavene = () => false, priKonci = null, odoslana = null,
+} = {}) {
   if (!profil?.tlaciaren) throw chyba('chyba.bezTlaciarne');
   skontrolujPocty(priprava);
   const ulohy = priprava?.ulohy ?? [];
@@ -392,11 +396,11 @@ export async function odosli(priprava, profil, pokrok = null, { zastavene = () =
   const posli = async (prikaz, argumenty, odoslane) => {
     skontroluj();
     poslana = true;
+    const ulohyPoziadavky = () =>
+      odoslane.map((u) => ({ riadok: u.riadok, sablona: u.sablona?.nazov ?? '', etikiet: u.etikiet }));
+    odoslana?.({ poradie, ulohy: ulohyPoziadavky() });
     const n = Number(await volaj(prikaz, { ...argumenty, davka, poradie }));
-    pokrok?.({
-      poradie,
-      ulohy: odoslane.map((u) => ({ riadok: u.riadok, sablona: u.sablona?.nazov ?? '', etikiet: u.etikiet })),
-    });
+    pokrok?.({ poradie, ulohy: ulohyPoziadavky() });
     poradie++;
     return n;
   };
@@ -474,20 +478,54 @@ async function posliCezOvladac(ulohy, profil, posli, skontroluj) {
   return spolu;
 }
 
+/** The rows (1-based) of a batch that make a job, as preparation makes them: a template found and a count above 0. */
+export function riadkyUloh(davka, sablony) {
+  const cisla = [];
+  (Array.isArray(davka) ? davka : []).forEach((r, i) => {
+    if (najdiSablonu(sablony, r?.sablonaId) && pocetRiadku(r?.pocet) > 0) cisla.push(i + 1);
+  });
+  return cisla;
+}
+
 /**
- * The rows of the requests the host took (`prijate`: [{ poradie, riadky }]) by what became of
- * their jobs at the host's last look (`stav`, as `odosli` hands it to `priKonci`): printed (the
- * spooler completed them), waiting (it still holds them: pending, held or printing), cancelled
- * (cancelled or aborted there), and not known to have printed (the spooler knows them no more,
- * or no look could be had). Each list sorted.
+ * What became of each row that makes a job (`riadky`, as `riadkyUloh` gives them), by the
+ * requests sent (`poziadavky`: [{ poradie, riadky, prijata }], `prijata` true when the host took
+ * it) and the host's last word on their jobs (`stav`, as `odosli` hands it to `priKonci`, null
+ * when none could be had): printed (the spooler completed the job), waiting (it still holds it:
+ * pending, held or printing), cancelled (cancelled or aborted there), not known to have printed
+ * (the spooler knows the job no more, or no look could be had), and not sent (no job of them can
+ * print). A rejected request is named only when the host names it, its job maybe left on a server
+ * that went silent; unnamed, it made no job that can print. With no last word at all nothing can
+ * be told of it, so it is not known. Rows no request carried were not sent. Every row in exactly
+ * one list, each list sorted.
  */
-export function osudRiadkov(prijate, stav) {
-  const stavy = new Map((Array.isArray(stav?.ulohy) ? stav.ulohy : []).map((u) => [u.poradie, u.stav]));
-  const osud = { vytlacene: [], cakajuce: [], zrusene: [], nezname: [] };
+export function osudRiadkov(poziadavky, stav, riadky) {
+  const slovo = Array.isArray(stav?.ulohy);
+  const stavy = new Map((slovo ? stav.ulohy : []).map((u) => [u?.poradie, u?.stav]));
+  const osud = { vytlacene: [], cakajuce: [], zrusene: [], nezname: [], neposlane: [] };
   const kam = new Map([["vytlacena", osud.vytlacene], ["caka", osud.cakajuce], ["zrusena", osud.zrusene], ["prerusena", osud.zrusene]]);
-  for (const { poradie, riadky } of prijate ?? []) (kam.get(stavy.get(poradie)) ?? osud.nezname).push(...riadky);
+  const vPoziadavkach = new Set();
+  for (const { poradie, riadky: jej, prijata } of poziadavky ?? []) {
+    for (const r of jej) vPoziadavkach.add(r);
+    const bezUlohy = !prijata && slovo && !stavy.has(poradie);
+    (bezUlohy ? osud.neposlane : kam.get(stavy.get(poradie)) ?? osud.nezname).push(...jej);
+  }
+  for (const r of riadky ?? []) if (!vPoziadavkach.has(r)) osud.neposlane.push(r);
   for (const zoznam of Object.values(osud)) zoznam.sort((a, b) => a - b);
   return osud;
+}
+
+/**
+ * The row a failed batch stopped at, when rows went before it (a request was taken): the first
+ * row of the rejected request, or, for a failure outside any request, the first row not sent
+ * (`osud` as `osudRiadkov` gives it). Null when nothing was taken before the failure, or when the
+ * batch went whole and only its last look found it stopped.
+ */
+export function riadokZastavenia(poziadavky, osud) {
+  const vsetky = poziadavky ?? [];
+  if (!vsetky.some((p) => p.prijata)) return null;
+  const odmietnuta = vsetky.find((p) => !p.prijata);
+  return odmietnuta?.riadky[0] ?? osud?.neposlane?.[0] ?? null;
 }
 
 /**
