@@ -1,11 +1,12 @@
 // What the notice says of each row once a batch in the real window has ended, against the private
 // cupsd when CUPS does to the batch's jobs what it does in a shop: a printer that fails and aborts
 // the jobs that wait for it, a queue deleted and made again under its name, a job history of 500
-// jobs. A row is named printed only when its job completed, waiting when CUPS still holds it, and
+// jobs, cupsd killed. A row is named printed only when its job completed, waiting when CUPS still holds it, and
 // not known when its job is gone though it was only ever seen waiting; every row is named once,
 // those never sent too.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -50,7 +51,9 @@ TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
-  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("zebra").size() >= 30 || !drumvesta->bezi(); }))
+  // The first few labels out: CUPS's filters run far slower than the batch makes its jobs (ten
+  // times on a loaded machine), so the batch is then still being sent.
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("zebra").size() >= 3 || !drumvesta->bezi(); }))
       << "nothing printed\n" << chyby();
   ASSERT_EQ(cups.nastroj({"lpadmin", "-p", "Zebra", "-v", "zlyhaj:/", "-o", "printer-error-policy=abort-job"}), "");
 
@@ -63,8 +66,10 @@ TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
 
-  // Every job left ends (aborted); only the job printing when the device changed can have printed
-  // beside them, and CUPS named it waiting, or aborted when the change cut its job short.
+  // Every job left ends (aborted, or cancelled here rather than each run through the filters to
+  // fail); only the job printing when the device changed can have printed beside them, and CUPS
+  // named it waiting, or aborted when the change cut its job short.
+  ASSERT_EQ(cups.nastroj({"cancel", "-a", "Zebra"}), "");
   ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
   const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
   EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << "rows named printed that never printed\n" << koniec_textu(text);
@@ -131,7 +136,9 @@ TEST_F(OsudRiadkovOkno, HistoriaPiatichStovkyNezabudneVytlacene) {
   std::string text;
   const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
   EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
-  ASSERT_EQ(o.kod, 1288) << koniec_textu(text);
+  // The cancel stops the batch (1288); on a loaded machine CUPS's filters can fall so far behind
+  // that it refuses a job first, its 500 jobs all still to print ("Too many active jobs", 1028).
+  ASSERT_TRUE(o.kod == 1288 || o.kod == 1028) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << "rows named not known though they printed\n" << koniec_textu(text);
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
@@ -149,6 +156,39 @@ TEST_F(OsudRiadkovOkno, HistoriaPiatichStovkyNezabudneVytlacene) {
   const std::set<int> inak = rozdiel(vytlacene, o.odoslane);
   EXPECT_TRUE(inak.empty() || (inak.size() == 1 && !o.zrusene.empty() && *inak.begin() == *o.zrusene.begin()))
       << "a row that printed named otherwise: " << testing::PrintToString(inak) << "\n" << koniec_textu(text);
+  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// cupsd is killed mid-batch, as a crash or an operator's kill -9 does: the batch stops at the row
+// under way, its reason names the server, lost under the request or out of reach when the next
+// one connects, never an IPP success or an errno of 0; every row is named once, the rows never
+// sent last, and nothing is called printed that did not print.
+TEST_F(OsudRiadkovOkno, ZabityServerZastaviDavkuADovodMenujeServer) {
+  constexpr int RIADKOV = 300;
+  priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
+  std::string displej, okno;
+  std::unique_ptr<Proces> drumvesta;
+  ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("zebra").size() >= 20 || !drumvesta->bezi(); }))
+      << "nothing printed\n" << chyby();
+  const std::string server = cups.server().string();
+  const int pid = std::stoi(precitaj(cups.server().parent_path() / "cupsd.pid"));
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+
+  std::string text;
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
+  EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
+  ASSERT_EQ(o.kod, 1282) << koniec_textu(text);
+  EXPECT_TRUE(text.contains("(chyba 1282: spojenie so serverom " + server + " sa prerušilo)") ||
+              text.contains("(chyba 1282: server-error-service-unavailable – " + server + ")"))
+      << koniec_textu(text);
+  for (const char* uspech : {"successful-ok", "Success)", "(chyba 0"}) EXPECT_FALSE(text.contains(uspech)) << koniec_textu(text);
+  EXPECT_FALSE(o.neposlane.empty()) << koniec_textu(text);
+  kazdy_riadok_raz(o, RIADKOV, text);
+  zastavena_pri_riadku(o, text);
+  // A job completed once its backend wrote it whole: a row named printed was captured.
+  EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene_riadky(cups, "zebra")).empty())
+      << "rows named printed that never printed\n" << koniec_textu(text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
