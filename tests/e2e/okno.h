@@ -233,6 +233,19 @@ class ZbernicaTestu {
   std::string adresa_;
 };
 
+// The lines of a program's standard error that are GLib's warnings or criticals ("(prog:pid):
+// GLib-GIO-WARNING **: …"), each with its line end; empty when there are none.
+inline std::string varovania_glib(const std::string& chyby) {
+  std::string varovania;
+  for (std::size_t od = 0; od < chyby.size();) {
+    const std::size_t koniec = std::min(chyby.find('\n', od), chyby.size());
+    const std::string riadok = chyby.substr(od, koniec - od);
+    if (riadok.contains("WARNING **") || riadok.contains("CRITICAL **")) varovania += riadok + "\n";
+    od = koniec + 1;
+  }
+  return varovania;
+}
+
 // The session buses and their helpers (dbus-daemon, dbus-launch, dbus-run-session, the
 // accessibility bus's at-spi-*) still running that were started under `koren`: those whose
 // command line or environment names a place in it (the programs' home and runtime folder,
