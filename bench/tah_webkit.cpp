@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     } else {
       // This process and WebKit's own processes: the private display, private places, no session bus.
       for (const auto& premenna : prostredie_okna(koren, displej)) ::putenv(::strdup(premenna.c_str()));
-      for (const char* prec : {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "TABRINO_SERVIS"}) ::unsetenv(prec);
+      for (const char* prec : {"WAYLAND_DISPLAY", "TABRINO_SERVIS"}) ::unsetenv(prec);
       for (const char* miesto : {"domov/data", "domov/nastavenia", "domov/cache", "beh"}) fs::create_directories(koren / miesto);
       fs::permissions(koren / "beh", fs::perms::owner_all);
       if (!gtk_init_check(nullptr, nullptr)) {

@@ -319,14 +319,12 @@ Vysledok<int> do_popredia(const JedinecnostOkna& jedinecnost) {
   const bool vzdialena = g_application_register(aplikacia, nullptr, &chyba_registracie) &&
                          g_application_get_is_remote(aplikacia);
   if (chyba_registracie) g_error_free(chyba_registracie);
-  if (vzdialena) {
-    g_application_activate(aplikacia);
-    // The request leaves before this process does.
-    if (GDBusConnection* spojenie = g_application_get_dbus_connection(aplikacia))
-      g_dbus_connection_flush_sync(spojenie, nullptr, nullptr);
-  }
+  // Run, not a bare activation: on a remote application it activates that window, sends the
+  // request off before it returns, and lets go of the bus; an application dropped while still
+  // on the bus makes GLib warn that it did not unregister.
+  const int kod = vzdialena ? g_application_run(aplikacia, 0, nullptr) : 1;
   g_object_unref(aplikacia);
-  if (!vzdialena) return chyba(obsadeny);
+  if (kod != 0) return chyba(obsadeny);
   return 0;
 }
 

@@ -120,6 +120,7 @@ class AktualizaciaVOkne : public testing::Test {
     program.reset();
     server.reset();
     xvfb.reset();
+    over_ziadne_zbernice(koren);
   }
 
   // Release `verzia` (0.3.0 unless told) of `balik`, signed with `podpisal`.

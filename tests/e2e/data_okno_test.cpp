@@ -269,6 +269,7 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
       EXPECT_EQ(precitaj(koren / "druhy.err"), *p.chyby);
     else
       EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << chyby("druhy");
+    EXPECT_EQ(varovania_glib(precitaj(koren / "druhy.err")), "");
     EXPECT_TRUE(drumvesta->bezi()) << "the running window ended\n" << chyby();
     EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
 

@@ -196,10 +196,13 @@ inline bool je_nad(const std::string& displej, const std::string& a, const std::
 
 // A private session bus: dbus-run-session keeps it while its child, a shell, waits for the file
 // `zije`; the shell writes the bus's address into `adresa` first. Ended when the object goes.
+// Its home and runtime folder are in `priecinok`, so what the bus starts for the program (the
+// accessibility bus) keeps its sockets there and is known as the test's (procesy_zbernic).
 class ZbernicaTestu {
  public:
   explicit ZbernicaTestu(const fs::path& priecinok) : zije_(priecinok / "zije") {
-    fs::create_directories(priecinok);
+    for (const char* p : {"domov", "beh"}) fs::create_directories(priecinok / p);
+    fs::permissions(priecinok / "beh", fs::perms::owner_all, fs::perm_options::replace);
     std::ofstream(zije_) << "";
     const fs::path adresa = priecinok / "adresa";
     proces_ = std::make_unique<Proces>(
@@ -207,7 +210,10 @@ class ZbernicaTestu {
                                  R"(printf %s "$DBUS_SESSION_BUS_ADDRESS" > "$0.novy" && mv "$0.novy" "$0"
                                     while [ -e "$1" ]; do sleep 0.1; done)",
                                  adresa.string(), zije_.string()},
-        prostredie_so_zmenami({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}}), priecinok / "dbus");
+        prostredie_so_zmenami({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                               {"HOME", (priecinok / "domov").string()},
+                               {"XDG_RUNTIME_DIR", (priecinok / "beh").string()}}),
+        priecinok / "dbus");
     pockaj(std::chrono::seconds(15), [&] { return fs::exists(adresa) || !proces_->bezi(); });
     adresa_ = precitaj(adresa);
   }
@@ -227,6 +233,58 @@ class ZbernicaTestu {
   std::string adresa_;
 };
 
+// The lines of a program's standard error that are GLib's warnings or criticals ("(prog:pid):
+// GLib-GIO-WARNING **: …"), each with its line end; empty when there are none.
+inline std::string varovania_glib(const std::string& chyby) {
+  std::string varovania;
+  for (std::size_t od = 0; od < chyby.size();) {
+    const std::size_t koniec = std::min(chyby.find('\n', od), chyby.size());
+    const std::string riadok = chyby.substr(od, koniec - od);
+    if (riadok.contains("WARNING **") || riadok.contains("CRITICAL **")) varovania += riadok + "\n";
+    od = koniec + 1;
+  }
+  return varovania;
+}
+
+// The session buses and their helpers (dbus-daemon, dbus-launch, dbus-run-session, the
+// accessibility bus's at-spi-*) still running that were started under `koren`: those whose
+// command line or environment names a place in it (the programs' home and runtime folder,
+// ZbernicaTestu's), one "pid command" each.
+inline std::vector<std::string> procesy_zbernic(const fs::path& koren) {
+  const std::string miesto = koren.string() + "/";
+  std::vector<std::string> procesy;
+  std::error_code ec;
+  for (const auto& p : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = p.path().filename();
+    if (!std::all_of(pid.begin(), pid.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) continue;
+    // A process that has ended (a zombie too) has no executable any more.
+    std::error_code bez_programu;
+    const std::string program = fs::read_symlink(p.path() / "exe", bez_programu).filename();
+    if (bez_programu || !(program.starts_with("dbus-") || program.starts_with("at-spi"))) continue;
+    std::string prikaz = precitaj(p.path() / "cmdline");
+    if (!prikaz.contains(miesto) && !precitaj(p.path() / "environ").contains(miesto)) continue;
+    std::replace(prikaz.begin(), prikaz.end(), '\0', ' ');
+    procesy.push_back(pid + " " + prikaz);
+  }
+  return procesy;
+}
+
+// No session bus that a window test started outlives it, and none was launched behind its back:
+// dbus-launch (Debian's dbus-x11) leaves the address of a bus it launched for a display in the
+// home's .dbus folder. What ends with the test (ZbernicaTestu's bus, the accessibility bus it
+// started) is given time to go.
+inline void over_ziadne_zbernice(const fs::path& koren) {
+  EXPECT_FALSE(fs::exists(koren / "domov" / ".dbus"))
+      << "dbus-launch launched a session bus for the test's programs (" << (koren / "domov" / ".dbus") << ")";
+  std::vector<std::string> procesy;
+  EXPECT_TRUE(pockaj(20s, [&] { return (procesy = procesy_zbernic(koren)).empty(); }))
+      << "session buses of the test outlive it:\n" << [&] {
+           std::string r;
+           for (const auto& p : procesy) r += p + "\n";
+           return r;
+         }();
+}
+
 class Okno : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -241,6 +299,7 @@ class Okno : public ::testing::Test {
   }
   void TearDown() override {
     xvfb.reset();
+    over_ziadne_zbernice(koren);
     fs::remove_all(koren);
   }
 

@@ -218,8 +218,8 @@ class DruhyStart : public Okno {
   }
 };
 
-// With a session bus the second start brings the running window to the front and ends; a copy
-// with a data folder of its own opens its own window beside it.
+// With a session bus the second start brings the running window to the front and ends, without
+// a warning of GLib's; a copy with a data folder of its own opens its own window beside it.
 TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
   ZbernicaTestu zbernica(koren / "zbernica");
   ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
@@ -243,6 +243,8 @@ TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
 
   auto druhy = spusti_program(displej, bus, "druhy");
   EXPECT_EQ(druhy->pockaj_na_koniec(30s), 0) << chyby("druhy");
+  // It let go of the bus before it ended (else GLib warns that it did not unregister).
+  EXPECT_EQ(varovania_glib(precitaj(koren / "druhy.err")), "");
   EXPECT_TRUE(pockaj(10s, [&] { return je_nad(displej, okno, ine_okno); })) << "the running window did not come to the front";
   EXPECT_EQ(okna_s_titulom(displej, "Drumvesta").size(), 2u);
   EXPECT_TRUE(prvy->bezi());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -71,8 +72,28 @@ inline std::string chyby_s_xvfb(std::string chyby, Proces* xvfb, const std::file
   return chyby;
 }
 
-// The program's environment under `koren`: a private home and data places, no session bus, no
-// printers, plus `ine` (a language, for one).
+// A session bus address that surely leads nowhere: a socket path in `koren` where nothing
+// listens. Leaving the variable unset would not do: GLib then asks `dbus-launch` (Debian's
+// dbus-x11, on most desktops) for a bus kept on the X display, which every program there shares
+// and which outlives them. The path is escaped as D-Bus addresses want it.
+inline std::string adresa_bez_zbernice(const std::filesystem::path& koren) {
+  static constexpr std::string_view HEX = "0123456789abcdef";
+  static constexpr std::string_view VOLNE =
+      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ-_/.\\*";
+  std::string adresa = "unix:path=";
+  for (const char c : (koren / "ziadna-zbernica.sock").string()) {
+    if (VOLNE.contains(c)) {
+      adresa += c;
+    } else {
+      const auto b = static_cast<unsigned char>(c);
+      adresa += {'%', HEX[b >> 4], HEX[b & 0xf]};
+    }
+  }
+  return adresa;
+}
+
+// The program's environment under `koren`: a private home and data places, no session bus (see
+// adresa_bez_zbernice), no printers, plus `ine` (a language, for one).
 inline std::vector<std::string> prostredie_okna(const std::filesystem::path& koren, std::optional<std::string> displej,
                                                 std::map<std::string, std::optional<std::string>> ine = {}) {
   std::map<std::string, std::optional<std::string>> zmeny{{"DISPLAY", displej},
@@ -82,7 +103,7 @@ inline std::vector<std::string> prostredie_okna(const std::filesystem::path& kor
                                                           {"XDG_CONFIG_HOME", (koren / "domov" / "nastavenia").string()},
                                                           {"XDG_CACHE_HOME", (koren / "domov" / "cache").string()},
                                                           {"XDG_RUNTIME_DIR", (koren / "beh").string()},
-                                                          {"DBUS_SESSION_BUS_ADDRESS", std::nullopt},
+                                                          {"DBUS_SESSION_BUS_ADDRESS", adresa_bez_zbernice(koren)},
                                                           {"NO_AT_BRIDGE", "1"},
                                                           {"CUPS_SERVER", (koren / "ziadny-cups.sock").string()},
                                                           {"TABRINO_SERVIS", std::nullopt}};
