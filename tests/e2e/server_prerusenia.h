@@ -17,6 +17,19 @@
 #include <thread>
 #include <vector>
 
+// An IPP message as the bytes of an HTTP body.
+inline std::string ipp_bajty(ipp_t* ipp) {
+  std::string bajty;
+  ippWriteIO(
+      &bajty,
+      [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
+        static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
+        return static_cast<ssize_t>(n);
+      },
+      1, nullptr, ipp);
+  return bajty;
+}
+
 // Where the server drops a connection.
 enum class Bod {
   pri_spojeni,     // the first connection, as soon as it is taken
@@ -159,18 +172,6 @@ class ServerPrerusenia {
     else
       telo.po_kusoch = text.find("chunked") != std::string::npos;
     return telo;
-  }
-
-  static std::string ipp_bajty(ipp_t* ipp) {
-    std::string bajty;
-    ippWriteIO(
-        &bajty,
-        [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
-          static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
-          return static_cast<ssize_t>(n);
-        },
-        1, nullptr, ipp);
-    return bajty;
   }
 
   // The answer to a request: queue "surova" accepting jobs, job 7 printing.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/server_prerusenia.h"
 #include "e2e/tichy_server.h"
 #include "platforma/dokument_cups.h"
 #include "platforma/spojenie_cups.h"
@@ -108,14 +109,7 @@ class ServerBezDokumentu {
     if (z && prve) {
       ipp_t* odpoved = ippNewResponse(z);
       ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
-      std::string ipp;
-      ippWriteIO(
-          &ipp,
-          [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
-            static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
-            return static_cast<ssize_t>(n);
-          },
-          1, nullptr, odpoved);
+      const std::string ipp = ipp_bajty(odpoved);
       ippDelete(odpoved);
       posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
                         std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
