@@ -18,6 +18,7 @@ import { bityNaPng, bajtyNaB64 } from "./strana.js";
 import { zobrazBity, pomerPixelov } from "./zobrazenie.js";
 import {
   premenneSablony, pripravPostupne, suhrnDavky, odosli, osudRiadkov, riadkyUloh, riadokZastavenia, rawCasti,
+  robiUlohu as robiUlohuZ,
   skontrolujDavku, pocetRiadku, nastavVlastnu, MAX_ETIKIET, VELKA_ETIKETA,
 } from "./tlac.js";
 import { CHYBA_KOPIE } from "./jazyky/zpl.js";
@@ -50,7 +51,7 @@ function ukazkoveHodnoty(sablona) {
   return o;
 }
 
-const robiUlohu = (r) => najdiSablonu(r?.sablonaId) !== undefined && pocetRiadku(r?.pocet) > 0;
+const robiUlohu = (r) => robiUlohuZ(r, sablony());
 
 /** The job of a row, or −1: the rows up to it that make a job, minus one. */
 export function indexUlohy(i) {

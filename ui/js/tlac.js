@@ -478,11 +478,14 @@ async function posliCezOvladac(ulohy, profil, posli, skontroluj) {
   return spolu;
 }
 
-/** The rows (1-based) of a batch that make a job, as preparation makes them: a template found and a count above 0. */
+/** Whether a batch row makes a job, as preparation makes them: its template found and a count above 0. */
+export const robiUlohu = (riadok, sablony) => najdiSablonu(sablony, riadok?.sablonaId) !== null && pocetRiadku(riadok?.pocet) > 0;
+
+/** The rows (1-based) of a batch that make a job. */
 export function riadkyUloh(davka, sablony) {
   const cisla = [];
   (Array.isArray(davka) ? davka : []).forEach((r, i) => {
-    if (najdiSablonu(sablony, r?.sablonaId) && pocetRiadku(r?.pocet) > 0) cisla.push(i + 1);
+    if (robiUlohu(r, sablony)) cisla.push(i + 1);
   });
   return cisla;
 }
