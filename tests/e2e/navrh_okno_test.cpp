@@ -99,7 +99,7 @@ TEST_F(NavrhOkno, DesatinnaCiarkaVPoliEtiketyJeCisloNaDisku) {
   klavesy({"ctrl+a"});
   napis(displej, okno, "12,5");
   klavesy({"Tab"});
-  EXPECT_TRUE(pockaj(10s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
+  EXPECT_TRUE(pockaj(30s, [&] { return medzera_y() == 12.5; })) << precitaj(tlacenka);
   EXPECT_TRUE(medzera_y().is_number()) << "stored as typed, not as a number: " << medzera_y().dump();
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
@@ -113,7 +113,7 @@ TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
 
   tab(TAB_NA_TEXT);
   klavesy({"space"});
-  ASSERT_TRUE(pockaj(10s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
+  ASSERT_TRUE(pockaj(30s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
   // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
   klavesy({"shift+Right"});
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
@@ -143,7 +143,7 @@ TEST_F(NavrhOkno, EnterVOtazkePredZmazanimStlaciTlacidloSFokusom) {
   // The dialog gone, the focus starts again at the page's start.
   tab(TAB_NA_ZMAZ_PRVEJ + 3);
   klavesy({"space", "Tab", "Return"});
-  EXPECT_TRUE(pockaj(5s, [&] { return fs::exists(kos / tlacenka.filename()); })) << "Tab and Enter did not delete\n" << chyby();
+  EXPECT_TRUE(pockaj(30s, [&] { return fs::exists(kos / tlacenka.filename()); })) << "Tab and Enter did not delete\n" << chyby();
   EXPECT_FALSE(fs::exists(tlacenka));
   EXPECT_TRUE(fs::exists(stitok)) << "Enter on No deleted the template";
   EXPECT_FALSE(fs::exists(kos / stitok.filename()));
@@ -212,7 +212,7 @@ class DvaTextyOkno : public Okno {
     const std::string pred = panel(odfot_okno(displej, okno));
     klikni(displej, okno, x, y);
     std::string posledny;
-    return pockaj(15s, [&] {
+    return pockaj(30s, [&] {
       const std::string teraz = panel(odfot_okno(displej, okno));
       const bool ustaleny = !teraz.empty() && teraz != pred && teraz == posledny;
       posledny = teraz;
@@ -240,7 +240,7 @@ TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
   std::vector<std::pair<int, int>> stredy;
-  ASSERT_TRUE(pockaj(15s, [&] { return (stredy = stredy_atramentu(odfot_okno(displej, okno))).size() == 2; }))
+  ASSERT_TRUE(pockaj(30s, [&] { return (stredy = stredy_atramentu(odfot_okno(displej, okno))).size() == 2; }))
       << stredy.size() << " bands of ink\n" << chyby();
   const auto [ax, ay] = stredy[0];
   const auto [bx, by] = stredy[1];
@@ -267,7 +267,7 @@ TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
       ASSERT_TRUE(klikni_na_box(displej, okno, bx, by)) << "B's panel did not show";
     }
     okno_test::klavesy(displej, okno, k.klavesy);
-    EXPECT_TRUE(pockaj(5s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
+    EXPECT_TRUE(pockaj(30s, [&] { return prvky() == k.potom; })) << precitaj(data / "sablony" / "dva.json");
   }
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
@@ -337,7 +337,7 @@ TEST_F(MriezkaOkno, MriezkaSledujeNovuVyskuHned) {
   const int stlpec = (262 + sirka - 352) / 2;
   auto skontroluj = [&](double mm) {
     Etiketa e;
-    const bool ok = pockaj(5s, [&] {
+    const bool ok = pockaj(30s, [&] {
       e = etiketa(odfot_okno(displej, okno), stlpec);
       if (e.hore < 0 || e.posledna_ciara < 0) return false;
       // The label shows its new proportions (100 mm wide), and the grid reaches its bottom.

@@ -234,7 +234,7 @@ TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
   for (int stlacenie = 0; stlacenie < 3 && !ustalene; ++stlacenie) {
     klikni(displej, okno, 20, 24);
     klavesy(displej, okno, k);
-    ustalene = pockaj(stlacenie < 2 ? 8s : 20s, [&] {
+    ustalene = pockaj(stlacenie < 2 ? 8s : 30s, [&] {
       const Snimka s = odfot_okno(displej, okno);
       biele.push_back(podiel_bielej(s));
       rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;

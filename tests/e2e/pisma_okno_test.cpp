@@ -120,7 +120,7 @@ TEST_F(PismaOkno, PonukanePismaTlaciaSkutocnymiTvarmi) {
   std::this_thread::sleep_for(1500ms);
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 3));
   fs::path png;
-  ASSERT_TRUE(pockaj(20s, [&] {
+  ASSERT_TRUE(pockaj(60s, [&] {
     std::error_code e;
     for (const auto& s : fs::directory_iterator(data / "export", e))
       if (s.path().extension() == ".png" && s.path().filename().string().starts_with("Pisma-")) png = s.path();

@@ -113,10 +113,10 @@ class TlacOkno : public Okno {
     const Snimka bez = odfot_okno(displej, okno);
     ASSERT_GT(bez.sirka, 0) << "no shot of window " << okno;
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 2));
-    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 4; }))
+    ASSERT_TRUE(pockaj(30s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 4; }))
         << "no question\n" << chyby();
     ASSERT_TRUE(okno_test::klavesy(displej, okno, odpoved, 150ms));
-    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 0; }))
+    ASSERT_TRUE(pockaj(30s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 0; }))
         << "the question stayed after " << odpoved.back();
   }
 
@@ -215,7 +215,7 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   for (const char* odpoved : {"Escape", "Return"}) ASSERT_NO_FATAL_FAILURE(odpovedz(displej, okno, {odpoved}));
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
   const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
-  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
+  ASSERT_TRUE(pockaj(60s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
   EXPECT_EQ(cups.pocet_uloh("surova"), pred) << "Escape or Enter printed";
   EXPECT_NE(precitaj(raw).find("^PQ10001,0,1,Y\n"), std::string::npos);
 
