@@ -264,6 +264,13 @@ TEST_F(DvaTextyOkno, KlikNaBoxPoPisaniDaKlavesyPrvku) {
       ASSERT_TRUE(klikni_na_box(displej, okno, ax, ay)) << "A's panel did not show";
       okno_test::klavesy(displej, okno, tab(5));
       napis(displej, okno, k.pismeno);
+      // WebKit queues keys apart from the pointer: on a loaded machine a click sent now could
+      // overtake the letter. The letter is in A's text once the template saved it.
+      const std::string text_a = std::get<1>(k.potom.front());
+      ASSERT_TRUE(pockaj(30s, [&] {
+        const auto v = prvky();
+        return !v.empty() && std::get<1>(v.front()) == text_a;
+      })) << "the letter did not reach A's text\n" << precitaj(data / "sablony" / "dva.json");
       ASSERT_TRUE(klikni_na_box(displej, okno, bx, by)) << "B's panel did not show";
     }
     okno_test::klavesy(displej, okno, k.klavesy);
