@@ -108,7 +108,9 @@ TEST(BehUloh, NecinneBlokujuceVlaknoSaZnovaPouzije) {
     beh.blokujuco<int>([] { return 0; }, [&](int) { hotovo.set_value(); });
     ASSERT_EQ(hotovo.get_future().wait_for(10s), std::future_status::ready);
     // The next job comes once the worker waits for one again.
-    for (int k = 0; k < 2000 && beh.volnych_blokujucich() == 0; ++k) std::this_thread::sleep_for(1ms);
+    const auto koniec = std::chrono::steady_clock::now() + 10s;
+    while (beh.volnych_blokujucich() == 0 && std::chrono::steady_clock::now() < koniec) std::this_thread::sleep_for(1ms);
+    ASSERT_GT(beh.volnych_blokujucich(), 0u) << "the worker did not wait for the next job";
   }
   EXPECT_EQ(beh.blokujucich_vlakien(), 1u);
 }

@@ -252,7 +252,7 @@ TEST_F(DatovyPriecinok, RuraNaMieneSkuskyNecaka) {
   auto vysledok = std::async(std::launch::async, [&] { return chyba_zapisu(p); });
   bool cakal = false;
   // Should it wait, the FIFO's other end releases it, so the test fails instead of hanging.
-  for (std::chrono::milliseconds limit = 5s; vysledok.wait_for(limit) != std::future_status::ready; limit = 100ms) {
+  for (std::chrono::milliseconds limit = 10s; vysledok.wait_for(limit) != std::future_status::ready; limit = 100ms) {
     cakal = true;
     const int fd = ::open(rura.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) ::close(fd);

@@ -1025,13 +1025,13 @@ using namespace std::chrono_literals;
 
 enum class Nesubor { fifo, priecinok, odkaz_na_fifo };
 
-// Runs `prikaz` on a thread of its own. When it has not answered within a few seconds (it waits
+// Runs `prikaz` on a thread of its own. When it has not answered within 10 s (it waits
 // on a FIFO), each FIFO is opened at both ends for a moment, which lets a waiting open go on, so
 // the test ends with a failure instead of hanging.
 std::string bez_cakania(const std::vector<fs::path>& rury, std::function<std::string()> prikaz) {
   ::signal(SIGPIPE, SIG_IGN);  // a write released that way finds no reader
   auto vysledok = std::async(std::launch::async, std::move(prikaz));
-  if (vysledok.wait_for(5s) == std::future_status::ready) return vysledok.get();
+  if (vysledok.wait_for(10s) == std::future_status::ready) return vysledok.get();
   while (vysledok.wait_for(100ms) != std::future_status::ready) {
     for (const auto& r : rury) {
       const int fd = ::open(r.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);

@@ -200,7 +200,8 @@ TEST_F(PrikazyAktualizacie, PocasTlaceOdmietne) {
   ASSERT_EQ(tlac_buduca.wait_for(20s), std::future_status::ready);
   EXPECT_EQ(tlac_buduca.get(), "odpoved: 7");
   // The task ends just after its answer.
-  for (int i = 0; i < 200 && beziace_tlace() > 0; ++i) std::this_thread::sleep_for(10ms);
+  const auto koniec = std::chrono::steady_clock::now() + 10s;
+  while (beziace_tlace() > 0 && std::chrono::steady_clock::now() < koniec) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(beziace_tlace(), 0u);
   EXPECT_NE(volaj("aktualizacia_instaluj"), "odmietnutie: Aktualizáciu nemožno inštalovať, kým prebieha tlač");
   EXPECT_EQ(precitaj(program), balik);

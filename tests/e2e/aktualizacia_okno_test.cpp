@@ -162,7 +162,7 @@ class AktualizaciaVOkne : public testing::Test {
   std::optional<Box> pockaj_na_tlacidlo(const std::string& okno) {
     std::optional<Box> tlacidlo;
     if (!pockaj_na_kontrolu()) return std::nullopt;
-    pockaj(15s, [&] { return (tlacidlo = tlacidlo_aktualizacie(odfot_okno(displej, okno))).has_value(); });
+    pockaj(30s, [&] { return (tlacidlo = tlacidlo_aktualizacie(odfot_okno(displej, okno))).has_value(); });
     return tlacidlo;
   }
 
@@ -171,7 +171,7 @@ class AktualizaciaVOkne : public testing::Test {
     const int x = (tlacidlo.x0 + tlacidlo.x1) / 2, y = (tlacidlo.y0 + tlacidlo.y1) / 2;
     return nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, std::to_string(x), std::to_string(y), "click", "1"},
                    displej).kod == 0 &&
-           pockaj(10s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
+           pockaj(30s, [&] { return !tlacidlo_aktualizacie(odfot_okno(displej, okno)); });
   }
   bool stlac(const std::string& okno, const std::string& klaves) {
     return nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", klaves}, displej).kod == 0;
@@ -223,7 +223,7 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   // the button stays and nothing is installed.
   ASSERT_TRUE(opytaj_sa(okno, *tlacidlo)) << "no question";
   ASSERT_TRUE(stlac(okno, "Escape"));
-  EXPECT_TRUE(pockaj(10s, [&] { return tlacidlo_aktualizacie(odfot_okno(displej, okno)).has_value(); }))
+  EXPECT_TRUE(pockaj(30s, [&] { return tlacidlo_aktualizacie(odfot_okno(displej, okno)).has_value(); }))
       << "the question did not close or the button went";
   EXPECT_EQ(precitaj(kopia / "drumvesta"), stara) << "installed without a yes";
 
@@ -234,13 +234,13 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   ASSERT_TRUE(stlac(okno, "Tab"));
   ASSERT_TRUE(stlac(okno, "Return"));
   std::string nove_okno;
-  ASSERT_TRUE(pockaj(30s, [&] { return !(nove_okno = okno_s_titulom(displej, "Drumvesta 0.3.0")).empty(); }))
+  ASSERT_TRUE(pockaj(60s, [&] { return !(nove_okno = okno_s_titulom(displej, "Drumvesta 0.3.0")).empty(); }))
       << "the new version did not come up\n" << chyby() << precitaj(koren / "drumvesta.out");
   EXPECT_EQ(nastroj({"/usr/bin/xdotool", "getwindowpid", nove_okno}, displej).vystup, std::to_string(program->pid()) + "\n");
-  EXPECT_TRUE(pockaj(10s, [&] { return okno_s_titulom(displej, "Drumvesta").empty(); })) << "the old window stayed";
+  EXPECT_TRUE(pockaj(30s, [&] { return okno_s_titulom(displej, "Drumvesta").empty(); })) << "the old window stayed";
   EXPECT_EQ(precitaj(koren / "drumvesta.out"), "nova verzia:\n");
   // The old window's web processes ended with it rather than outliving the restart.
-  EXPECT_TRUE(pockaj(10s, [&] { return deti(program->pid()).empty(); })) << deti(program->pid());
+  EXPECT_TRUE(pockaj(30s, [&] { return deti(program->pid()).empty(); })) << deti(program->pid());
 
   EXPECT_EQ(precitaj(kopia / "drumvesta"), nova);
   EXPECT_EQ(static_cast<unsigned>(fs::status(kopia / "drumvesta").permissions()), 0755u);
@@ -249,7 +249,7 @@ TEST_F(AktualizaciaVOkne, TlacidloOtazkaInstalaciaANovaVerzia) {
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
-  EXPECT_EQ(program->pockaj_na_koniec(10s), 0);
+  EXPECT_EQ(program->pockaj_na_koniec(30s), 0);
 }
 
 // The real program as the release (this build with bytes appended, so it is
@@ -300,7 +300,7 @@ TEST_F(AktualizaciaVOkne, SkutocnyProgramSaVratiPoRestarte) {
   EXPECT_EQ(server->ziadosti(), (std::vector<std::string>{DOTAZ_KOPIE, BALIK}));
 
   Proces druhy({(kopia / "drumvesta").string()}, prostredie_okna(koren, displej, bus), koren / "druhy");
-  EXPECT_EQ(druhy.pockaj_na_koniec(30s), 0) << chyby("druhy");
+  EXPECT_EQ(druhy.pockaj_na_koniec(60s), 0) << chyby("druhy");
   EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{nove_okno});
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(nove_okno)));
@@ -354,7 +354,7 @@ TEST_F(AktualizaciaVOkne, HornaListaBezPrekrytiaOdNajmensejSirky) {
       k.push_back("space");
       ASSERT_TRUE(klavesy(displej, okno, k));
       // Switched once the (longer) Slovak caption shows.
-      EXPECT_TRUE(pockaj(10s, [&] {
+      EXPECT_TRUE(pockaj(30s, [&] {
         const Snimka s = odfot_okno(displej, okno);
         const auto tlacidlo = tlacidlo_aktualizacie(s);
         return tlacidlo && riadok_listy(s, (tlacidlo->y0 + tlacidlo->y1) / 2).koniec_tlacidla > koniec_pri_1380["en"] + 20;
@@ -366,7 +366,7 @@ TEST_F(AktualizaciaVOkne, HornaListaBezPrekrytiaOdNajmensejSirky) {
       // The pointer away from the bar: no hover changes its colours.
       nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, "600", "600"}, displej);
       RiadokListy r;
-      const bool ok = pockaj(10s, [&] {
+      const bool ok = pockaj(30s, [&] {
         const Snimka s = odfot_okno(displej, okno);
         const auto tlacidlo = s.sirka == sirka ? tlacidlo_aktualizacie(s) : std::nullopt;
         if (!tlacidlo) return false;

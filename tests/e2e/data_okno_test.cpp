@@ -33,6 +33,10 @@ using namespace okno_test;
 constexpr int TAB_NA_SKLO = 5;
 constexpr int TAB_NA_EN = 7;
 
+// A failed save is tried again after 2 s, 4 s … up to every minute: once space returns, the next
+// try may be a minute away, however long the disk stood full.
+constexpr auto DALSI_POKUS = 90s;
+
 // Watches a folder for a failed write of one file: its temporary file (".{name}.….tmp") is
 // removed instead of being renamed onto the name.
 class ZlyhaneZapisy {
@@ -121,6 +125,17 @@ class DataOkna : public Okno {
     klavesy(displej, okno, k);
   }
 
+  // Presses a choice (the look or the language: pressed again, it changes nothing) until the
+  // write of its settings fails on the full disk. WebKit queues keys apart from the pointer, so on
+  // a loaded machine the keys may overtake the click and the press go astray: it is pressed again.
+  bool stlac_kym_zapis_nezlyha(int tabov, ZlyhaneZapisy& zlyhane) {
+    for (int pokus = 0; pokus < 3; ++pokus) {
+      stlac(tabov);
+      if (zlyhane.pockaj_na_dalsi(pokus < 2 ? 10s : 30s)) return true;
+    }
+    return false;
+  }
+
   // The mean brightness of the window's left strip (the template list), which a dialog's veil
   // darkens while the dialog stands in the middle.
   double jas_vlavo() {
@@ -165,7 +180,7 @@ TEST_F(DataOkna, NecitatelneNastaveniaPrezijuKlikVedlaNovych) {
   const auto sklo = [&] { return nastavenia().value("vzhlad", "") == "sklo"; };
   for (int pokus = 0; pokus < 3 && !sklo(); ++pokus) {
     stlac(TAB_NA_SKLO);
-    pockaj(5s, sklo);
+    pockaj(10s, sklo);
   }
   EXPECT_TRUE(sklo()) << precitaj(data / "nastavenia.json");
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
@@ -181,13 +196,12 @@ TEST_F(DataOkna, UlozenieNaPlnomDiskuSaZapiseKedSaMiestoUvolni) {
   ZlyhaneZapisy zlyhane(data, "nastavenia.json");
 
   zaplni();
-  stlac(TAB_NA_SKLO);
-  ASSERT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << "the settings write did not fail\n" << chyby();
+  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_SKLO, zlyhane)) << "the settings write did not fail\n" << chyby();
   EXPECT_EQ(nastavenia().value("vzhlad", ""), "klasika");
 
   // No further action: a later try writes it once there is space.
   uvolni();
-  EXPECT_TRUE(pockaj(20s, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
+  EXPECT_TRUE(pockaj(DALSI_POKUS, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
@@ -198,29 +212,27 @@ TEST_F(DataOkna, ZatvorenieKymUlozenieZlyhavaSaPyta) {
   ZlyhaneZapisy zlyhane(data, "nastavenia.json");
   const double jas = jas_vlavo();
   ASSERT_GT(jas, 0);
-  auto otazka_ukazana = [&] { return pockaj(15s, [&] { return jas_vlavo() < jas * 0.85; }); };
+  auto otazka_ukazana = [&] { return pockaj(30s, [&] { return jas_vlavo() < jas * 0.85; }); };
 
   // The disk is full, English is chosen, and the window is asked to close.
   zaplni();
-  stlac(TAB_NA_EN);
-  ASSERT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << chyby();
+  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_EN, zlyhane)) << chyby();
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
   // Closing tries the write once more; it fails, so the page asks.
-  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << chyby();
+  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(30s)) << chyby();
   ASSERT_TRUE(otazka_ukazana()) << "no question shown\n" << chyby();
   EXPECT_TRUE(drumvesta->bezi());
 
   // Enter keeps the window open; the change is written once space returns.
   klavesy(displej, okno, {"Return"});
-  EXPECT_TRUE(pockaj(10s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
+  EXPECT_TRUE(pockaj(30s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
   EXPECT_TRUE(drumvesta->bezi());
   uvolni();
-  EXPECT_TRUE(pockaj(20s, [&] { return nastavenia().value("jazyk", "") == "en"; })) << precitaj(data / "nastavenia.json");
+  EXPECT_TRUE(pockaj(DALSI_POKUS, [&] { return nastavenia().value("jazyk", "") == "en"; })) << precitaj(data / "nastavenia.json");
 
   // Full again, Slovak chosen, closing asked: this time the user discards the change.
   zaplni();
-  stlac(TAB_NA_EN - 1);
-  ASSERT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << chyby();
+  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_EN - 1, zlyhane)) << chyby();
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
   ASSERT_TRUE(otazka_ukazana()) << "no question shown\n" << chyby();
   klavesy(displej, okno, {"Tab", "space"});
@@ -294,8 +306,7 @@ TEST_F(DataOkna, StrataMenaNaZberniciIdeCestouZatvorenia) {
   ASSERT_GT(jas, 0);
 
   zaplni();
-  stlac(TAB_NA_SKLO);
-  ASSERT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << "the settings write did not fail\n" << chyby();
+  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_SKLO, zlyhane)) << "the settings write did not fail\n" << chyby();
 
   const auto ziadost = spusti_proces(
       {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -306,16 +317,16 @@ TEST_F(DataOkna, StrataMenaNaZberniciIdeCestouZatvorenia) {
   ASSERT_TRUE(ziadost.vystup.contains("uint32 1")) << "the name was not taken over (1: primary owner)\n" << ziadost.vystup;
 
   // As closing: the write is tried once more, fails, and the page asks.
-  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(10s)) << chyby();
-  ASSERT_TRUE(pockaj(15s, [&] { return jas_vlavo() < jas * 0.85 || !drumvesta->bezi(); })) << "no question shown\n" << chyby();
+  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(30s)) << chyby();
+  ASSERT_TRUE(pockaj(30s, [&] { return jas_vlavo() < jas * 0.85 || !drumvesta->bezi(); })) << "no question shown\n" << chyby();
   ASSERT_TRUE(drumvesta->bezi()) << "the window ended without asking\n" << chyby();
 
   // Enter keeps the window open; the change is written once space returns.
   klavesy(displej, okno, {"Return"});
-  EXPECT_TRUE(pockaj(10s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
+  EXPECT_TRUE(pockaj(30s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
   EXPECT_TRUE(drumvesta->bezi());
   uvolni();
-  EXPECT_TRUE(pockaj(20s, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
+  EXPECT_TRUE(pockaj(DALSI_POKUS, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 

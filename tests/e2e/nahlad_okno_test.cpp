@@ -107,7 +107,7 @@ TEST_F(NahladOkno, JednobodoveTahyOstavajuViditelnePodJednymPixelomNaBod) {
 
   // Strokes of 40 mm are about 105 px on the screen, those of 80 mm about 210 px.
   std::vector<int> zvisle, vodorovne;
-  const bool vsetky = pockaj(15s, [&] {
+  const bool vsetky = pockaj(30s, [&] {
     const Snimka s = odfot_okno(displej, okno);
     if (s.sirka != 1100) return false;
     zvisle = tahy(s, true, 80);

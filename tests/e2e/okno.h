@@ -53,7 +53,7 @@ inline std::string okno_s_titulom(const std::string& displej, const std::string&
 
 // The program's window: its X id once it shows; empty when it did not show within the limit or
 // `program` (when given) ended first.
-inline std::string najdi_okno(const std::string& displej, std::chrono::milliseconds limit = 20s,
+inline std::string najdi_okno(const std::string& displej, std::chrono::milliseconds limit = 60s,
                               Proces* program = nullptr) {
   std::string okno;
   pockaj(limit, [&] {
@@ -81,7 +81,7 @@ inline void napis(const std::string& displej, const std::string& okno, const std
 // The page's whole text, copied like a user would (select all, copy), read from the clipboard.
 inline std::string text_stranky(const std::string& displej, const std::string& okno) {
   klavesy(displej, okno, {"ctrl+a", "ctrl+c"}, 50ms);
-  return nastroj({"/usr/bin/xclip", "-selection", "clipboard", "-o"}, displej, 5s).vystup;
+  return nastroj({"/usr/bin/xclip", "-selection", "clipboard", "-o"}, displej, 20s).vystup;
 }
 
 // `n` times Tab (Shift+Tab when `n` is negative).
@@ -214,13 +214,13 @@ class ZbernicaTestu {
                                {"HOME", (priecinok / "domov").string()},
                                {"XDG_RUNTIME_DIR", (priecinok / "beh").string()}}),
         priecinok / "dbus");
-    pockaj(std::chrono::seconds(15), [&] { return fs::exists(adresa) || !proces_->bezi(); });
+    pockaj(std::chrono::seconds(60), [&] { return fs::exists(adresa) || !proces_->bezi(); });
     adresa_ = precitaj(adresa);
   }
   ~ZbernicaTestu() {
     std::error_code ec;
     fs::remove(zije_, ec);
-    proces_->pockaj_na_koniec(std::chrono::seconds(10));
+    proces_->pockaj_na_koniec(std::chrono::seconds(30));
   }
   ZbernicaTestu(const ZbernicaTestu&) = delete;
   ZbernicaTestu& operator=(const ZbernicaTestu&) = delete;

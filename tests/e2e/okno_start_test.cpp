@@ -239,13 +239,13 @@ TEST_F(DruhyStart, SoZbernicouPrinesieBeziaceOknoDopredu) {
   const auto okna = okna_s_titulom(displej, "Drumvesta");
   ASSERT_EQ(okna.size(), 2u);
   const std::string ine_okno = okna[0] == okno ? okna[1] : okna[0];
-  ASSERT_TRUE(pockaj(10s, [&] { return je_nad(displej, ine_okno, okno); })) << "the second copy's window is not on top";
+  ASSERT_TRUE(pockaj(30s, [&] { return je_nad(displej, ine_okno, okno); })) << "the second copy's window is not on top";
 
   auto druhy = spusti_program(displej, bus, "druhy");
-  EXPECT_EQ(druhy->pockaj_na_koniec(30s), 0) << chyby("druhy");
+  EXPECT_EQ(druhy->pockaj_na_koniec(60s), 0) << chyby("druhy");
   // It let go of the bus before it ended (else GLib warns that it did not unregister).
   EXPECT_EQ(varovania_glib(precitaj(koren / "druhy.err")), "");
-  EXPECT_TRUE(pockaj(10s, [&] { return je_nad(displej, okno, ine_okno); })) << "the running window did not come to the front";
+  EXPECT_TRUE(pockaj(30s, [&] { return je_nad(displej, okno, ine_okno); })) << "the running window did not come to the front";
   EXPECT_EQ(okna_s_titulom(displej, "Drumvesta").size(), 2u);
   EXPECT_TRUE(prvy->bezi());
   EXPECT_TRUE(ina.bezi());
@@ -264,7 +264,7 @@ TEST_F(DruhyStart, BezZberniceSkonciSChybou) {
   ASSERT_FALSE(okno.empty()) << chyby();
 
   auto druhy = spusti_program(displej, {}, "druhy");
-  const int kod = druhy->pockaj_na_koniec(30s);
+  const int kod = druhy->pockaj_na_koniec(60s);
   EXPECT_GT(kod, 0) << "the second start did not end with a failure status";
   EXPECT_EQ(precitaj(koren / "druhy.err"),
             "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n");

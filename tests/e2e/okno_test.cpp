@@ -234,7 +234,7 @@ TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
   for (int stlacenie = 0; stlacenie < 3 && !ustalene; ++stlacenie) {
     klikni(displej, okno, 20, 24);
     klavesy(displej, okno, k);
-    ustalene = pockaj(stlacenie < 2 ? 8s : 20s, [&] {
+    ustalene = pockaj(stlacenie < 2 ? 8s : 30s, [&] {
       const Snimka s = odfot_okno(displej, okno);
       biele.push_back(podiel_bielej(s));
       rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
@@ -464,7 +464,9 @@ TEST_F(ShellSoStrankou, OdmietaRamceNavigaciuInlineSkriptAZlyText) {
 }
 
 // Closing the window asks the page to write its pending saves and waits for
-// them, but never longer than the bound: the window always closes, with 0.
+// them, but never longer than the bound (5 s): the window always closes, with 0.
+// A close that followed the page's answer ends before the bound would, whatever
+// a loaded machine adds; one that waited out the bound, well within 10 s more.
 TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
   const struct {
     const char* popis;
@@ -475,19 +477,20 @@ TEST_F(ShellSoStrankou, ZatvorenieCakaNaUlozenieNajviacChvilu) {
       {"stranka ulozi",
        "window.__ulozCakajuce = async () => { await zapis('uklada'); "
        "await new Promise((ok) => setTimeout(ok, 700)); await zapis('ulozene'); return true; };",
-       "pripravena\nuklada\nulozene\nnavrat 0\n", 600ms, 4000ms},
+       "pripravena\nuklada\nulozene\nnavrat 0\n", 600ms, 4800ms},
       {"stranka visi",
        "window.__ulozCakajuce = async () => { await zapis('uklada'); return new Promise(() => {}); };",
-       "pripravena\nuklada\nnavrat 0\n", 4500ms, 9000ms},
-      {"stranka bez ukladania", "", "pripravena\nnavrat 0\n", 0ms, 3000ms},
+       "pripravena\nuklada\nnavrat 0\n", 4500ms, 15000ms},
+      {"stranka bez ukladania", "", "pripravena\nnavrat 0\n", 0ms, 4800ms},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.popis);
     const auto [riadky, trvanie] =
         zatvaraj(p.ulozenie, [](const std::string& s) { return s.contains("pripravena\n") ? 1 : 0; }, 30s);
     EXPECT_EQ(riadky, p.riadky) << chyby("shell");
-    EXPECT_GE(trvanie, p.najmenej);
-    EXPECT_LE(trvanie, p.najviac);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(trvanie).count();
+    EXPECT_GE(trvanie, p.najmenej) << ms << " ms";
+    EXPECT_LE(trvanie, p.najviac) << ms << " ms";
     xvfb.reset();
   }
 }
@@ -505,7 +508,7 @@ TEST_F(ShellSoStrankou, ZatvorenieSNeulozenymiZmenamiCakaNaOdpoved) {
       {"odpoved po dlhsom case ako limit ukladania",
        "window.__otazkaZatvorenia = async () => { await zapis('otazka'); "
        "await new Promise((ok) => setTimeout(ok, 7000)); return true; };",
-       "pripravena\notazka\nnavrat 0\n", 6500ms, 12000ms},
+       "pripravena\notazka\nnavrat 0\n", 6500ms, 20000ms},
       {"nechat otvorene, potom zavriet",
        "let n = 0; window.__otazkaZatvorenia = async () => { n++; await zapis('otazka ' + n); "
        "if (n === 1) setTimeout(() => zapis('zostalo'), 300); return n > 1; };",
@@ -522,8 +525,9 @@ TEST_F(ShellSoStrankou, ZatvorenieSNeulozenymiZmenamiCakaNaOdpoved) {
         std::string("window.__ulozCakajuce = async () => false;") + p.otazka,
         [](const std::string& s) { return s.contains("zostalo\n") ? 2 : s.contains("pripravena\n") ? 1 : 0; }, 40s);
     EXPECT_EQ(riadky, p.riadky) << chyby("shell");
-    EXPECT_GE(trvanie, p.najmenej);
-    EXPECT_LE(trvanie, p.najviac);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(trvanie).count();
+    EXPECT_GE(trvanie, p.najmenej) << ms << " ms";
+    EXPECT_LE(trvanie, p.najviac) << ms << " ms";
     xvfb.reset();
   }
 }

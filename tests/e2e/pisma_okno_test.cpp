@@ -117,10 +117,11 @@ TEST_F(PismaOkno, PonukanePismaTlaciaSkutocnymiTvarmi) {
 
   // The print tab, then the page image of the batch's one row.
   klavesy(displej, okno, {"Tab", "Tab", "space"}, 150ms);
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(pockaj(60s, [&] { return text_stranky(displej, okno).contains("Dávka na tlač"); }))
+      << "no print view\n" << chyby();
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 3));
   fs::path png;
-  ASSERT_TRUE(pockaj(20s, [&] {
+  ASSERT_TRUE(pockaj(60s, [&] {
     std::error_code e;
     for (const auto& s : fs::directory_iterator(data / "export", e))
       if (s.path().extension() == ".png" && s.path().filename().string().starts_with("Pisma-")) png = s.path();

@@ -125,7 +125,7 @@ TEST_P(NezapisovatelnyPriecinok, OznamMenujeObaPriecinky) {
   EXPECT_TRUE(pockaj_na_text({preskoceny, p.dovod, data.string()}, text)) << "page text: " << text << "\n" << chyby();
   // The window works in the folder beside the program, and the notice stays.
   EXPECT_TRUE(pockaj(30s, [&] { return fs::exists(data / "nastavenia.json"); })) << chyby();
-  EXPECT_TRUE(pockaj_na_text({preskoceny, p.dovod}, text, 5s)) << "page text: " << text;
+  EXPECT_TRUE(pockaj_na_text({preskoceny, p.dovod}, text, 30s)) << "page text: " << text;
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
   EXPECT_FALSE(fs::exists(xdg / "BELMIK" / "Tabrino"));

@@ -215,7 +215,7 @@ TEST_F(PrikazSpusti, SablonaPrezijeZmazanieBuildu) {
     std::this_thread::sleep_for(500ms);
     napis(displej, okno, "Moja etiketa");
     klavesy(displej, okno, {"Return"});
-    ASSERT_TRUE(pockaj(10s, [&] { return sablony().size() == 3; })) << chyby("spusti");
+    ASSERT_TRUE(pockaj(30s, [&] { return sablony().size() == 3; })) << chyby("spusti");
     for (const auto& [subor, nazov] : sablony()) {
       if (nazov == "Moja etiketa") id_novej = subor.substr(0, subor.size() - 5);
     }

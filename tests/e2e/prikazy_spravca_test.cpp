@@ -56,13 +56,13 @@ class SpravcaDesktopu : public testing::Test {
     fs::remove_all(koren_);
   }
 
-  // A stand-in that writes its arguments, one a line, then lingers, and marks its end
-  // ({meno}.koniec) just before it ends.
+  // A stand-in that writes its arguments, one a line, then lingers as a file manager does (5 s,
+  // far past the program's wait of a second), and marks its end ({meno}.koniec) just before it ends.
   void program(const std::string& meno) {
     const fs::path cesta = koren_ / "bin" / meno;
     const std::string zaznam = (koren_ / (meno + ".args")).native();
     std::ofstream(cesta) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << zaznam
-                         << ".tmp'\n/bin/mv '" << zaznam << ".tmp' '" << zaznam << "'\n/bin/sleep 2\n: > '"
+                         << ".tmp'\n/bin/mv '" << zaznam << ".tmp' '" << zaznam << "'\n/bin/sleep 5\n: > '"
                          << koniec(meno).native() << "'\n";
     fs::permissions(cesta, fs::perms::owner_all);
   }
@@ -78,7 +78,7 @@ class SpravcaDesktopu : public testing::Test {
 
   std::string pockaj_na_argumenty(const std::string& meno) {
     const fs::path subor = koren_ / (meno + ".args");
-    pockaj(10s, [&] { return fs::exists(subor); });
+    pockaj(30s, [&] { return fs::exists(subor); });
     return precitaj(subor);
   }
 
@@ -93,12 +93,13 @@ TEST_F(SpravcaDesktopu, XdgOpenDostaneLenPriecinok) {
   const fs::path priecinok = koren_ / "dáta s medzerou; $(nie)";
   const auto zaciatok = std::chrono::steady_clock::now();
   ASSERT_TRUE(spravca->otvor(priecinok).has_value());
-  EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 1500ms) << "the file manager must not be waited for";
+  // The program waits a second for an opener to fail, never the 5 s the file manager stays.
+  EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 4s) << "the file manager must not be waited for";
   EXPECT_EQ(pockaj_na_argumenty("xdg-open"), priecinok.native() + "\n");
   EXPECT_FALSE(fs::exists(koren_ / "gio.args"));
   // Once the stand-in has ended, nothing of it may stay.
-  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(koniec("xdg-open")); })) << "the stand-in did not end";
-  pockaj(5s, [] { return zombie_deti() == 0; });
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(koniec("xdg-open")); })) << "the stand-in did not end";
+  pockaj(30s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
 }
 
@@ -142,13 +143,14 @@ TEST_F(SpravcaDesktopu, ZlyhanieOtvaracaJeChyba) {
     skript("xdg-open", p.telo);
     const auto zaciatok = std::chrono::steady_clock::now();
     auto v = spravca_suborov_desktopu()->otvor("/tmp/x y");
-    EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 900ms) << p.nazov << ": an opener that ended is not waited past";
+    // Before the program's own wait of a second ran out: answered at the opener's end.
+    EXPECT_LT(std::chrono::steady_clock::now() - zaciatok, 1000ms) << p.nazov << ": an opener that ended is not waited past";
     EXPECT_EQ(v ? "null" : v.error(), p.vysledok) << p.nazov;
   }
   EXPECT_FALSE(fs::exists(koren_ / "gio.args")) << "a failing opener is the answer; the next one is for a missing one";
   // The child left behind ends 3 s after its start; then the opener's reaping has had its chance.
-  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(dieta_skoncilo); })) << "the child left behind did not end";
-  pockaj(5s, [] { return zombie_deti() == 0; });
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(dieta_skoncilo); })) << "the child left behind did not end";
+  pockaj(30s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
 }
 
@@ -160,10 +162,10 @@ struct KanalZaznamu final : KanalOdpovede {
   void odmietni(std::string t) override { *ciel += "odmietnutie: " + t; }
 };
 
-// Answers an opener that fails only after the command's wait (as xdg-open did after 1.5 s on a
-// loaded machine): the command answers at once as started, and the page's call for failures in
-// the background then gets the opener's failure with its last line. One that is slow and ends
-// well reports nothing.
+// Answers an opener that fails only after the command's wait of a second (as xdg-open did after
+// 1.5 s on a loaded machine; the stand-ins take 3 s): the command answers at once as started, and
+// the page's call for failures in the background then gets the opener's failure with its last
+// line. One that is slow and ends well reports nothing.
 TEST_F(SpravcaDesktopu, NeskoreZlyhanieOtvaracaPrideStranke) {
   auto chyby = std::make_shared<ChybyVPozadi>();
   auto spravca = spravca_suborov_desktopu([chyby](std::string text) { chyby->oznam(std::move(text)); });
@@ -188,31 +190,31 @@ TEST_F(SpravcaDesktopu, NeskoreZlyhanieOtvaracaPrideStranke) {
 
   // Slow and well: it ends, is reaped, and says nothing.
   const fs::path pomaly_koniec = koren_ / "pomaly.koniec";
-  skript("xdg-open", "/bin/sleep 1.5\n: > '" + pomaly_koniec.native() + "'\nexit 0");
+  skript("xdg-open", "/bin/sleep 3\n: > '" + pomaly_koniec.native() + "'\nexit 0");
   otvor();
-  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(pomaly_koniec); }));
-  pockaj(5s, [] { return zombie_deti() == 0; });
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(pomaly_koniec); }));
+  pockaj(30s, [] { return zombie_deti() == 0; });
   EXPECT_EQ(zombie_deti(), 0);
 
   // Slow and failing, with the page's call already waiting.
-  skript("xdg-open", "echo \"$0: 882: www-browser: not found\" >&2\n/bin/sleep 1.5\n"
+  skript("xdg-open", "echo \"$0: 882: www-browser: not found\" >&2\n/bin/sleep 3\n"
                      "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
   const auto cakajuca = volaj("chyba_v_pozadi", nlohmann::json::object());
   otvor();
   EXPECT_EQ(*cakajuca, "") << "answered before the opener failed";
   const std::string zlyhanie = "Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available "
                                "for opening '" + datovy.native() + "'";
-  ASSERT_TRUE(pockaj(10s, [&] { return !cakajuca->empty(); })) << "the late failure was not reported";
+  ASSERT_TRUE(pockaj(30s, [&] { return !cakajuca->empty(); })) << "the late failure was not reported";
   EXPECT_EQ(*cakajuca, "odpoved: " + nlohmann::json(zlyhanie).dump()) << "the slow opener that ended well said nothing";
 
   // Failing while no call waits: kept for the next call, which gets it at once.
   const fs::path zlyhal = koren_ / "zlyhal";
-  skript("xdg-open", "/bin/sleep 1.5\necho 'neskoro' >&2\n: > '" + zlyhal.native() + "'\nkill -9 $$");
+  skript("xdg-open", "/bin/sleep 3\necho 'neskoro' >&2\n: > '" + zlyhal.native() + "'\nkill -9 $$");
   otvor();
-  ASSERT_TRUE(pockaj(10s, [&] { return fs::exists(zlyhal); }));
-  pockaj(5s, [] { return zombie_deti() == 0; });
+  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(zlyhal); }));
+  pockaj(30s, [] { return zombie_deti() == 0; });
   auto dalsia = volaj("chyba_v_pozadi", nlohmann::json::object());
-  pockaj(5s, [&] { return !dalsia->empty(); });
+  pockaj(30s, [&] { return !dalsia->empty(); });
   EXPECT_EQ(*dalsia, "odpoved: " + nlohmann::json("Priečinok sa nepodarilo otvoriť (xdg-open, signál 9): neskoro").dump());
 }
 

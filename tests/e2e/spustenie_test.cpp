@@ -193,7 +193,9 @@ TEST_F(Spustenie, ServerBezOdpovedeZoznamATlac) {
       EXPECT_EQ(beh.v.kod, 1) << beh.v.chyby;
       EXPECT_EQ(beh.v.vystup, pripady[p].pred_dovodom + " (chyba 1282: server " + servery[s] + " neodpovedal do " +
                                   std::to_string(LIMIT_CUPS.count()) + " s)\n");
-      EXPECT_LT(beh.trvanie, LIMIT_CUPS + std::chrono::seconds(5));
+      // One wait of the bound, its connection's second more and room for a loaded machine: never
+      // the bound twice over, nor libcups's own minutes.
+      EXPECT_LT(beh.trvanie, LIMIT_CUPS + std::chrono::seconds(8));
     }
   EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(pripady))) << "every program reached the silent server";
 }

@@ -274,12 +274,12 @@ TEST_F(TlacCups, BeziacaUlohaSaZastaviSoSpoolerom) {
     for (const auto& n : p.zasah) ASSERT_EQ(cups().nastroj(n), "") << prikaz;
     const auto zasah = std::chrono::steady_clock::now();
     // A second, with room for a loaded machine; never the hours it would take.
-    EXPECT_EQ(drumvesta.pockaj_na_koniec(5s), 1) << prikaz;
+    EXPECT_EQ(drumvesta.pockaj_na_koniec(30s), 1) << prikaz;
     const auto trvanie = std::chrono::steady_clock::now() - zasah;
     EXPECT_LT(trvanie, 3s) << prikaz << ": "
                            << std::chrono::duration_cast<std::chrono::milliseconds>(trvanie).count() << " ms";
     EXPECT_EQ(precitaj(pracovny_ / "dlha-tlac.out"), p.riadok);
-    EXPECT_TRUE(pockaj(10s, [] { return cups().bajty_spoolu() < 1024 * 1024; }))
+    EXPECT_TRUE(pockaj(30s, [] { return cups().bajty_spoolu() < 1024 * 1024; }))
         << prikaz << ": the spool still holds " << cups().bajty_spoolu() << " bytes";
     if (prikaz != "lpadmin") {
       EXPECT_EQ(cups().pocet_uloh("Dlha", "not-completed"), 0u) << prikaz << ": the stopped job stays queued";
@@ -380,7 +380,7 @@ TEST_F(PlnySpool, UlohaSaSkonciSChybouAPrazdnymSpoolom) {
     const VysledokProcesu b = program(p.argumenty);
     EXPECT_TRUE(std::regex_match(b.vystup, p.riadok)) << b.vystup;
     EXPECT_EQ(b.kod, 1) << p.front;
-    EXPECT_TRUE(pockaj(10s, [&] { return cups_.bajty_spoolu() < 64 * 1024; }))
+    EXPECT_TRUE(pockaj(30s, [&] { return cups_.bajty_spoolu() < 64 * 1024; }))
         << p.front << ": the spool still holds " << cups_.bajty_spoolu() << " bytes";
     EXPECT_EQ(cups_.pocet_uloh(p.front, "not-completed"), 0u) << p.front << ": the refused job stays queued";
   }

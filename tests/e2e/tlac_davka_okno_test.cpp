@@ -68,7 +68,7 @@ class TlacDavkaOkno : public DavkaVOkne {
         << "no job\n" << chyby();
     ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
     std::string text;
-    ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Tlač práve beží", text, 20s))
+    ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Tlač práve beží", text, 60s))
         << (drumvesta->bezi() ? "no question\n" + koniec_textu(text) : "the window closed while its batch was sent\n" + chyby());
     EXPECT_TRUE(text.contains("Tlačiť ďalej") && text.contains("Zastaviť a zavrieť")) << koniec_textu(text);
     EXPECT_FALSE(okno_s_titulom(displej, "Drumvesta").empty());

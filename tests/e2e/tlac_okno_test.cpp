@@ -89,6 +89,16 @@ class TlacOkno : public Okno {
     pockaj(30s, [&] { return text_stranky(displej, okno).contains("Dávka na tlač"); });
   }
 
+  // Once a print's job is in the queue, the page may still be sending: its print button,
+  // disabled meanwhile, is no Tab stop, so a control further down the column is counted from it
+  // only once the button shows its own caption again instead of the print's phase.
+  bool pockaj_na_koniec_tlace(const std::string& displej, const std::string& okno) {
+    return pockaj(60s, [&] {
+      const std::string text = text_stranky(displej, okno);
+      return !text.empty() && !text.contains("Pripravujem…") && !text.contains("Posielam do tlačiarne…");
+    });
+  }
+
   void stlac_v_stlpci(const std::string& displej, const std::string& okno, int kolkaty) {
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, kolkaty));
     std::this_thread::sleep_for(400ms);
@@ -113,10 +123,10 @@ class TlacOkno : public Okno {
     const Snimka bez = odfot_okno(displej, okno);
     ASSERT_GT(bez.sirka, 0) << "no shot of window " << okno;
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci_tlace(displej, okno, 2));
-    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 4; }))
+    ASSERT_TRUE(pockaj(30s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 4; }))
         << "no question\n" << chyby();
     ASSERT_TRUE(okno_test::klavesy(displej, okno, odpoved, 150ms));
-    ASSERT_TRUE(pockaj(10s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 0; }))
+    ASSERT_TRUE(pockaj(30s, [&] { return zatemnene_rohy(odfot_okno(displej, okno), bez) == 0; }))
         << "the question stayed after " << odpoved.back();
   }
 
@@ -141,10 +151,11 @@ TEST_F(TlacOkno, VzorovaDavkaCezOvladacAjRawAExporty) {
     const auto uloha = cups.pockaj_na_ulohu("zebra", pred);
     ASSERT_TRUE(uloha) << "no job at the driver queue\n" << chyby();
     EXPECT_EQ(cups.nazov_poslednej("zebra"), "Drumvesta – Tlačenka");
+    ASSERT_TRUE(pockaj_na_koniec_tlace(displej, okno)) << "the print did not end\n" << chyby();
 
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 3));
     const fs::path png = data / "export" / ("Tlačenka-203dpi-" + datum + ".png");
-    ASSERT_TRUE(pockaj(20s, [&] { return fs::exists(png); })) << "no page image " << png;
+    ASSERT_TRUE(pockaj(60s, [&] { return fs::exists(png); })) << "no page image " << png;
     std::this_thread::sleep_for(500ms);
 
     // The driver's graphics hold the page image's dots, the rest of the label white.
@@ -184,10 +195,11 @@ TEST_F(TlacOkno, VzorovaDavkaCezOvladacAjRawAExporty) {
     const auto uloha = cups.pockaj_na_ulohu("surova", pred);
     ASSERT_TRUE(uloha) << "no job at the raw queue\n" << chyby();
     EXPECT_EQ(cups.nazov_poslednej("surova"), "Drumvesta");
+    ASSERT_TRUE(pockaj_na_koniec_tlace(displej, okno)) << "the print did not end\n" << chyby();
 
     ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
     const fs::path raw = data / "export" / ("tabrino-" + datum + ".zpl");
-    ASSERT_TRUE(pockaj(20s, [&] { return fs::exists(raw) && fs::file_size(raw) > 0; })) << "no raw file " << raw;
+    ASSERT_TRUE(pockaj(60s, [&] { return fs::exists(raw) && fs::file_size(raw) > 0; })) << "no raw file " << raw;
     std::this_thread::sleep_for(500ms);
     const std::string subor = precitaj(raw);
     EXPECT_EQ(*uloha, subor);
@@ -215,7 +227,7 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   for (const char* odpoved : {"Escape", "Return"}) ASSERT_NO_FATAL_FAILURE(odpovedz(displej, okno, {odpoved}));
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
   const fs::path raw = data / "export" / ("tabrino-" + dnes() + ".zpl");
-  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
+  ASSERT_TRUE(pockaj(60s, [&] { return fs::exists(raw); })) << "no raw file " << raw << "\n" << chyby();
   EXPECT_EQ(cups.pocet_uloh("surova"), pred) << "Escape or Enter printed";
   EXPECT_NE(precitaj(raw).find("^PQ10001,0,1,Y\n"), std::string::npos);
 
@@ -225,10 +237,11 @@ TEST_F(TlacOkno, VelaEtiketSaPytaAEnterNetlaci) {
   const auto uloha = cups.pockaj_na_ulohu("surova", posledna);
   ASSERT_TRUE(uloha) << "no job after Yes\n" << chyby();
   EXPECT_EQ(*uloha, precitaj(raw));
+  ASSERT_TRUE(pockaj_na_koniec_tlace(displej, okno)) << "the print did not end\n" << chyby();
 
   ASSERT_NO_FATAL_FAILURE(stlac_v_stlpci(displej, okno, 4));
   const fs::path druhy = data / "export" / ("tabrino-" + dnes() + " (2).zpl");
-  ASSERT_TRUE(pockaj(30s, [&] { return fs::exists(druhy); })) << "no second raw file\n" << chyby();
+  ASSERT_TRUE(pockaj(60s, [&] { return fs::exists(druhy); })) << "no second raw file\n" << chyby();
   EXPECT_EQ(precitaj(druhy), precitaj(raw));
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }

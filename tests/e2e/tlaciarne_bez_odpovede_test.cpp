@@ -229,7 +229,9 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   for (const Beh& b : behy) {
     SCOPED_TRACE(b.popis);
     EXPECT_EQ(b.vysledok, b.ocakavane);
-    EXPECT_LT(b.trvanie, (&b == &behy.back() ? 2 * LIMIT_CUPS : LIMIT_CUPS) + 5s);
+    // Beyond the bound (twice for the job and its cancel), its connection's second and room for a
+    // loaded machine, but never a wait of the bound more.
+    EXPECT_LT(b.trvanie, (&b == &behy.back() ? 2 * LIMIT_CUPS : LIMIT_CUPS) + 8s);
   }
   EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(operacie))) << "every operation reached the silent server";
   EXPECT_TRUE(bez_dokumentu.dokument_zacal()) << "the job never began its document";

@@ -50,7 +50,7 @@ inline std::string spusti_xvfb(std::unique_ptr<Proces>& xvfb, const std::filesys
                                "-nolisten", "tcp", "-nolisten", "unix-abstract", "-noreset"},
       prostredie_so_zmenami({}), koren / "xvfb", rura[1]);
   ::close(rura[1]);
-  const std::string cislo = citaj_rura(rura[0], 15s, [](const std::string& s) { return s.contains('\n'); });
+  const std::string cislo = citaj_rura(rura[0], 60s, [](const std::string& s) { return s.contains('\n'); });
   const auto koniec = cislo.find('\n');
   if (koniec == std::string::npos) return "";
   return ":" + cislo.substr(0, koniec);

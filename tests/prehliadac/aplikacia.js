@@ -212,7 +212,7 @@ export async function prehliadacAplikacie() {
     async start({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
       const k = await novyKontext(kontext);
       const page = await k.newPage();
-      page.setDefaultTimeout(20_000);
+      page.setDefaultTimeout(30_000);
       if (hodiny) await page.clock.install();
       if (hodiny === 'stoji') await page.clock.pauseAt(Date.now() + 1000);
       await skriptyStranky(page, { host, ukazka, skripty });
@@ -257,7 +257,7 @@ export async function prehliadacAplikacie() {
         }
       }
       const { page } = d;
-      page.setDefaultTimeout(20_000);
+      page.setDefaultTimeout(30_000);
       await page.setViewportSize(viewport);
       await page.emulateMedia({ reducedMotion });
       d.skripty = await skriptyStranky(page, { host, ukazka, skripty });

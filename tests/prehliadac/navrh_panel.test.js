@@ -370,7 +370,7 @@ test('the removal notice restores its own element in its own template, and never
     await page.waitForFunction(
       (ids) => JSON.stringify(JSON.parse(localStorage.getItem('tabrino-skuska:sablony/s-a.json')).prvky.map((p) => p.id)) === ids,
       JSON.stringify(ocakavaneA),
-      { timeout: 10_000 },
+      { timeout: 30_000 },
     );
   }
   // Its template deleted: the notice offers nothing any more.
@@ -439,7 +439,7 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await page.keyboard.press('Enter');
   const nova = await page.evaluate(() => ({ s: __S.sablony.at(-1), aktivna: __S.aktivna, spat: __S.spat.length, posledna: __S.nast.poslednaSablona }));
   assert.deepEqual([nova.s.nazov, nova.s.sirka, nova.s.vyska, nova.aktivna === nova.s.id, nova.spat, nova.posledna === nova.s.id], ['Gama', 100, 50, true, 0, true]);
-  await page.waitForFunction((id) => localStorage.getItem(`tabrino-skuska:sablony/${id}.json`) !== null, nova.s.id, { timeout: 10_000 });
+  await page.waitForFunction((id) => localStorage.getItem(`tabrino-skuska:sablony/${id}.json`) !== null, nova.s.id, { timeout: 30_000 });
   assert.equal((await ulozene(page, nova.s.id)).nazov, 'Gama');
   // duplicate: a deep copy with new ids and unknown fields, appended and active, zoom kept
   await page.evaluate(() => (__S.zoom = 9));

@@ -118,7 +118,7 @@ test('grid lines: major every 10 mm, minor every 1 mm from 5 px/mm, else 5 mm; h
   await page.click('[data-prepinac="mriezka"]');
   await snimok(page);
   assert.equal(await page.evaluate(() => [document.querySelector('.mriezka-vrstva').hidden, __S.nast.mriezka]).then(String), 'true,false');
-  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json') ?? '{}').mriezka === false, null, { timeout: 10_000 });
+  await page.waitForFunction(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json') ?? '{}').mriezka === false, null, { timeout: 30_000 });
   assert.equal(await page.evaluate(() => JSON.parse(localStorage.getItem('tabrino-skuska:/nastavenia.json')).mriezka), false);
 });
 

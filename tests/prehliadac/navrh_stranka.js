@@ -38,7 +38,7 @@ export async function stranka(b, { sablony = [sablona()], nast = {}, host = null
     ...(host ? { host: { subory: data, ...hostitel(host) } } : { ukazka: data }),
     kontext: { viewport: { width: sirka, height: vyska } },
   });
-  page.setDefaultTimeout(15_000);
+  page.setDefaultTimeout(30_000);
   await page.evaluate(async () => {
     window.N = await import('/js/pohlad_navrh.js');
     window.P = await import('/js/panel.js');
@@ -57,7 +57,7 @@ export const ulozeneX = (page, x, id = 's-a') =>
   page.waitForFunction(
     ([x, id]) => JSON.parse(localStorage.getItem(`tabrino-skuska:sablony/${id}.json`) ?? 'null')?.prvky?.[0]?.x === x,
     [x, id],
-    { timeout: 10_000 },
+    { timeout: 30_000 },
   );
 export const ulozene = (page, id = 's-a') => page.evaluate((id) => JSON.parse(localStorage.getItem(`tabrino-skuska:sablony/${id}.json`)), id);
 

@@ -95,7 +95,7 @@ export async function otvor({ moduly = {}, volby = [], kontext = {}, program = C
       executablePath: program,
       headless: true,
       args: [...CHROMIUM_VOLBY, ...volby],
-      timeout: 30_000,
+      timeout: 60_000,
     });
     const k = await prehliadac.newContext({ locale: 'sk-SK', timezoneId: 'Europe/Bratislava', ...kontext });
     const page = await k.newPage();
@@ -123,7 +123,7 @@ export async function otvor({ moduly = {}, volby = [], kontext = {}, program = C
 }
 
 /** Runs a program with a time limit; answers { kod, von, chyba }. */
-export function spusti(program, argumenty, limitMs = 20_000) {
+export function spusti(program, argumenty, limitMs = 60_000) {
   return new Promise((ok) => {
     execFile(program, argumenty, { timeout: limitMs, encoding: 'utf8' }, (e, von, chyba) => {
       ok({ kod: e ? (e.code ?? -1) : 0, von, chyba });

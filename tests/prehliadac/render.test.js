@@ -65,7 +65,7 @@ before(async () => {
       return c.toDataURL('image/png');
     };
   });
-}, { timeout: 60_000 });
+}, { timeout: 120_000 });
 
 after(async () => {
   await o?.zatvor();

@@ -26,7 +26,7 @@ before(async () => {
       };
     };
   });
-}, { timeout: 60_000 });
+}, { timeout: 120_000 });
 
 after(async () => {
   await o?.zatvor();

@@ -417,7 +417,7 @@ test('the close question goes with its batch: a batch that ends while it stands 
   await odpovedz();
   await page.waitForFunction(() => window.__host.cakajuce.tlac_obrazy?.length === 1);
   await odpovedz();
-  await page.waitForFunction(() => !window.__S.tlaciSa && !document.querySelector('.zavoj'), null, { timeout: 10000 });
+  await page.waitForFunction(() => !window.__S.tlaciSa && !document.querySelector('.zavoj'), null, { timeout: 30_000 });
   assert.equal(await otazka, false, 'the window stays');
   assert.deepEqual(await notices(page), ['ok: Odoslané do tlačiarne: 2 etikiet (Q).']);
   assert.equal(await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).otazkaZatvoreniaTlace()), true,

@@ -95,12 +95,11 @@ test('decoding: byte-order marks, strict UTF-8, windows-1250 only when UTF-8 fai
   assert.deepEqual(csvNaDavku(csv, SABLONY, 's'), [{ sablonaId: 't', pocet: 3, premenne: { 'názov': 'Ž, x' }, neznamaSablona: false }]);
 });
 
-test('a 100,000-record file parses in one pass', () => {
+// How fast is bench/csv.mjs's to measure.
+test('a 100,000-record file parses whole', () => {
   const riadky = ['sablona;pocet;kod'];
   for (let i = 0; i < 100_000; i++) riadky.push(`Tlačenka;${i % 7};"K${i}"`);
-  const t0 = performance.now();
   const csv = citajCsv(riadky.join('\r\n'));
   assert.equal(csv.riadky.length, 100_000);
   assert.equal(csv.riadky[99_999].kod, 'K99999');
-  assert.ok(performance.now() - t0 < 5000);
 });

@@ -97,7 +97,7 @@ test('UKAZKOVE_LOGO: an SVG data URL of the house in a circle', () => {
   ];
   for (const c of casti) assert.match(svg, c);
   // Well-formed XML, when xmllint (libxml2-utils) is at hand.
-  const r = spawnSync('xmllint', ['--noout', '-'], { input: svg, encoding: 'utf8', timeout: 5000 });
+  const r = spawnSync('xmllint', ['--noout', '-'], { input: svg, encoding: 'utf8', timeout: 30_000 });
   if (!r.error) assert.equal(r.status, 0, r.stderr);
 });
 
