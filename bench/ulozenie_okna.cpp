@@ -19,12 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/ovladanie_okna.h"
 #include "e2e/proces.h"
 #include "e2e/xvfb.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace okno_test;
 using Hodiny = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
@@ -43,17 +45,6 @@ double percentil(std::vector<double> v, double p) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[std::min(v.size() - 1, static_cast<std::size_t>(p / 100 * static_cast<double>(v.size())))];
-}
-
-bool xdotool(const std::string& displej, std::vector<std::string> argumenty) {
-  argumenty.insert(argumenty.begin(), "/usr/bin/xdotool");
-  return spusti_proces(argumenty, {{"DISPLAY", displej}}, 20s).kod == 0;
-}
-
-bool klavesy(const std::string& displej, const std::string& okno, const std::vector<std::string>& mena) {
-  std::vector<std::string> a{"windowfocus", "--sync", okno, "key", "--delay", "40"};
-  a.insert(a.end(), mena.begin(), mena.end());
-  return xdotool(displej, a);
 }
 
 // The first run's template file named `nazov` once both samples are written.
@@ -103,26 +94,22 @@ int main(int argc, char** argv) {
     std::string okno;
     pockaj(60s, [&] {
       sablona = subor_sablony(data, "Tlačenka");
-      if (sablona && okno.empty())
-        okno = spusti_proces({"/usr/bin/xdotool", "search", "--onlyvisible", "--name", "^Drumvesta$"},
-                             {{"DISPLAY", displej}}, 20s)
-                   .vystup;
+      if (sablona && okno.empty()) okno = okno_s_titulom(displej, "Drumvesta");
       return (sablona && !okno.empty()) || !p.bezi();
     });
-    if (!okno.empty()) okno = okno.substr(0, okno.find('\n'));
     // The page has drawn the design view once the samples are saved; its first frame a moment later.
     std::this_thread::sleep_for(500ms);
     if (!sablona || okno.empty() ||
-        !klavesy(displej, okno, std::vector<std::string>(TAB_NA_TEXT, "Tab")) || !klavesy(displej, okno, {"space"}) ||
+        !klavesy(displej, okno, tab(TAB_NA_TEXT)) || !klavesy(displej, okno, {"space"}) ||
         !na_disku(*sablona, "\"text\": \"New text\"", Hodiny::now())) {
       std::fprintf(stderr, "the window did not add a text element\n%s", precitaj(koren / "drumvesta.err").c_str());
       kod = 1;
     } else {
-      klavesy(displej, okno, std::vector<std::string>(TAB_NA_TEXTAREU, "Tab"));
+      klavesy(displej, okno, tab(TAB_NA_TEXTAREU));
       for (int kolo = 0; kolo < kola; ++kolo) {
         const std::string text = "Kolo " + std::to_string(kolo + 1);
         klavesy(displej, okno, {"ctrl+a"});
-        xdotool(displej, {"windowfocus", "--sync", okno, "type", "--delay", "30", text});
+        napis(displej, okno, text);
         const auto poslane = Hodiny::now();
         const auto cas = na_disku(*sablona, "\"text\": \"" + text + "\"", poslane);
         if (!cas) {
