@@ -563,7 +563,8 @@ export async function tlacit() {
       { ulohy: pripravPostupne(riadky, sablonyTlace, profilTlace, datum) },
       profilTlace,
       (o) => {
-        const p = tlac.poziadavky.find((x) => x.poradie === o.poradie);
+        // Requests go one at a time: the one answered is the last sent.
+        const p = tlac.poziadavky.findLast((x) => x.poradie === o.poradie);
         if (p) p.prijata = true;
       },
       {
