@@ -39,35 +39,22 @@ std::string text_atributu(ipp_t* odpoved, const char* meno) {
 // stop sending, or none. A query that fails for another reason stops nothing;
 // the write itself will (a server that gave no answer silences the write too).
 std::optional<KodSpoolera> pohlad_na_ulohu(SpojenieCups& spojenie, const std::string& uri, int id) {
-  // The queue first: a deleted queue takes its jobs with it.
-  static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
-  ipp_t* z = ziadost(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, 0);
-  ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, FRONTA);
-  ipp_t* o = spojenie.poziadaj(z, "/");
-  if (spojenie.stav() == IPP_STATUS_ERROR_NOT_FOUND) {
-    ippDelete(o);
-    KodSpoolera dovod = spojenie.chyba();
-    dovod.prerusenie = Prerusenie::fronta_zmizla;
-    return dovod;
-  }
-  std::optional<KodSpoolera> neprijima;
-  if (ipp_attribute_t* a = ippFindAttribute(o, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN); a && !ippGetBoolean(a, 0))
-    neprijima = KodSpoolera{.kod = IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
-                            .dovod = text_atributu(o, "printer-state-message"),
-                            .prerusenie = Prerusenie::fronta_neprijima};
-  ippDelete(o);
-
+  // The job first, then its queue. A deleted queue takes its jobs with it, and
+  // the deletion may fall between the two requests: asked in this order, a
+  // deletion the job's answer shows ("not found") the queue's answer shows
+  // too, so it is named whichever request saw it first.
+  //
   // The job's state is what counts: its reasons pass through passing words
   // ("processing-to-stop-point") on the way to its end. Asked also of a
   // queue that stopped accepting: a job it holds still prints unless it was
   // cancelled.
   static const char* const ULOHA[] = {"job-state"};
-  z = ziadost(IPP_OP_GET_JOB_ATTRIBUTES, uri, id);
+  ipp_t* z = ziadost(IPP_OP_GET_JOB_ATTRIBUTES, uri, id);
   ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr, ULOHA);
-  o = spojenie.poziadaj(z, "/");
+  ipp_t* o = spojenie.poziadaj(z, "/");
   std::optional<KodSpoolera> dovod;
   if (spojenie.stav() == IPP_STATUS_ERROR_NOT_FOUND) {
-    // Purged while it was sent: cancelled.
+    // Purged while it was sent: cancelled, unless its queue went with it.
     dovod = spojenie.chyba();
     dovod->prerusenie = Prerusenie::uloha_zmizla;
   } else if (ipp_attribute_t* a = ippFindAttribute(o, "job-state", IPP_TAG_ENUM)) {
@@ -79,7 +66,24 @@ std::optional<KodSpoolera> pohlad_na_ulohu(SpojenieCups& spojenie, const std::st
                           .prerusenie = stav == StavUlohy::zrusena ? Prerusenie::zrusena : Prerusenie::prerusena};
   }
   ippDelete(o);
-  return dovod ? dovod : neprijima;
+
+  static const char* const FRONTA[] = {"printer-is-accepting-jobs", "printer-state-message"};
+  z = ziadost(IPP_OP_GET_PRINTER_ATTRIBUTES, uri, 0);
+  ippAddStrings(z, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr, FRONTA);
+  o = spojenie.poziadaj(z, "/");
+  if (spojenie.stav() == IPP_STATUS_ERROR_NOT_FOUND) {
+    ippDelete(o);
+    KodSpoolera zmazana = spojenie.chyba();
+    zmazana.prerusenie = Prerusenie::fronta_zmizla;
+    return zmazana;
+  }
+  if (ipp_attribute_t* a = ippFindAttribute(o, "printer-is-accepting-jobs", IPP_TAG_BOOLEAN);
+      a && !ippGetBoolean(a, 0) && !dovod)
+    dovod = KodSpoolera{.kod = IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS,
+                        .dovod = text_atributu(o, "printer-state-message"),
+                        .prerusenie = Prerusenie::fronta_neprijima};
+  ippDelete(o);
+  return dovod;
 }
 
 }  // namespace

@@ -149,8 +149,11 @@ TEST_F(AktualizaciaHttps, NekonecneAKvapkajuceOdpovede) {
     Odpoved odpoved;
     HranicePoziadavky hranice;
     std::string ocakavane;  // "status N, M bytes" or the error text
-    std::chrono::seconds najskor{0}, najneskor{10};
+    std::chrono::milliseconds najskor{0}, najneskor{10s};
   };
+  // libcurl counts a time limit in whole milliseconds from its own clock: a transfer stopped at
+  // its 2 s limit measured 1,999.6 ms here. An early stop would fall far shorter than this.
+  constexpr auto HRANICA_CURL = 100ms;
   const std::vector<Pripad> PRIPADY = {
       {"nekonecna 404", {.stav = 404, .telo = "nenajdene", .bez_dlzky = true, .nekonecne = true}, {1 << 20, 30s},
        "status 404, 0 bytes"},
@@ -160,7 +163,7 @@ TEST_F(AktualizaciaHttps, NekonecneAKvapkajuceOdpovede) {
       {"nekonecne telo uspechu", {.telo = "{", .bez_dlzky = true, .nekonecne = true}, {1 << 20, 30s},
        text_prilis_velke(1 << 20)},
       {"kvapkajuce telo uspechu", {.telo = std::string(100, 'x'), .kvapka = 500ms}, {1 << 20, 2s},
-       text_prilis_dlho(2s), 2s},
+       text_prilis_dlho(2s), 2s - HRANICA_CURL},
       {"presmerovanie s telom", {.stav = 302, .telo = "inde", .hlavicky = {"Location: /inde"}}, {1 << 20, 30s},
        "status 200, 2 bytes"},
   };

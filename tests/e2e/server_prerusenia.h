@@ -1,6 +1,7 @@
 #pragma once
 // A CUPS server stand-in that drops a connection at a chosen point of a request
-// and is then gone, as a cupsd killed mid-print.
+// and is then gone, as a cupsd killed mid-print; or that loses its queue at a
+// chosen point, as lpadmin -x does mid-print.
 #include <cups/cups.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -37,12 +38,18 @@ enum class Bod {
   v_odpovedi,      // its answer cut after the HTTP headers and part of the IPP
   v_dokumente,     // a Send-Document cut after part of its document
   pri_dozore,      // the first request of another connection while a document comes
+  // No drop: the queue is deleted (with its job) right after the answer to the
+  // first request of the operation; with operation 0, to the first request of
+  // another connection while a document comes (between the two requests of
+  // the job's first look, whichever it asks first).
+  zmazanie_fronty,
 };
 
 // A CUPS server stand-in on a unix socket: it answers the few requests a print
 // makes (a queue "surova", job 7) until its drop point, then it is gone: every
 // connection is cut, and the socket, left as a file, takes no more (connecting
-// is refused, as at a killed cupsd's socket).
+// is refused, as at a killed cupsd's socket). Once its queue is deleted, it
+// answers what names the queue or the job "not found", in cupsd's words.
 class ServerPrerusenia {
  public:
   static constexpr int ID_ULOHY = 7;
@@ -66,6 +73,7 @@ class ServerPrerusenia {
   }
   bool bezi() const { return vlakno_.joinable(); }
   bool padol() const { return padol_stav_; }
+  bool zmazana() const { return zmazana_; }
 
  private:
   // Waits for `fd`; false once the server is gone (or the test ends).
@@ -174,10 +182,19 @@ class ServerPrerusenia {
     return telo;
   }
 
-  // The answer to a request: queue "surova" accepting jobs, job 7 printing.
-  static ipp_t* odpoved(ipp_t* z) {
+  // The answer to a request: queue "surova" accepting jobs, job 7 printing;
+  // or, once the queue is deleted, neither of them found.
+  ipp_t* odpoved(ipp_t* z) const {
     ipp_t* o = ippNewResponse(z);
     const char* uri = "ipp://localhost/printers/surova";
+    if (zmazana_) {
+      const bool uloha = ippGetOperation(z) == IPP_OP_GET_JOB_ATTRIBUTES || ippGetOperation(z) == IPP_OP_CANCEL_JOB;
+      ippSetStatusCode(o, IPP_STATUS_ERROR_NOT_FOUND);
+      ippAddString(o, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
+                   uloha ? ("Job #" + std::to_string(ID_ULOHY) + " does not exist.").c_str()
+                         : "The printer or class does not exist.");
+      return o;
+    }
     switch (ippGetOperation(z)) {
       case IPP_OP_CUPS_GET_PRINTERS:
       case IPP_OP_GET_PRINTER_ATTRIBUTES:
@@ -209,6 +226,9 @@ class ServerPrerusenia {
           1, nullptr, z);
       const int operacia = ippGetOperation(z);
       const bool ciel = operacia == operacia_;
+      // The job's watch asks on a connection of its own while the document comes.
+      const bool zmaz = bod_ == Bod::zmazanie_fronty && !zmazana_ &&
+                        (operacia_ == 0 ? dokument_ && operacia != IPP_OP_SEND_DOCUMENT : ciel);
       if (stav != IPP_STATE_DATA || (bod_ == Bod::pri_dozore && dokument_ && !ciel) ||
           (bod_ == Bod::pred_odpovedou && ciel && operacia != IPP_OP_SEND_DOCUMENT)) {
         ippDelete(z);
@@ -222,7 +242,8 @@ class ServerPrerusenia {
           prijate += n;
           if (ciel && bod_ == Bod::v_dokumente && prijate >= 256 * 1024) break;
           // Slow enough that the job's watch looks while the document comes.
-          if (pollfd p{padol_[0], POLLIN, 0}; bod_ == Bod::pri_dozore && ::poll(&p, 1, 2) > 0) break;
+          const bool pomaly = bod_ == Bod::pri_dozore || bod_ == Bod::zmazanie_fronty;
+          if (pollfd p{padol_[0], POLLIN, 0}; pomaly && ::poll(&p, 1, 2) > 0) break;
         }
         dokument_ = false;
         if (padol_stav_ || (ciel && (bod_ == Bod::pred_odpovedou || bod_ == Bod::v_dokumente))) {
@@ -241,6 +262,7 @@ class ServerPrerusenia {
         return padni();
       }
       posli(klient, hlava + ipp);
+      if (zmaz) zmazana_ = true;
     }
   }
 
@@ -248,6 +270,7 @@ class ServerPrerusenia {
   int operacia_;
   std::atomic<bool> padol_stav_{false};
   std::atomic<bool> dokument_{false};
+  std::atomic<bool> zmazana_{false};
   int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int padol_[2] = {-1, -1};
   int koniec_[2] = {-1, -1};

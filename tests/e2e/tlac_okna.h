@@ -147,14 +147,21 @@ inline void kazdy_riadok_raz(const OznamTlace& o, int riadkov, const std::string
   }
 }
 
-// A batch stopped after its first jobs were taken: when rows were never sent, the notice opens
-// with the row it stopped at, after the first and no later than the first row not sent (the
-// failing job's first, when the host named that job otherwise).
+// A batch stopped after its first jobs were taken opens with the first row named neither printed
+// nor waiting: the failing job's first row (refused, cancelled or aborted, or gone), or the first
+// row not sent when the program itself stopped.
 inline void zastavena_pri_riadku(const OznamTlace& o, const std::string& text) {
-  if (o.neposlane.empty()) return;  // sent whole: only the last look found the stop
+  std::set<int> nevyriesene = o.zrusene;
+  nevyriesene.insert(o.nezname.begin(), o.nezname.end());
+  nevyriesene.insert(o.neposlane.begin(), o.neposlane.end());
+  if (o.neiste || nevyriesene.empty()) {
+    EXPECT_FALSE(o.zastavena_pri) << koniec_textu(text);
+    return;
+  }
+  // A row printed, waiting or cancelled is a job the spooler took.
+  if (o.odoslane.empty() && o.zrusene.empty() && !o.zastavena_pri) return;
   ASSERT_TRUE(o.zastavena_pri) << "no row the batch stopped at\n" << koniec_textu(text);
-  EXPECT_GT(*o.zastavena_pri, 1) << koniec_textu(text);
-  EXPECT_LE(*o.zastavena_pri, *o.neposlane.begin()) << koniec_textu(text);
+  EXPECT_EQ(*o.zastavena_pri, *nevyriesene.begin()) << koniec_textu(text);
 }
 
 // The window with a private cupsd and the data a test prepares for one batch.

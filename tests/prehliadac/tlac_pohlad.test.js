@@ -195,8 +195,9 @@ test('what the spooler did with the batch is what the notice says: cancelled row
       tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili)', ulohy: [
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'zrusena' }, { poradie: 2, stav: 'caka' },
         { poradie: 3, stav: 'prerusena' }, { poradie: 4, stav: 'caka' }] },
-      // Sent whole: the host's words stand first.
-      text: 'Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili) Riadok 1 sa už vytlačil – znova ho netlačte. '
+      // Sent whole: it opens with the first row cancelled.
+      text: 'Tlač sa zastavila pri riadku 2: Úloha dávky sa nevytlačí (chyba 1288: úlohu v spooleri zrušili) '
+        + 'Riadok 1 sa už vytlačil – znova ho netlačte. '
         + 'Riadky 2, 4 v spooleri zrušili alebo prerušili – nevytlačia sa. '
         + 'Riadky 3, 5 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty.',
       poslanych: 5,
@@ -218,7 +219,7 @@ test('what the spooler did with the batch is what the notice says: cancelled row
       tlac_obrazy: [1, 1, 1, { chyba: 'Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)' }],
       tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)', ulohy: [
         { poradie: 0, stav: 'vytlacena' }, { poradie: 1, stav: 'caka' }, { poradie: 2, stav: 'prerusena' }] },
-      text: 'Printing stopped at row 4: Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil) '
+      text: 'Printing stopped at row 3: Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil) '
         + 'Row 1 has printed – do not print it again. '
         + 'Row 2 is still waiting in the queue Q – check the queue before printing it again. '
         + 'Row 3 was cancelled or aborted in the spooler – it will not print. '
@@ -226,11 +227,11 @@ test('what the spooler did with the batch is what the notice says: cancelled row
       poslanych: 4,
     },
     {
-      popis: 'a batch stopped by the host before its third job, its queue deleted: no row is called sent',
+      popis: 'a batch stopped by the host before its third job, its queue deleted: no row is called sent, and it stopped at the first',
       tlac_obrazy: [1, 1, { chyba: 'Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.)' }],
       tlac_davka: { zastavena: 'Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.)',
         ulohy: [{ poradie: 0, stav: 'nezname' }, { poradie: 1, stav: 'nezname' }] },
-      text: 'Tlač sa zastavila pri riadku 3: Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.) '
+      text: 'Tlač sa zastavila pri riadku 1: Úloha dávky sa nevytlačí (chyba 1030: fronta už neexistuje – The printer or class does not exist.) '
         + 'O riadkoch 1–2 nie je známe, či sa vytlačili – overte to pri tlačiarni. '
         + 'Riadky 3–5 sa do tlačiarne neposlali – vytlačte ich znova.',
       poslanych: 3,
@@ -250,6 +251,41 @@ test('what the spooler did with the batch is what the notice says: cancelled row
     assert.equal(volania.filter((v) => v.prikaz === 'tlac_obrazy').length, p.poslanych, p.popis);
     assert.deepEqual(volania.at(-1), { ...volania.at(-1), prikaz: 'tlac_davka', args: { davka: volania[0].args.davka } },
       `${p.popis}: the batch's end asks about its own jobs`);
+  }
+});
+
+// A job the spooler took and then aborted (a failing printer) stops the batch at the host's next
+// request: the notice opens with the aborted job's row, not with the row of the refused request.
+test("a batch whose taken job was aborted opens with that job's row, in both languages", async () => {
+  const zastavena = 'Úloha dávky sa nevytlačí (chyba 1288: spooler úlohu prerušil)';
+  const davka = Array.from({ length: 40 }, () => ({ sablonaId: 'a', pocet: 1 }));
+  const tlac_davka = {
+    zastavena,
+    ulohy: Array.from({ length: 38 }, (_, poradie) => ({ poradie, stav: poradie < 36 ? 'vytlacena' : poradie === 36 ? 'prerusena' : 'caka' })),
+  };
+  const pripady = [
+    { jazyk: 'sk', text: `Tlač sa zastavila pri riadku 37: ${zastavena} Riadky 1–36 sa už vytlačili – znova ich netlačte. `
+      + 'Riadok 37 v spooleri zrušili alebo prerušili – nevytlačí sa. '
+      + 'Riadok 38 ešte čaká vo fronte Q – skôr než ho vytlačíte znova, pozrite sa do fronty. '
+      + 'Riadky 39–40 sa do tlačiarne neposlali – vytlačte ich znova.' },
+    { jazyk: 'en', text: `Printing stopped at row 37: ${zastavena} Rows 1–36 have printed – do not print them again. `
+      + 'Row 37 was cancelled or aborted in the spooler – it will not print. '
+      + 'Row 38 is still waiting in the queue Q – check the queue before printing it again. '
+      + 'Rows 39–40 were not sent to the printer – print them again.' },
+  ];
+  for (const p of pripady) {
+    const { page, chyby } = await nacitaj({
+      sablony: [sablona('a', 'A', [text('t', 'X')])],
+      nast: { profily: [profilZpl({ jazyk: 'ovladac' })], aktivnyProfil: 'p1', davka, jazyk: p.jazyk },
+      // The host takes 38 requests, then refuses the 39th: the batch had stopped on the aborted job.
+      host: { odpovede: { tlac_obrazy: { ciselne: [...Array(38).fill(1), { chyba: zastavena }] }, tlac_davka } },
+    });
+    await cakajFigury(page, ['40', '40', '40']);
+    await page.click('[data-akcia="tlacit"]');
+    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.jazyk);
+    assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 39, p.jazyk);
+    assert.deepEqual(chyby, [], p.jazyk);
   }
 });
 
@@ -291,10 +327,10 @@ test('a stopped batch names every row that makes a job once, the rows never sent
         + 'Riadky 4–6 sa do tlačiarne neposlali – vytlačte ich znova.',
     },
     {
-      popis: "no last word at all: the rejected request's rows not known as the others, the rows never asked for not sent",
+      popis: "no last word at all: the rejected request's rows not known as the others, the rows never asked for not sent; nothing is sure from row 1 on",
       tlac_obrazy: [1, 1, neprevzala],
       tlac_davka: { chyba: 'Tlačiareň neodpovedá (chyba 1282)' },
-      text: 'Tlač sa zastavila pri riadku 4: Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s) '
+      text: 'Tlač sa zastavila pri riadku 1: Tlačiareň úlohu neprevzala (chyba 1282: server /run/cups/cups.sock neodpovedal do 10 s) '
         + 'O riadkoch 1–2, 4 nie je známe, či sa vytlačili – overte to pri tlačiarni. '
         + 'Riadky 5–6 sa do tlačiarne neposlali – vytlačte ich znova.',
     },

@@ -470,19 +470,28 @@ test('osudRiadkov: every row that makes a job named once, by what became of its 
   assert.deepEqual(osudRiadkov([], null, []), osud([], [], [], [], []));
 });
 
-test("riadokZastavenia: the rejected request's first row, else the first row not sent, only when rows went before", () => {
-  const osud = (neposlane) => ({ vytlacene: [], cakajuce: [], zrusene: [], nezname: [], neposlane });
+test('riadokZastavenia: the first row neither printed nor waiting, once a request was taken', () => {
+  const osud = (o) => ({ vytlacene: [], cakajuce: [], zrusene: [], nezname: [], neposlane: [], ...o });
+  const prijata = (riadky) => ({ riadky, prijata: true });
+  const odmietnuta = (riadky) => ({ riadky, prijata: false });
   const tabulka = [
-    { popis: 'a request rejected after two taken', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [2, 3], prijata: true }, { riadky: [5, 6], prijata: false }],
-      osud: osud([7, 8]), r: 5 },
+    { popis: 'a request refused after two taken', poziadavky: [prijata([1]), prijata([2, 3]), odmietnuta([5, 6])],
+      osud: osud({ vytlacene: [1], cakajuce: [2, 3], neposlane: [5, 6, 7, 8] }), r: 5 },
     // Its job named by the host: the batch still stopped at its row.
-    { popis: 'its rows named otherwise', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [4], prijata: false }], osud: osud([6]), r: 4 },
-    // A failure outside any request, such as a row that could not be drawn.
-    { popis: 'a failure between requests', poziadavky: [{ riadky: [1, 2], prijata: true }], osud: osud([4, 5]), r: 4 },
-    { popis: 'nothing taken before', poziadavky: [{ riadky: [1], prijata: false }], osud: osud([1, 2]), r: null },
-    { popis: 'nothing sent', poziadavky: [], osud: osud([1, 2]), r: null },
-    // Sent whole, a stop found only at the last look.
-    { popis: 'sent whole', poziadavky: [{ riadky: [1], prijata: true }, { riadky: [2], prijata: true }], osud: osud([]), r: null },
+    { popis: 'the refused request named not known', poziadavky: [prijata([1]), odmietnuta([4])],
+      osud: osud({ cakajuce: [1], nezname: [4], neposlane: [6] }), r: 4 },
+    // A job already taken failed, and the host refused the next request for it: the failing job's row.
+    { popis: 'a taken job aborted, the next request refused', poziadavky: [1, 2, 3, 4, 5, 6, 7].map((r) => prijata([r])).concat([odmietnuta([8])]),
+      osud: osud({ vytlacene: [1, 2, 3], zrusene: [4, 5], cakajuce: [6, 7], neposlane: [8, 9] }), r: 4 },
+    { popis: 'sent whole, a job cancelled at the last look', poziadavky: [1, 2, 3, 4, 5].map((r) => prijata([r])),
+      osud: osud({ vytlacene: [1], zrusene: [2, 4], cakajuce: [3, 5] }), r: 2 },
+    { popis: 'the jobs gone with their queue', poziadavky: [prijata([1]), prijata([2]), odmietnuta([3])],
+      osud: osud({ nezname: [1, 2], neposlane: [3, 4, 5] }), r: 1 },
+    // The page itself stopped: a row that could not be drawn, or a close.
+    { popis: 'a failure between requests', poziadavky: [prijata([1, 2])], osud: osud({ cakajuce: [1, 2], neposlane: [4, 5] }), r: 4 },
+    { popis: 'every row printed or waiting', poziadavky: [prijata([1]), prijata([2])], osud: osud({ vytlacene: [1], cakajuce: [2] }), r: null },
+    { popis: 'nothing taken before', poziadavky: [odmietnuta([1])], osud: osud({ neposlane: [1, 2] }), r: null },
+    { popis: 'nothing sent', poziadavky: [], osud: osud({ neposlane: [1, 2] }), r: null },
   ];
   for (const { popis, poziadavky, osud: o, r } of tabulka) assert.equal(riadokZastavenia(poziadavky, o), r, popis);
 });

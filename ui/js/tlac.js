@@ -519,16 +519,17 @@ export function osudRiadkov(poziadavky, stav, riadky) {
 }
 
 /**
- * The row a failed batch stopped at, when rows went before it (a request was taken): the first
- * row of the rejected request, or, for a failure outside any request, the first row not sent
- * (`osud` as `osudRiadkov` gives it). Null when nothing was taken before the failure, or when the
- * batch went whole and only its last look found it stopped.
+ * The row a failed batch stopped at, once a request was taken: the first row named neither
+ * printed nor waiting (`osud` as `osudRiadkov` gives it). That is the first row of the failing
+ * job, whether the host refused its request or a look found it cancelled or aborted after it was
+ * taken; only when the page itself stopped the batch is it the first row not sent. Null when
+ * nothing was taken before the failure, or when every row printed or waits.
  */
 export function riadokZastavenia(poziadavky, osud) {
-  const vsetky = poziadavky ?? [];
-  if (!vsetky.some((p) => p.prijata)) return null;
-  const odmietnuta = vsetky.find((p) => !p.prijata);
-  return odmietnuta?.riadky[0] ?? osud?.neposlane?.[0] ?? null;
+  if (!(poziadavky ?? []).some((p) => p.prijata)) return null;
+  const prve = [osud?.zrusene, osud?.nezname, osud?.neposlane].map((riadky) => riadky?.[0] ?? Infinity);
+  const r = Math.min(...prve);
+  return r === Infinity ? null : r;
 }
 
 /**
