@@ -3,7 +3,6 @@
 // never a cancelled job.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -15,18 +14,15 @@
 #include "e2e/server_prerusenia.h"
 #include "platforma/tlaciarne_cups.h"
 #include "tlac/chyby_tlace.h"
+#include "tlac/priecinok_testu.h"
 #include "tlac/tlac.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+class ZmazanaFronta : public PriecinokTestu {};
 
-TEST(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
+TEST_F(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
   ::signal(SIGPIPE, SIG_IGN);  // as the program does: a write to a dropped connection fails, not kills
-  const fs::path priecinok = fs::temp_directory_path() / ("drumvesta-zmazana-" + std::to_string(::getpid()));
-  fs::remove_all(priecinok);
-  fs::create_directories(priecinok);
-
   using Hlasenia = std::vector<std::pair<int, bool>>;
   const struct {
     const char* popis;
@@ -55,7 +51,7 @@ TEST(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
   for (std::size_t i = 0; i < std::size(pripady); ++i) {
     const auto& p = pripady[i];
     SCOPED_TRACE(p.popis);
-    const fs::path socket = priecinok / ("s" + std::to_string(i) + ".sock");
+    const std::filesystem::path socket = priecinok_ / ("s" + std::to_string(i) + ".sock");
     ServerPrerusenia server(socket, Bod::zmazanie_fronty, p.operacia);
     ASSERT_TRUE(server.bezi());
     cupsSetServer(socket.c_str());
@@ -67,7 +63,6 @@ TEST(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
     EXPECT_EQ(pocute, Hlasenia{});
   }
   cupsSetServer(nullptr);
-  fs::remove_all(priecinok);
 }
 
 }  // namespace
