@@ -1,8 +1,9 @@
 // This machine's spooler adapter in the process, as the window uses it,
 // against servers that give no answer: the printer list, opening a queue, the
 // look at a queue's jobs and a job's start each end within the bound with the
-// server named; a server that stops reading a job's document mid-way stops
-// it within the bound too, and its cancel within one more.
+// server named; a server that stops reading a job's document mid-way, or
+// leaves the job's look unanswered, stops it within the bound too, and its
+// cancel within one more.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -30,9 +31,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 
-// A server that answers the first connection's Create-Job, takes the headers
-// of its Send-Document and then reads nothing more; every later connection's
-// request it reads and never answers.
+// A server that answers the first connection's Create-Job and takes the
+// headers of its Send-Document; every later connection's request it reads and
+// never answers. Of the document it reads nothing (`do_pohladu` false), or
+// reads it slowly until a request comes on another connection, the job's look
+// while the document is sent, and then nothing more: that look is sure to
+// come, however fast the machine, as the document outlasts the look's
+// interval many times over.
 class ServerBezDokumentu {
  public:
   static constexpr int ID_ULOHY = 7;
@@ -40,10 +45,13 @@ class ServerBezDokumentu {
     int operacia;
     int id_ulohy;  // its job-id, 0 without one
     bool operator==(const Ziadost&) const = default;
+    friend void PrintTo(const Ziadost& z, std::ostream* os) {
+      *os << ippOpString(static_cast<ipp_op_t>(z.operacia)) << " " << z.id_ulohy;
+    }
   };
 
-  explicit ServerBezDokumentu(const fs::path& cesta)
-      : server_(cesta, [this](int klient, bool prve) { obsluz(klient, prve); }) {}
+  ServerBezDokumentu(const fs::path& cesta, bool do_pohladu)
+      : do_pohladu_(do_pohladu), server_(cesta, [this](int klient, bool prve) { obsluz(klient, prve); }) {}
   bool bezi() const { return server_.bezi(); }
   // Every request read, in order.
   std::vector<Ziadost> ziadosti() {
@@ -104,6 +112,16 @@ class ServerBezDokumentu {
     return z;
   }
 
+  // The document 4 KiB at a time, 2 ms at least between reads (2 MB/s at
+  // most), until the look comes or the client goes.
+  void citaj_do_pohladu(int klient) {
+    char kus[4096];
+    while (!pohlad_ && server_.pockaj_na(klient)) {
+      if (::read(klient, kus, sizeof kus) <= 0) return;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
   void obsluz(int klient, bool prve) {
     ipp_t* z = ziadost(klient);
     if (z && prve) {
@@ -113,8 +131,13 @@ class ServerBezDokumentu {
       ippDelete(odpoved);
       posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
                         std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
-      // Send-Document: its headers taken, and then nothing.
-      if (hlavicky(klient)) dokument_zacal_ = true;
+      // Send-Document: its headers taken, and then nothing, or the document until the look.
+      if (hlavicky(klient)) {
+        dokument_zacal_ = true;
+        if (do_pohladu_) citaj_do_pohladu(klient);
+      }
+    } else if (z) {
+      pohlad_ = true;
     }
     ippDelete(z);
     server_.pockaj_na_koniec();
@@ -123,6 +146,8 @@ class ServerBezDokumentu {
   std::mutex zamok_;
   std::vector<Ziadost> ziadosti_;
   std::atomic<bool> dokument_zacal_{false};
+  std::atomic<bool> pohlad_{false};  // a later connection's request was read
+  const bool do_pohladu_;
   ServerNaSokete server_;  // last: its connections end before what they write goes
 };
 
@@ -140,8 +165,12 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   ASSERT_TRUE(tichy.bezi());
   PlnyPort plny;
   ASSERT_NE(plny.port(), 0);
-  ServerBezDokumentu bez_dokumentu(priecinok / "bez-dokumentu.sock");
+  // Two jobs whose document the server stops reading: one at once, the other
+  // once the job's look has come.
+  ServerBezDokumentu bez_dokumentu(priecinok / "bez-dokumentu.sock", false);
   ASSERT_TRUE(bez_dokumentu.bezi());
+  ServerBezDokumentu do_pohladu(priecinok / "do-pohladu.sock", true);
+  ASSERT_TRUE(do_pohladu.bezi());
 
   const auto bez_odpovede = [](const std::string& server) {
     return "1282: server " + server + " neodpovedal do " + std::to_string(LIMIT_CUPS.count()) + " s";
@@ -180,6 +209,7 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   struct Beh {
     std::string popis, ocakavane, vysledok;
     Hodiny::duration trvanie{};
+    int limity = 1;  // how many bounds it may wait out
   };
   std::vector<Beh> behy;
   for (const auto& o : operacie)
@@ -188,14 +218,16 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
       const bool nejasna = std::string_view(o.popis) == "zaciatok ulohy" && s == servery[0];
       behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s) + (nejasna ? " [nejasna 0]" : ""), {}});
     }
-  // A job whose document the server stops reading: the write waits out the
-  // bound, the job gives up, and its cancel has one try more: within twice
-  // the bound.
-  const std::string bez_dokumentu_server = (priecinok / "bez-dokumentu.sock").string();
-  behy.push_back({"dokument @ " + bez_dokumentu_server,
-                  "zapisane menej: " + bez_odpovede(bez_dokumentu_server) + " [nejasna " +
-                      std::to_string(ServerBezDokumentu::ID_ULOHY) + "]",
-                  {}});
+  // Either job waits out the bound once, in its write or in its look, and
+  // gives up; its cancel has one try more: within twice the bound.
+  const std::string dokumenty[] = {(priecinok / "bez-dokumentu.sock").string(),
+                                   (priecinok / "do-pohladu.sock").string()};
+  for (const std::string& s : dokumenty)
+    behy.push_back({"dokument @ " + s,
+                    "zapisane menej: " + bez_odpovede(s) + " [nejasna " + std::to_string(ServerBezDokumentu::ID_ULOHY) + "]",
+                    {},
+                    {},
+                    2});
   {
     std::vector<std::jthread> vlakna;
     std::size_t i = 0;
@@ -207,45 +239,55 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
           beh.vysledok = o.operacia();
           beh.trvanie = Hodiny::now() - zaciatok;
         });
-    vlakna.emplace_back([&beh = behy[i], &uri, &bez_dokumentu_server] {
-      cupsSetServer(bez_dokumentu_server.c_str());
-      const auto zaciatok = Hodiny::now();
-      {
-        auto d = DokumentCups::zacni(uri, "Drumvesta", CUPS_FORMAT_RAW);
-        if (!d) {
-          beh.vysledok = "zaciatok: " + s_dovodom(d.error());
-        } else {
-          // Far more than the socket's buffers hold.
-          const std::vector<std::uint8_t> data(16 << 20, 'x');
-          std::uint64_t zapisane = 0;
-          auto z = (*d)->zapis(data.data(), data.size(), &zapisane);
-          const std::string kolko = zapisane < data.size() ? "zapisane menej: " : "zapisane: ";
-          beh.vysledok = z ? "zapisane vsetko" : kolko + s_dovodom(z.error());
-        }
-      }  // the dropped job is cancelled, or given up
-      beh.trvanie = Hodiny::now() - zaciatok;
-    });
+    for (const std::string& s : dokumenty)
+      vlakna.emplace_back([&beh = behy[i++], &uri, s] {
+        cupsSetServer(s.c_str());
+        const auto zaciatok = Hodiny::now();
+        {
+          auto d = DokumentCups::zacni(uri, "Drumvesta", CUPS_FORMAT_RAW);
+          if (!d) {
+            beh.vysledok = "zaciatok: " + s_dovodom(d.error());
+          } else {
+            // Far more than the socket's buffers hold, and than the server reads before the look.
+            const std::vector<std::uint8_t> data(16 << 20, 'x');
+            std::uint64_t zapisane = 0;
+            auto z = (*d)->zapis(data.data(), data.size(), &zapisane);
+            const std::string kolko = zapisane < data.size() ? "zapisane menej: " : "zapisane: ";
+            beh.vysledok = z ? "zapisane vsetko" : kolko + s_dovodom(z.error());
+          }
+        }  // the dropped job is cancelled, or given up
+        beh.trvanie = Hodiny::now() - zaciatok;
+      });
   }
   for (const Beh& b : behy) {
     SCOPED_TRACE(b.popis);
     EXPECT_EQ(b.vysledok, b.ocakavane);
-    // Beyond the bound (twice for the job and its cancel), its connection's second and room for a
-    // loaded machine, but never a wait of the bound more.
-    EXPECT_LT(b.trvanie, (&b == &behy.back() ? 2 * LIMIT_CUPS : LIMIT_CUPS) + 8s);
+    // Beyond its bounds, its connection's second and room for a loaded machine, but never a wait
+    // of the bound more.
+    EXPECT_LT(b.trvanie, b.limity * LIMIT_CUPS + 8s);
   }
   EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(operacie))) << "every operation reached the silent server";
   EXPECT_TRUE(bez_dokumentu.dokument_zacal()) << "the job never began its document";
-  // The job made, then at most one look at it (between pieces, on a slow
-  // machine) that got no answer, and the cancel of the job.
+  EXPECT_TRUE(do_pohladu.dokument_zacal()) << "the job never began its document";
+
   using Z = ServerBezDokumentu::Ziadost;
+  const Z vytvorenie{IPP_OP_CREATE_JOB, 0}, pohlad{IPP_OP_GET_JOB_ATTRIBUTES, ServerBezDokumentu::ID_ULOHY},
+      zrusenie{IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY};
+  // The look's first request, about the job, gets no answer. That silence is
+  // the job's, shared by all its connections: the look asks nothing of the
+  // queue and finds no reason, the document's next piece fails at once with
+  // the silence instead of waiting the bound again, and only the cancel, on a
+  // new connection with a try of its own, reaches the server.
+  EXPECT_EQ(do_pohladu.ziadosti(), (std::vector<Z>{vytvorenie, pohlad, zrusenie}));
+  // Stopped at once: the write fills the socket's buffers and waits out the
+  // bound before the look is due, and the job is cancelled. A machine slow
+  // enough to take the look's interval over those buffers makes the same
+  // look as above first.
   const std::vector<Z> ziadosti = bez_dokumentu.ziadosti();
-  ASSERT_GE(ziadosti.size(), 2u);
-  EXPECT_EQ(ziadosti.front(), (Z{IPP_OP_CREATE_JOB, 0}));
-  EXPECT_EQ(ziadosti.back(), (Z{IPP_OP_CANCEL_JOB, ServerBezDokumentu::ID_ULOHY}));
-  EXPECT_LE(ziadosti.size(), 3u);
-  if (ziadosti.size() == 3) {
-    EXPECT_EQ(ziadosti[1], (Z{IPP_OP_GET_PRINTER_ATTRIBUTES, 0}));
-  }
+  if (ziadosti.size() == 3)
+    EXPECT_EQ(ziadosti, (std::vector<Z>{vytvorenie, pohlad, zrusenie}));
+  else
+    EXPECT_EQ(ziadosti, (std::vector<Z>{vytvorenie, zrusenie}));
   fs::remove_all(priecinok);
 }
 
