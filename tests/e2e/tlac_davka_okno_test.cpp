@@ -226,8 +226,22 @@ INSTANTIATE_TEST_SUITE_P(
                  {.operacia = IPP_OP_GET_JOBS}, 0}),
     [](const auto& info) { return std::string(info.param.nazov); });
 
+struct Zmazanie {
+  const char* nazov;
+  // The host's request held while the queue is deleted, and let go then.
+  Zadrzanie drz;
+  // Jobs made before the deletion whose documents were still coming: the host hears of the
+  // deletion from its look after the document failed, and names their rows not sent.
+  std::size_t neprevzatych;
+};
+
+void PrintTo(const Zmazanie& z, std::ostream* os) { *os << z.nazov; }
+
+class ZmazanaFrontaVDavke : public TlacDavkaOkno, public ::testing::WithParamInterface<Zmazanie> {};
+
 // A queue deleted while its jobs wait takes them along: no row was sent, none is known to print.
-TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
+TEST_P(ZmazanaFrontaVDavke, NemenujeOdoslaneRiadky) {
+  const Zmazanie& p = GetParam();
   const std::string front = "Mazana";
   ASSERT_EQ(cups.nastroj({"lpadmin", "-p", front, "-E", "-v",
                           "capture:" + (cups.priecinok() / "cups" / "vystup" / "mazana").string(), "-m",
@@ -236,14 +250,19 @@ TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
   ASSERT_EQ(cups.nastroj({"cupsdisable", front}), "");
   constexpr int RIADKOV = 60;
   priprav({.tlaciaren = front, .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
+  ReleCups& rele = rele_pred_cups();
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
 
   ASSERT_TRUE(pockaj(120s, [&] { return cakajuce(cups, front) >= 8 || !drumvesta->bezi(); }))
       << "no jobs waiting\n" << chyby();
+  const auto drz = rele.zadrz(p.drz);
+  ASSERT_TRUE(drz->pockaj(60s)) << "no request held\n" << chyby();
+  // The host waits for the request held: its jobs are counted exactly before they go.
   const std::size_t pred = cups.ulohy_ipp(front, "all").size();
   ASSERT_EQ(cups.nastroj({"lpadmin", "-x", front}), "");
+  drz->pusti();
 
   std::string text;
   const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text);
@@ -251,12 +270,24 @@ TEST_F(TlacDavkaOkno, ZmazanaFrontaNemenujeOdoslaneRiadky) {
   EXPECT_EQ(o.kod, 1030) << koniec_textu(text);
   EXPECT_TRUE(o.odoslane.empty()) << "rows named printed or waiting though their queue is gone\n" << koniec_textu(text);
   EXPECT_TRUE(o.zrusene.empty()) << koniec_textu(text);
+  // A row a job: the jobs taken whole are not known to have printed, the rest were not sent.
   EXPECT_TRUE(od_jedna(o.nezname)) << koniec_textu(text);
-  EXPECT_GE(o.nezname.size(), pred) << koniec_textu(text);
+  EXPECT_EQ(o.nezname.size(), pred - p.neprevzatych) << koniec_textu(text);
+  EXPECT_EQ(rele.pocet(IPP_OP_CREATE_JOB), pred + (p.drz.operacia == IPP_OP_CREATE_JOB ? 1 : 0)) << "jobs the host asked for";
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Poziadavka, ZmazanaFrontaVDavke,
+    ::testing::Values(
+        // The next job asked for of a queue deleted: refused, no job made.
+        Zmazanie{"Uloha", {.operacia = IPP_OP_CREATE_JOB}, 0},
+        // A job's document part-way when its queue goes: cupsd refuses the rest.
+        Zmazanie{"Dokument", {.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::v_dokumente, .po_bajtoch = 4096},
+                 1}),
+    [](const auto& info) { return std::string(info.param.nazov); });
 
 // Closing while the batch is sent, then stopping: the job under way ends, no further one is made,
 // and the dialog names exactly the rows that print, and the rest as not sent.

@@ -159,8 +159,10 @@ inline void zastavena_pri_riadku(const OznamTlace& o, const std::string& text) {
     EXPECT_FALSE(o.zastavena_pri) << koniec_textu(text);
     return;
   }
-  // A row printed, waiting or cancelled is a job the spooler took.
-  if (o.odoslane.empty() && o.zrusene.empty() && !o.zastavena_pri) return;
+  // A row printed, waiting, cancelled or not known is a job the spooler took. (Not known is also
+  // said of the rows of a batch's first request when it failed with a job the server may have
+  // made; nothing was taken then, and no row is named as the stop: no test here meets that.)
+  if (o.odoslane.empty() && o.zrusene.empty() && o.nezname.empty() && !o.zastavena_pri) return;
   ASSERT_TRUE(o.zastavena_pri) << "no row the batch stopped at\n" << koniec_textu(text);
   EXPECT_EQ(*o.zastavena_pri, *nevyriesene.begin()) << koniec_textu(text);
 }
