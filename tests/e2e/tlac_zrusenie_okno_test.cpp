@@ -1,22 +1,22 @@
-// A raw batch in the real window under Xvfb, its jobs cancelled in the private cupsd while they
-// are sent: the window stops with an error notice, names as already sent only the rows of jobs
-// that printed, and sends nothing after the stop.
+// A raw batch in the real window under Xvfb, a job of it cancelled in the private cupsd while the
+// batch is sent: the window stops with an error notice, names as already sent only the rows of
+// jobs that printed, and sends nothing after the stop.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "e2e/cups_testovaci.h"
 #include "e2e/okno.h"
 #include "e2e/proces.h"
 #include "e2e/tlac_okna.h"
+#include "tlac/davky.h"
+#include "tlac/dozor_ulohy.h"
 
 namespace {
 
@@ -34,65 +34,86 @@ class TlacZrusenieOkno : public DavkaVOkne {
   }
 };
 
-// Jobs cancelled in CUPS while their document is on its way: a job that short is sent whole
-// before the sender's first look at it, so only the look after closing it can tell.
-TEST_F(TlacZrusenieOkno, ZrusenaUlohaZastaviDavkuAMenujeLenVytlacene) {
+// Rows `od` to `po`.
+std::set<int> riadky(int od, int po) {
+  std::set<int> r;
+  for (int i = od; i <= po; ++i) r.insert(i);
+  return r;
+}
+
+class ZrusenaTretia : public TlacZrusenieOkno, public ::testing::WithParamInterface<bool> {};
+
+// The batch's third job cancelled in CUPS once two have printed: after its request ended, while
+// the host's next request, its look at the batch's jobs, is held (the job was taken whole, and
+// that look finds it cancelled); or while its document is held part-way (the host's look between
+// two pieces of it finds it cancelled, and its request fails). The window stops with an error
+// notice, names as already sent only the rows of jobs that printed, and sends nothing after the
+// stop.
+TEST_P(ZrusenaTretia, ZastaviDavkuAMenujeLenVytlacene) {
+  const bool po_prevzati = GetParam();
+  ReleCups& rele = rele_pred_cups();
+  // The third job waits to be made until the first two have printed and the queue is paused:
+  // the third then waits in CUPS until it is cancelled.
+  const auto tretia = rele.zadrz({.operacia = IPP_OP_CREATE_JOB, .preskoc = 2});
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
+  ASSERT_TRUE(tretia->pockaj(120s)) << "no third job\n" << chyby();
+  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("surova").size() == 2 && cups.ulohy_ipp("surova", "not-completed").empty(); }))
+      << "the first two jobs never printed";
+  ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
+  const std::size_t prve_dve = etikety_zpl(cups, "surova");  // rows, a label each
+  ASSERT_GT(prve_dve, 0u);
 
-  // A few jobs print first, so that the notice has rows to name; then every job whose document
-  // is still coming in is cancelled, until the window has stopped.
-  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("surova").size() >= 2 || !drumvesta->bezi(); }))
-      << "no jobs printed\n" << chyby();
-  std::atomic<bool> dost{false};
-  std::set<int> zrusene;
-  std::thread rusenie([&] {
-    while (!dost) {
-      for (const UlohaCups& u : cups.ulohy_ipp("surova", "not-completed"))
-        if (u.stav == IPP_JSTATE_HELD && u.prichadza && zrusene.insert(u.id).second) cups.zrus("surova", u.id);
-      std::this_thread::sleep_for(5ms);
-    }
-  });
+  const auto dokument =
+      rele.zadrz(po_prevzati ? Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::odpoved}
+                             : Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::v_dokumente,
+                                         .po_bajtoch = 64 << 10});
+  tretia->pusti();
+  ASSERT_TRUE(dokument->pockaj(60s)) << "the third job's document never came\n" << chyby();
+  constexpr int TRETIA = 3;
+  if (po_prevzati) {
+    // Its answer held an interval: the host's look at the batch's jobs is due before its next job.
+    const auto pohlad = rele.zadrz({.operacia = IPP_OP_GET_JOBS});
+    std::this_thread::sleep_until(dokument->od() + INTERVAL_DAVKY);
+    dokument->pusti();
+    ASSERT_TRUE(pohlad->pockaj(60s)) << "no look after the third job\n" << chyby();
+    cups.zrus("surova", TRETIA);
+    pohlad->pusti();
+  } else {
+    // Let go an interval after the cancel: the host's look before its next piece sees it.
+    cups.zrus("surova", TRETIA);
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + INTERVAL_DOZORU);
+    dokument->pusti();
+  }
+
   std::string text;
-  OznamTlace o;
-  const bool zastavena = pockaj(120s, [&] {
-    text = text_stranky(displej, okno);
-    o = oznam_tlace(text);
-    return o.kod || o.odoslane_etikiet || !drumvesta->bezi();
-  });
-  dost = true;
-  rusenie.join();
-  ASSERT_TRUE(zastavena) << "no notice\n" << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-  ASSERT_EQ(o.kod, 1288) << "the batch went on after its jobs were cancelled: " << zrusene.size() << " cancelled\n"
-                         << text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-  // Every row named once, the rows never sent after those that went.
+  const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
+  ASSERT_EQ(o.kod, 1288) << "the batch went on after its job was cancelled\n" << koniec_textu(text);
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
-  // The rows that went: printed, or still waiting as the queue prints; never a cancelled one.
-  const std::set<int> menovane = o.odoslane;
-  const std::string riadky = text.substr(text.size() > 600 ? text.size() - 600 : 0);
+  // The first two jobs' rows printed; the third's (as many as in each of them: the labels are
+  // alike) are named cancelled when it was taken whole, else not sent with every later row.
+  const int r = static_cast<int>(prve_dve);
+  const int po_tretej = po_prevzati ? r + r / 2 : r;
+  EXPECT_EQ(o.vytlacene, riadky(1, r)) << koniec_textu(text);
+  EXPECT_TRUE(o.cakajuce.empty() && o.nezname.empty()) << koniec_textu(text);
+  EXPECT_EQ(o.zrusene, riadky(r + 1, po_tretej)) << koniec_textu(text);
+  EXPECT_EQ(o.neposlane, riadky(po_tretej + 1, RIADKOV)) << koniec_textu(text);
 
-  // Every job left ends; what was captured is what printed: one label format a label.
+  // Nothing was made after the cancel: the newest job is the one cancelled, the others printed.
+  EXPECT_EQ(rele.pocet(IPP_OP_CREATE_JOB), 3u) << "jobs the host asked for";
+  ASSERT_EQ(cups.nastroj({"cupsenable", "surova"}), "");
   ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
-  const std::size_t etikiet = etikety_zpl(cups, "surova");
-  EXPECT_EQ(menovane.size(), etikiet) << "rows named " << riadky;
-  ASSERT_FALSE(menovane.empty());
-  EXPECT_EQ(*menovane.begin(), 1);
-  EXPECT_EQ(static_cast<std::size_t>(*menovane.rbegin()), menovane.size()) << "the rows named run from 1: " << riadky;
-
-  // Nothing was sent after the stop: the newest job is one cancelled, every other one printed.
-  const auto vsetky = cups.ulohy_ipp("surova", "all");
-  ASSERT_FALSE(vsetky.empty());
-  int najnovsia = 0;
-  for (const UlohaCups& u : vsetky) najnovsia = std::max(najnovsia, u.id);
-  EXPECT_TRUE(zrusene.contains(najnovsia)) << "job " << najnovsia << " was created after the stop";
-  for (const UlohaCups& u : vsetky) {
-    if (!zrusene.contains(u.id)) {
-      EXPECT_EQ(u.stav, IPP_JSTATE_COMPLETED) << "job " << u.id;
-    }
-  }
+  std::map<int, ipp_jstate_t> stavy;
+  for (const UlohaCups& u : cups.ulohy_ipp("surova", "all")) stavy[u.id] = u.stav;
+  EXPECT_EQ(stavy, (std::map<int, ipp_jstate_t>{
+                       {1, IPP_JSTATE_COMPLETED}, {2, IPP_JSTATE_COMPLETED}, {TRETIA, IPP_JSTATE_CANCELED}}));
+  EXPECT_EQ(etikety_zpl(cups, "surova"), o.vytlacene.size()) << "what printed is what the notice calls printed";
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
+
+INSTANTIATE_TEST_SUITE_P(Zrusenie, ZrusenaTretia, ::testing::Values(true, false),
+                         [](const auto& info) { return std::string(info.param ? "PoPrevzati" : "VDokumente"); });
 
 }  // namespace
