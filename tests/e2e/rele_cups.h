@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -197,6 +198,7 @@ class ReleCups {
     int klient = -1;
     int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     std::deque<std::shared_ptr<Otvorena>> otvorene;  // oldest first; under Stav::zamok
+    std::atomic<int> skoncene{0};                     // its threads that ended
     std::thread k_serveru, ku_klientovi;
     ~Spojenie() {
       for (std::thread* v : {&k_serveru, &ku_klientovi})
@@ -217,10 +219,18 @@ class ReleCups {
       adresa.sun_family = AF_UNIX;
       std::strncpy(adresa.sun_path, server_.c_str(), sizeof adresa.sun_path - 1);
       std::lock_guard z(stav_->zamok);
+      // Connections that ended go, so that a batch of hundreds of jobs keeps no threads.
+      std::erase_if(spojenia_, [](const auto& s) { return s->skoncene == 2; });
       // cupsd out of reach: the program's connection ends as it would at cupsd's socket.
       if (stav_->mrtve || ::connect(s->server, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0) continue;
-      s->k_serveru = std::thread([this, p = s.get()] { k_serveru(*p); });
-      s->ku_klientovi = std::thread([this, p = s.get()] { ku_klientovi(*p); });
+      s->k_serveru = std::thread([this, p = s.get()] {
+        k_serveru(*p);
+        ++p->skoncene;
+      });
+      s->ku_klientovi = std::thread([this, p = s.get()] {
+        ku_klientovi(*p);
+        ++p->skoncene;
+      });
       spojenia_.push_back(std::move(s));
     }
     // Gone: no one takes a connection any more. The threads end once their sockets are shut
