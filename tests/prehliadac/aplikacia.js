@@ -156,14 +156,19 @@ function falosnyHostitel(cfg) {
 
 /**
  * Runs in the page before any of its scripts (start() and znova() add it to every page): every
- * notice it shows, { druh, text } as shown, in window.__oznamy in order. A notice leaves after its
- * time, which a slow machine may pass before the test reads the screen; the log keeps those that left.
+ * notice it shows, { druh, text } as shown, in window.__oznamy in order, and its element in
+ * window.__oznamyPrvky. A notice leaves after its time, which a slow machine may pass before the
+ * test reads the screen; the log keeps those that left.
  */
 export function zapisujOznamy() {
   const zaznam = (window.__oznamy = []);
+  const prvky = (window.__oznamyPrvky = []);
   const zapis = new MutationObserver((zmeny) => {
     for (const z of zmeny) {
-      for (const n of z.addedNodes) zaznam.push({ druh: n.classList[1], text: n.querySelector('span').textContent });
+      for (const n of z.addedNodes) {
+        zaznam.push({ druh: n.classList[1], text: n.querySelector('span').textContent });
+        prvky.push(n);
+      }
     }
   });
   // The notices' container is in the page's markup, parsed before any of its scripts runs.
