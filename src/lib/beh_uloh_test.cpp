@@ -115,22 +115,35 @@ TEST(BehUloh, NecinneBlokujuceVlaknoSaZnovaPouzije) {
   EXPECT_EQ(beh.blokujucich_vlakien(), 1u);
 }
 
+// At the cap, jobs queue for the one worker instead of starting threads: while the first job
+// holds its gate the others were all submitted, yet one blocking thread exists and one job runs.
 TEST(BehUloh, NadStropSaPraceRadia) {
   std::atomic<int> naraz = 0, najviac = 0, hotove = 0;
+  std::promise<void> prva_bezi;
+  Brana brana;
   {
     BehUloh beh(1, 1);
     for (int i = 0; i < 4; ++i)
       beh.blokujuco<int>(
-          [&] {
+          [&, i] {
             const int n = ++naraz;
             int m = najviac;
             while (n > m && !najviac.compare_exchange_weak(m, n)) {
             }
-            std::this_thread::sleep_for(2ms);
+            if (i == 0) {
+              prva_bezi.set_value();
+              EXPECT_TRUE(brana.cakaj());
+            }
             --naraz;
             return 1;
           },
           [&](int k) { hotove += k; });
+    ASSERT_EQ(prva_bezi.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(beh.blokujucich_vlakien(), 1u) << "a thread for a job beyond the cap";
+    EXPECT_EQ(beh.volnych_blokujucich(), 0u);
+    EXPECT_EQ(naraz.load(), 1);
+    EXPECT_EQ(hotove.load(), 0);
+    brana.otvor();
   }
   EXPECT_EQ(najviac.load(), 1);
   EXPECT_EQ(hotove.load(), 4);
