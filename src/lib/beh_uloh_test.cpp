@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <set>
 
 namespace {
@@ -159,16 +160,17 @@ TEST(BehUloh, VynimkaUkonciLenSvojuUlohu) {
   std::promise<void> uloha_uvolnena, praca_uvolnena;
   std::promise<int> dalsia;
   std::atomic<bool> potom_volane = false;
-  BehUloh beh(1);
-  beh.spusti([d = std::make_shared<Drzitel>(uloha_uvolnena)] { throw std::runtime_error("zlyhanie ulohy"); });
-  beh.blokujuco<int>([d = std::make_shared<Drzitel>(praca_uvolnena)]() -> int { throw std::bad_alloc(); },
-                     [&](int) { potom_volane = true; });
-  beh.spusti([&] { dalsia.set_value(42); });
+  std::optional<BehUloh> beh(std::in_place, 1);
+  beh->spusti([d = std::make_shared<Drzitel>(uloha_uvolnena)] { throw std::runtime_error("zlyhanie ulohy"); });
+  beh->blokujuco<int>([d = std::make_shared<Drzitel>(praca_uvolnena)]() -> int { throw std::bad_alloc(); },
+                      [&](int) { potom_volane = true; });
+  beh->spusti([&] { dalsia.set_value(42); });
   ASSERT_EQ(uloha_uvolnena.get_future().wait_for(10s), std::future_status::ready);
   ASSERT_EQ(praca_uvolnena.get_future().wait_for(10s), std::future_status::ready);
   auto f = dalsia.get_future();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(f.get(), 42);
+  beh.reset();  // every task queued by then has run, a continuation of the failed job included
   EXPECT_FALSE(potom_volane);
 }
 
