@@ -411,6 +411,7 @@ TEST_F(Obsluha, TlacObrazovOdpovieZUlohy) {
   ASSERT_TRUE(v.prevzate);
   EXPECT_EQ(v.poziadavka.kanal, nullptr);
   EXPECT_EQ(v.odpovede->jedina(), "odpoved: 4");
+  dokonci_beh();
   EXPECT_NE(v.odpovede->vlakna[0], std::this_thread::get_id());
   ASSERT_EQ(tlac_.obrazy.size(), 1u);
   const PoziadavkaObraz& p = tlac_.obrazy[0];
@@ -470,6 +471,7 @@ TEST_F(Obsluha, VystupStrankyJeLenMenoVExporte) {
                   json(p.vystup).dump() + "}}");
     EXPECT_EQ(v.odpovede->jedina(), "odpoved: 0");
   }
+  dokonci_beh();
   ASSERT_EQ(tlac_.obrazy.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(tlac_.obrazy[i].vystup, (datovy_ / "export" / pripady[i].subor).native());
