@@ -242,7 +242,10 @@ TEST_F(Spustenie, ServerBezOdpovedeZoznamATlac) {
       // the bound twice over, nor libcups's own minutes.
       EXPECT_LT(beh.trvanie, LIMIT_CUPS + std::chrono::seconds(8));
     }
-  EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(pripady))) << "every program reached the silent server";
+  // Each connection was made (its program waited for the answer), but the server's thread may take
+  // it from the queue later than the program ended.
+  EXPECT_TRUE(pockaj(std::chrono::seconds(30), [&] { return tichy.prijate() >= static_cast<int>(std::size(pripady)); }))
+      << "every program reached the silent server: " << tichy.prijate() << " connections";
 }
 
 TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {
