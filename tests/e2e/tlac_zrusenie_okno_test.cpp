@@ -1,6 +1,6 @@
 // A raw batch in the real window under Xvfb, a job of it cancelled in the private cupsd while the
-// batch is sent: the window stops with an error notice, names as already sent only the rows of
-// jobs that printed, and sends nothing after the stop.
+// batch is sent: the window stops with an error notice, names as sent only the rows of jobs that
+// print, and sends nothing after the stop.
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
@@ -43,35 +43,27 @@ std::set<int> riadky(int od, int po) {
 
 class ZrusenaTretia : public TlacZrusenieOkno, public ::testing::WithParamInterface<bool> {};
 
-// The batch's third job cancelled in CUPS once two have printed: after its request ended, while
-// the host's next request, its look at the batch's jobs, is held (the job was taken whole, and
-// that look finds it cancelled); or while its document is held part-way (the host's look between
-// two pieces of it finds it cancelled, and its request fails). The window stops with an error
-// notice, names as already sent only the rows of jobs that printed, and sends nothing after the
-// stop.
+// The batch's third job cancelled in CUPS while the first two wait there: after its request
+// ended, while the host's next request, its look at the batch's jobs, is held (the job was taken
+// whole, and that look finds it cancelled); or while its document is held part-way (the host's
+// look between two pieces of it finds it cancelled, and its request fails). The window stops with
+// an error notice, names as sent only the rows of jobs that then print, and sends nothing after
+// the stop.
 TEST_P(ZrusenaTretia, ZastaviDavkuAMenujeLenVytlacene) {
   const bool po_prevzati = GetParam();
+  constexpr int TRETIA = 3;
+  ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
   ReleCups& rele = rele_pred_cups();
-  // The third job waits to be made until the first two have printed and the queue is paused:
-  // the third then waits in CUPS until it is cancelled.
-  const auto tretia = rele.zadrz({.operacia = IPP_OP_CREATE_JOB, .preskoc = 2});
+  const auto dokument = rele.zadrz(
+      po_prevzati ? Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::odpoved, .preskoc = TRETIA - 1}
+                  : Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT,
+                              .bod = BodZadrzania::v_dokumente,
+                              .po_bajtoch = 64 << 10,
+                              .preskoc = TRETIA - 1});
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
-  ASSERT_TRUE(tretia->pockaj(120s)) << "no third job\n" << chyby();
-  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("surova").size() == 2 && cups.ulohy_ipp("surova", "not-completed").empty(); }))
-      << "the first two jobs never printed";
-  ASSERT_EQ(cups.nastroj({"cupsdisable", "surova"}), "");
-  const std::size_t prve_dve = etikety_zpl(cups, "surova");  // rows, a label each
-  ASSERT_GT(prve_dve, 0u);
-
-  const auto dokument =
-      rele.zadrz(po_prevzati ? Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::odpoved}
-                             : Zadrzanie{.operacia = IPP_OP_SEND_DOCUMENT, .bod = BodZadrzania::v_dokumente,
-                                         .po_bajtoch = 64 << 10});
-  tretia->pusti();
-  ASSERT_TRUE(dokument->pockaj(60s)) << "the third job's document never came\n" << chyby();
-  constexpr int TRETIA = 3;
+  ASSERT_TRUE(dokument->pockaj(120s)) << "the third job's document never came\n" << chyby();
   if (po_prevzati) {
     // Its answer held an interval: the host's look at the batch's jobs is due before its next job.
     const auto pohlad = rele.zadrz({.operacia = IPP_OP_GET_JOBS});
@@ -92,24 +84,25 @@ TEST_P(ZrusenaTretia, ZastaviDavkuAMenujeLenVytlacene) {
   ASSERT_EQ(o.kod, 1288) << "the batch went on after its job was cancelled\n" << koniec_textu(text);
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
-  // The first two jobs' rows printed; the third's (as many as in each of them: the labels are
+  // The first two jobs' rows wait; the third's (as many as in each of them: the labels are
   // alike) are named cancelled when it was taken whole, else not sent with every later row.
-  const int r = static_cast<int>(prve_dve);
+  const int r = static_cast<int>(o.cakajuce.size());
   const int po_tretej = po_prevzati ? r + r / 2 : r;
-  EXPECT_EQ(o.vytlacene, riadky(1, r)) << koniec_textu(text);
-  EXPECT_TRUE(o.cakajuce.empty() && o.nezname.empty()) << koniec_textu(text);
+  EXPECT_TRUE(od_jedna(o.cakajuce) && r % 2 == 0) << koniec_textu(text);
+  EXPECT_TRUE(o.vytlacene.empty() && o.nezname.empty()) << koniec_textu(text);
   EXPECT_EQ(o.zrusene, riadky(r + 1, po_tretej)) << koniec_textu(text);
   EXPECT_EQ(o.neposlane, riadky(po_tretej + 1, RIADKOV)) << koniec_textu(text);
 
-  // Nothing was made after the cancel: the newest job is the one cancelled, the others printed.
-  EXPECT_EQ(rele.pocet(IPP_OP_CREATE_JOB), 3u) << "jobs the host asked for";
+  // Nothing was made after the cancel: the newest job is the one cancelled; the others print, and
+  // what prints is what the notice named sent.
+  EXPECT_EQ(rele.pocet(IPP_OP_CREATE_JOB), static_cast<std::size_t>(TRETIA)) << "jobs the host asked for";
   ASSERT_EQ(cups.nastroj({"cupsenable", "surova"}), "");
   ASSERT_TRUE(pockaj(60s, [&] { return cups.ulohy_ipp("surova", "not-completed").empty(); }));
   std::map<int, ipp_jstate_t> stavy;
   for (const UlohaCups& u : cups.ulohy_ipp("surova", "all")) stavy[u.id] = u.stav;
   EXPECT_EQ(stavy, (std::map<int, ipp_jstate_t>{
                        {1, IPP_JSTATE_COMPLETED}, {2, IPP_JSTATE_COMPLETED}, {TRETIA, IPP_JSTATE_CANCELED}}));
-  EXPECT_EQ(etikety_zpl(cups, "surova"), o.vytlacene.size()) << "what printed is what the notice calls printed";
+  EXPECT_EQ(etikety_zpl(cups, "surova"), o.odoslane.size()) << "what printed is what the notice named sent";
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
