@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -186,6 +187,30 @@ class CupsTestovaci {
     ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/jobs/"));
+  }
+
+  // Device brana:FOLDER (tools/cups-testovaci) for a queue whose jobs land in `priecinok`, as
+  // ulohy() reads them: each job waits there for the word the test gives it with povedz_brane.
+  std::string brana(const std::string& priecinok) const {
+    std::filesystem::create_directories(cupsd() / "vystup" / priecinok);
+    return "brana:" + (cupsd() / "vystup" / priecinok).string();
+  }
+  // Tells job `id` at the gate what becomes of it: "vytlac", "zlyhaj", "vytlac-zlyhaj",
+  // "vytlac-drz" (captured, then held until pusti_z_brany), or, for `id` 0, lets every job
+  // through. Written whole under another name first: the backend reads what it finds.
+  void povedz_brane(const std::string& priecinok, int id, std::string_view slovo) const {
+    const std::filesystem::path ciel = cupsd() / "vystup" / priecinok / (id ? std::to_string(id) : "vsetky");
+    const std::filesystem::path docasny = ciel.string() + ".novy";
+    std::ofstream(docasny) << slovo;
+    std::filesystem::rename(docasny, ciel);
+  }
+  // Ends the wait of a job told "vytlac-drz".
+  void pusti_z_brany(const std::string& priecinok, int id) const {
+    std::ofstream(cupsd() / "vystup" / priecinok / (std::to_string(id) + ".koniec"));
+  }
+  // Whether job `id` came to the gate: the printer started it.
+  bool v_brane(const std::string& priecinok, int id) const {
+    return std::filesystem::exists(cupsd() / "vystup" / priecinok / (std::to_string(id) + ".zacala"));
   }
 
   // The title under which the newest job of a queue's folder was printed.

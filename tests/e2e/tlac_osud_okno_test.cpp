@@ -42,43 +42,61 @@ std::set<int> rozdiel(const std::set<int>& a, const std::set<int>& b) {
 
 class OsudRiadkovOkno : public DavkaVOkne {};
 
+// What the failing printer did with the job it was printing: failed it before a label came out,
+// or after.
+struct ZlyhanieTlaciarne {
+  const char* nazov;
+  const char* slovo;     // the fourth job's word at the printer's gate
+  std::set<int> neskor;  // rows that printed though the notice could not name them printed
+};
+
+void PrintTo(const ZlyhanieTlaciarne& z, std::ostream* os) { *os << z.nazov; }
+
+class ZlyhanaTlaciaren : public OsudRiadkovOkno, public testing::WithParamInterface<ZlyhanieTlaciarne> {};
+
 // The printer fails mid-batch and its queue aborts each job that fails: the batch stops at the
-// first abort, and the jobs still waiting at the last look, aborted after it, are named waiting,
-// never printed. What printed is exactly what the notice calls printed.
-TEST_F(OsudRiadkovOkno, ZlyhanaTlaciarenNevolaCakajuceVytlacenymi) {
+// first abort, and the jobs still waiting at the last look are named waiting, never printed. What
+// printed is exactly what the notice calls printed, but for a job the printer failed after its
+// label came out: CUPS aborted it, and the notice names it so.
+TEST_P(ZlyhanaTlaciaren, NevolaCakajuceVytlacenymi) {
+  const ZlyhanieTlaciarne& p = GetParam();
   constexpr int RIADKOV = 300;
   priprav({.tlaciaren = "Zebra", .dpi = 203, .jazyk = "ovladac"}, 50, 30, RIADKOV);
+  // The printer passes three labels and fails the fourth; the fifth and later wait at its gate.
+  ASSERT_EQ(cups.nastroj({"lpadmin", "-p", "Zebra", "-v", cups.brana("zebra"), "-o", "printer-error-policy=abort-job"}),
+            "");
+  for (int id : {1, 2, 3}) cups.povedz_brane("zebra", id, "vytlac");
+  cups.povedz_brane("zebra", 4, p.slovo);
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_tlac(displej, drumvesta, okno));
-  // The first few labels out: CUPS's filters run far slower than the batch makes its jobs (ten
-  // times on a loaded machine), so the batch is then still being sent.
-  ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy("zebra").size() >= 3 || !drumvesta->bezi(); }))
-      << "nothing printed\n" << chyby();
-  ASSERT_EQ(cups.nastroj({"lpadmin", "-p", "Zebra", "-v", "zlyhaj:/", "-o", "printer-error-policy=abort-job"}), "");
 
   std::string text;
   const OznamTlace o = pockaj_na_oznam(displej, okno, *drumvesta, text, 120s);
   EXPECT_FALSE(o.odoslane_etikiet) << koniec_textu(text);
-  ASSERT_EQ(o.kod, 1288) << "no stop for the aborted jobs\n" << koniec_textu(text);
-  EXPECT_FALSE(o.zrusene.empty()) << koniec_textu(text);
+  ASSERT_EQ(o.kod, 1288) << "no stop for the aborted job\n" << koniec_textu(text);
+  EXPECT_EQ(o.vytlacene, (std::set<int>{1, 2, 3})) << koniec_textu(text);
+  EXPECT_EQ(o.zrusene, std::set<int>{4}) << koniec_textu(text);
   EXPECT_TRUE(o.nezname.empty()) << koniec_textu(text);
   kazdy_riadok_raz(o, RIADKOV, text);
   zastavena_pri_riadku(o, text);
 
-  // Every job left ends (aborted, or cancelled here rather than each run through the filters to
-  // fail); only the job printing when the device changed can have printed beside them, and CUPS
-  // named it waiting, or aborted when the change cut its job short.
+  // Every job left ends, cancelled here at the gate: only the failed job can have printed beside
+  // the rows named printed, and it is named aborted.
   ASSERT_EQ(cups.nastroj({"cancel", "-a", "Zebra"}), "");
   ASSERT_TRUE(pockaj(120s, [&] { return cups.ulohy_ipp("Zebra", "not-completed").empty(); }));
   const std::set<int> vytlacene = vytlacene_riadky(cups, "zebra");
   EXPECT_TRUE(rozdiel(o.vytlacene, vytlacene).empty()) << "rows named printed that never printed\n" << koniec_textu(text);
   const std::set<int> neskor = rozdiel(vytlacene, o.vytlacene);
-  EXPECT_LE(neskor.size(), 1u) << koniec_textu(text);
-  std::set<int> necakane = rozdiel(neskor, o.cakajuce);
-  EXPECT_TRUE(rozdiel(necakane, o.zrusene).empty()) << koniec_textu(text);
+  EXPECT_EQ(neskor, p.neskor) << koniec_textu(text);
+  EXPECT_TRUE(rozdiel(neskor, o.zrusene).empty()) << koniec_textu(text);
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
+
+INSTANTIATE_TEST_SUITE_P(Tlaciaren, ZlyhanaTlaciaren,
+                         testing::Values(ZlyhanieTlaciarne{"PredEtiketou", "zlyhaj", {}},
+                                         ZlyhanieTlaciarne{"PoEtikete", "vytlac-zlyhaj", {4}}),
+                         [](const auto& info) { return std::string(info.param.nazov); });
 
 // The queue is deleted and made again under the same name while its jobs wait, as an operator
 // re-making a printer does: the jobs made before are gone with the old queue. The batch is never
