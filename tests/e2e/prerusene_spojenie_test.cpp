@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -49,8 +51,9 @@ TEST(PreruseneSpojenie, KazdyBodPoziadavkyMenujeStrateneSpojenieAServer) {
     Bod bod;
     int operacia;
     std::function<std::string(Hlasenia&)> vykonaj;
-    std::string ocakavane;  // {s}: the lost connection's words
+    std::string ocakavane;  // {s}: the lost connection's words; N: the bytes the printer took
     Hlasenia pocute;
+    std::size_t prijala_aspon = 0;  // N at least: what the server reads before its drop
   } pripady[] = {
       {"while connecting", Bod::pri_spojeni, 0, tlac(1000), "Tlačiareň „surova“ sa nedá otvoriť (chyba 1282: {s})", {}},
       {"the queue looked up", Bod::pred_odpovedou, IPP_OP_GET_PRINTER_ATTRIBUTES, tlac(1000),
@@ -60,7 +63,7 @@ TEST(PreruseneSpojenie, KazdyBodPoziadavkyMenujeStrateneSpojenieAServer) {
       {"mid-answer of the job", Bod::v_odpovedi, IPP_OP_CREATE_JOB, tlac(1000),
        "RAW tlač sa nedala začať (chyba 1282: {s})", {{0, false}}},
       {"mid-document", Bod::v_dokumente, IPP_OP_SEND_DOCUMENT, tlac(4 << 20),
-       "Tlačiareň prijala N z 4194304 bajtov (chyba 1282: {s})", {{ServerPrerusenia::ID_ULOHY, false}}},
+       "Tlačiareň prijala N z 4194304 bajtov (chyba 1282: {s})", {{ServerPrerusenia::ID_ULOHY, false}}, 256 << 10},
       {"at the job's watch", Bod::pri_dozore, IPP_OP_SEND_DOCUMENT, tlac(64 << 20),
        "Tlačiareň prijala N z 67108864 bajtov (chyba 1282: {s})", {{ServerPrerusenia::ID_ULOHY, false}}},
       {"before the document's answer", Bod::pred_odpovedou, IPP_OP_SEND_DOCUMENT, tlac(1000),
@@ -85,6 +88,7 @@ TEST(PreruseneSpojenie, KazdyBodPoziadavkyMenujeStrateneSpojenieAServer) {
     std::string vysledok;
     Hlasenia pocute;
     bool padol = false;
+    std::optional<ServerPrerusenia::Dokument> dokument;  // what the server read of it
   };
   std::vector<Beh> behy(std::size(pripady));
   {
@@ -97,6 +101,7 @@ TEST(PreruseneSpojenie, KazdyBodPoziadavkyMenujeStrateneSpojenieAServer) {
         cupsSetServer(socket.c_str());  // libcups keeps its server per thread
         behy[i].vysledok = pripady[i].vykonaj(behy[i].pocute);
         behy[i].padol = server.padol();
+        if (pripady[i].ocakavane.contains("prijala N z")) behy[i].dokument = server.dokument(10s);
       });
   }
   for (std::size_t i = 0; i < std::size(pripady); ++i) {
@@ -108,6 +113,15 @@ TEST(PreruseneSpojenie, KazdyBodPoziadavkyMenujeStrateneSpojenieAServer) {
     EXPECT_TRUE(behy[i].padol) << "the server never reached its drop point";
     EXPECT_EQ(std::regex_replace(behy[i].vysledok, std::regex("prijala [0-9]+ z"), "prijala N z"), ocakavane);
     EXPECT_EQ(behy[i].pocute, p.pocute);
+    if (std::smatch m; std::regex_search(behy[i].vysledok, m, std::regex("prijala ([0-9]+) z"))) {
+      // A chunk the server read to its end was a piece the program wrote whole; a piece written
+      // whole went to the system, where the server read it or it still lay in the socket's buffers.
+      const std::size_t prijala = std::stoul(m[1]);
+      ASSERT_TRUE(behy[i].dokument) << "the server read no document";
+      const auto& d = *behy[i].dokument;
+      EXPECT_GE(prijala, std::max(d.v_celych_kusoch, p.prijala_aspon)) << "the server read " << d.bajty;
+      EXPECT_LE(prijala, d.bajty + d.bufre) << "the server read " << d.bajty;
+    }
   }
   fs::remove_all(priecinok);
 }

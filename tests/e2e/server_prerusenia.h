@@ -11,25 +11,17 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// An IPP message as the bytes of an HTTP body.
-inline std::string ipp_bajty(ipp_t* ipp) {
-  std::string bajty;
-  ippWriteIO(
-      &bajty,
-      [](void* c, ipp_uchar_t* buf, size_t n) -> ssize_t {
-        static_cast<std::string*>(c)->append(reinterpret_cast<const char*>(buf), n);
-        return static_cast<ssize_t>(n);
-      },
-      1, nullptr, ipp);
-  return bajty;
-}
+#include "e2e/sprava_http.h"
 
 // Where the server drops a connection.
 enum class Bod {
@@ -75,6 +67,22 @@ class ServerPrerusenia {
   bool padol() const { return padol_stav_; }
   bool zmazana() const { return zmazana_; }
 
+  // What the server read of a Send-Document's document: every byte, those of the chunks read
+  // through their end, and the sizes of the connection's socket buffers (its SO_SNDBUF and
+  // SO_RCVBUF): a client may have handed that much more to the system than the server read.
+  struct Dokument {
+    std::size_t bajty = 0;
+    std::size_t v_celych_kusoch = 0;
+    std::size_t bufre = 0;
+  };
+  // The last document once its reading ended (its connection dropped, or its end came), waited
+  // for up to `limit`; none when no document ended by then.
+  std::optional<Dokument> dokument(std::chrono::milliseconds limit) const {
+    std::unique_lock z(zamok_);
+    zmena_.wait_for(z, limit, [&] { return dokument_hotovy_.has_value(); });
+    return dokument_hotovy_;
+  }
+
  private:
   // Waits for `fd`; false once the server is gone (or the test ends).
   bool pockaj(int fd, int ms = -1) const {
@@ -114,72 +122,23 @@ class ServerPrerusenia {
     const ssize_t r = ::read(klient, kam, n);
     return r > 0 ? static_cast<std::size_t>(r) : 0;
   }
-  bool citaj_presne(int klient, char* kam, std::size_t n) const {
-    for (std::size_t hotovo = 0; hotovo < n;) {
-      const std::size_t r = citaj(klient, kam + hotovo, n - hotovo);
-      if (r == 0) return false;
-      hotovo += r;
-    }
-    return true;
-  }
   static void posli(int klient, const std::string& text) {
     [[maybe_unused]] const auto n = ::send(klient, text.data(), text.size(), MSG_NOSIGNAL);
   }
 
-  // The body of one request as it comes: a length given, or chunks.
-  struct Telo {
-    const ServerPrerusenia& s;
-    int klient;
-    std::optional<std::size_t> zvysok;  // with a length: what is left of it
-    bool po_kusoch = false;
-    std::size_t v_kuse = 0;
-    bool koniec = false;
-
-    std::size_t citaj(char* kam, std::size_t n) {
-      if (koniec) return 0;
-      if (!po_kusoch) {
-        const std::size_t r = zvysok && *zvysok > 0 ? s.citaj(klient, kam, std::min(n, *zvysok)) : 0;
-        if (r == 0) koniec = true;
-        if (zvysok) *zvysok -= r;
-        return r;
-      }
-      if (v_kuse == 0) {
-        std::string riadok;
-        for (char z; riadok.empty() || riadok.back() != '\n';) {
-          if (!s.citaj_presne(klient, &z, 1)) return koniec = true, 0;
-          riadok += z;
-        }
-        if (riadok == "\r\n") return citaj(kam, n);  // the end of the last chunk
-        v_kuse = std::stoul(riadok, nullptr, 16);
-        if (v_kuse == 0) {
-          char crlf[2];
-          s.citaj_presne(klient, crlf, 2);
-          return koniec = true, 0;
-        }
-      }
-      const std::size_t r = s.citaj(klient, kam, std::min(n, v_kuse));
-      if (r == 0) return koniec = true, 0;
-      v_kuse -= r;
-      if (v_kuse == 0) {
-        char crlf[2];
-        s.citaj_presne(klient, crlf, 2);
-      }
-      return r;
-    }
-  };
-
-  // A request's headers, answered with "100 Continue" as cupsd does; none when the client went.
-  std::optional<Telo> hlavicky(int klient) const {
-    std::string text;
-    for (char bajt; text.find("\r\n\r\n") == std::string::npos; text += bajt)
-      if (!citaj_presne(klient, &bajt, 1)) return std::nullopt;
+  // A request's headers, answered with "100 Continue" as cupsd does, and its body; none when
+  // the client went.
+  static std::optional<Telo> hlavicky(int klient, const CitanieBajtov& citanie) {
+    const auto text = citaj_hlavicky(citanie);
+    if (!text) return std::nullopt;
     posli(klient, "HTTP/1.1 100 Continue\r\n\r\n");
-    Telo telo{*this, klient, std::nullopt};
-    if (const auto d = text.find("Content-Length: "); d != std::string::npos)
-      telo.zvysok = std::stoul(text.substr(d + 16));
-    else
-      telo.po_kusoch = text.find("chunked") != std::string::npos;
-    return telo;
+    return Telo::z_hlaviciek(*text, citanie);
+  }
+
+  static std::size_t buffer(int fd, int ktory) {
+    int velkost = 0;
+    socklen_t dlzka = sizeof velkost;
+    return ::getsockopt(fd, SOL_SOCKET, ktory, &velkost, &dlzka) == 0 ? static_cast<std::size_t>(velkost) : 0;
   }
 
   // The answer to a request: queue "surova" accepting jobs, job 7 printing;
@@ -216,14 +175,10 @@ class ServerPrerusenia {
 
   void obsluz(int klient, bool prve) {
     if (bod_ == Bod::pri_spojeni && prve) return padni();
-    while (auto telo = hlavicky(klient)) {
+    const CitanieBajtov citanie = [&](char* kam, std::size_t n) { return citaj(klient, kam, n); };
+    while (auto telo = hlavicky(klient, citanie)) {
       ipp_t* z = ippNew();
-      const ipp_state_t stav = ippReadIO(
-          &*telo,
-          [](void* t, ipp_uchar_t* buf, size_t n) -> ssize_t {
-            return static_cast<ssize_t>(static_cast<Telo*>(t)->citaj(reinterpret_cast<char*>(buf), n));
-          },
-          1, nullptr, z);
+      const ipp_state_t stav = ippReadIO(&*telo, &Telo::pre_ipp, 1, nullptr, z);
       const int operacia = ippGetOperation(z);
       const bool ciel = operacia == operacia_;
       // The job's watch asks on a connection of its own while the document comes.
@@ -236,6 +191,7 @@ class ServerPrerusenia {
       }
       if (operacia == IPP_OP_SEND_DOCUMENT) {
         dokument_ = true;
+        const std::size_t atributy = telo->precitane;
         std::size_t prijate = 0;
         char kus[4096];
         for (std::size_t n; (n = telo->citaj(kus, sizeof kus)) > 0;) {
@@ -246,6 +202,13 @@ class ServerPrerusenia {
           if (pollfd p{padol_[0], POLLIN, 0}; pomaly && ::poll(&p, 1, 2) > 0) break;
         }
         dokument_ = false;
+        {
+          std::lock_guard zamok(zamok_);
+          dokument_hotovy_ = Dokument{.bajty = prijate,
+                                      .v_celych_kusoch = std::max(telo->v_celych_kusoch, atributy) - atributy,
+                                      .bufre = buffer(klient, SO_SNDBUF) + buffer(klient, SO_RCVBUF)};
+        }
+        zmena_.notify_all();
         if (padol_stav_ || (ciel && (bod_ == Bod::pred_odpovedou || bod_ == Bod::v_dokumente))) {
           ippDelete(z);
           return padni();  // mid-document, or the document whole and no answer
@@ -271,6 +234,9 @@ class ServerPrerusenia {
   std::atomic<bool> padol_stav_{false};
   std::atomic<bool> dokument_{false};
   std::atomic<bool> zmazana_{false};
+  mutable std::mutex zamok_;
+  mutable std::condition_variable zmena_;
+  std::optional<Dokument> dokument_hotovy_;
   int fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   int padol_[2] = {-1, -1};
   int koniec_[2] = {-1, -1};

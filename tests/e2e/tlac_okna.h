@@ -17,6 +17,7 @@
 #include "e2e/cups_testovaci.h"
 #include "e2e/okno.h"
 #include "e2e/proces.h"
+#include "e2e/rele_cups.h"
 
 namespace okno_test {
 
@@ -158,8 +159,10 @@ inline void zastavena_pri_riadku(const OznamTlace& o, const std::string& text) {
     EXPECT_FALSE(o.zastavena_pri) << koniec_textu(text);
     return;
   }
-  // A row printed, waiting or cancelled is a job the spooler took.
-  if (o.odoslane.empty() && o.zrusene.empty() && !o.zastavena_pri) return;
+  // A row printed, waiting, cancelled or not known is a job the spooler took. (Not known is also
+  // said of the rows of a batch's first request when it failed with a job the server may have
+  // made; nothing was taken then, and no row is named as the stop: no test here meets that.)
+  if (o.odoslane.empty() && o.zrusene.empty() && o.nezname.empty() && !o.zastavena_pri) return;
   ASSERT_TRUE(o.zastavena_pri) << "no row the batch stopped at\n" << koniec_textu(text);
   EXPECT_EQ(*o.zastavena_pri, *nevyriesene.begin()) << koniec_textu(text);
 }
@@ -174,21 +177,28 @@ class DavkaVOkne : public Okno {
   }
   void TearDown() override {
     xvfb.reset();
+    rele.reset();
     cups.zastav();
     Okno::TearDown();
   }
 
-  // The batch of `riadkov` rows of a template of w × h mm, through profile `p`.
-  void priprav(const ProfilTlace& p, int sirka, int vyska, int riadkov) {
+  // The batch of `riadkov` rows of `kopii` labels of a template of w × h mm, through profile `p`.
+  void priprav(const ProfilTlace& p, int sirka, int vyska, int riadkov, long kopii = 1) {
     std::ofstream(data / "sablony" / "etiketa.json") << sablona_s_textom("etiketa", sirka, vyska);
-    std::ofstream(data / "nastavenia.json") << nastavenia_davky(p, "etiketa", riadkov);
+    std::ofstream(data / "nastavenia.json") << nastavenia_davky(p, "etiketa", riadkov, kopii);
   }
 
-  // Starts the program on the prepared data and this test's cupsd, opens the print view once it
-  // shows its batch, and presses Print.
+  // A relay in front of this test's cupsd, for the program started after it (spusti_tlac).
+  ReleCups& rele_pred_cups() {
+    rele = std::make_unique<ReleCups>(cups.priecinok() / "rele.sock", cups.server());
+    return *rele;
+  }
+
+  // Starts the program on the prepared data and this test's cupsd (through the relay, if there
+  // is one), opens the print view once it shows its batch, and presses Print.
   void spusti_tlac(std::string& displej, std::unique_ptr<Proces>& drumvesta, std::string& okno) {
-    ASSERT_NO_FATAL_FAILURE(
-        spusti_na_pripravenych_datach(displej, drumvesta, okno, {{"CUPS_SERVER", cups.server().string()}}));
+    const std::filesystem::path server = rele ? rele->cesta() : cups.server();
+    ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno, {{"CUPS_SERVER", server.string()}}));
     klavesy(displej, okno, {"Tab", "Tab", "space"}, 150ms);
     std::string text;
     ASSERT_TRUE(pockaj_na_text(displej, okno, *drumvesta, "Dávka na tlač", text, 60s)) << "no print view\n" << chyby();
@@ -219,6 +229,7 @@ class DavkaVOkne : public Okno {
   }
 
   CupsTestovaci cups;
+  std::unique_ptr<ReleCups> rele;
 };
 
 }  // namespace okno_test

@@ -28,7 +28,7 @@ TEST_F(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
     const char* popis;
     int operacia;  // the queue goes right after this request's answer (0: the job watch's first)
     std::function<std::string(Hlasenia&)> vykonaj;
-    std::string ocakavane;
+    std::string ocakavane;  // N: the bytes the printer took
   } pripady[] = {
       // The job's look asks about the job and about its queue while the document comes.
       {"the job's look while its document is sent", 0,
@@ -59,6 +59,14 @@ TEST_F(ZmazanaFronta, PohladMenujeZmazanieKtorukolvekPoziadavkuStihne) {
     const std::string vysledok = p.vykonaj(pocute);
     EXPECT_TRUE(server.zmazana()) << "the queue was never deleted";
     EXPECT_EQ(std::regex_replace(vysledok, std::regex("prijala [0-9]+ z"), "prijala N z"), p.ocakavane);
+    if (std::smatch m; std::regex_search(vysledok, m, std::regex("prijala ([0-9]+) z"))) {
+      // The look stops the document between two writes, none of them cut short, and the server
+      // reads to the end of what came: the bytes it read are the bytes the program wrote.
+      const auto d = server.dokument(std::chrono::seconds(10));
+      ASSERT_TRUE(d) << "the server read no document";
+      EXPECT_EQ(std::stoull(m[1]), d->bajty);
+      EXPECT_GT(d->bajty, 0u);
+    }
     // Gone with its queue: no job is left that might still print.
     EXPECT_EQ(pocute, Hlasenia{});
   }
