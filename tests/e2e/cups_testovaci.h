@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,20 @@ class CupsTestovaci {
     }
     ippDelete(o);
     return ulohy;
+  }
+
+  // Job `id` of queue `front` as cupsd keeps it; none once it is not there.
+  std::optional<ipp_jstate_t> stav_ulohy(const std::string& front, int id) const {
+    for (const UlohaCups& u : ulohy_ipp(front, "all"))
+      if (u.id == id) return u.stav;
+    return std::nullopt;
+  }
+
+  // The document of job `id` as cupsd keeps it in its spool until the job is purged.
+  std::string dokument_v_spoole(int id) const {
+    char meno[32];
+    std::snprintf(meno, sizeof meno, "d%05d-001", id);
+    return precitaj(cupsd() / "spool" / meno);
   }
 
   // Cancels job `id` of queue `front`, as an operator would.
