@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -178,6 +180,20 @@ class CupsTestovaci {
     return ulohy;
   }
 
+  // Job `id` of queue `front` as cupsd keeps it; none once it is not there.
+  std::optional<ipp_jstate_t> stav_ulohy(const std::string& front, int id) const {
+    for (const UlohaCups& u : ulohy_ipp(front, "all"))
+      if (u.id == id) return u.stav;
+    return std::nullopt;
+  }
+
+  // The document of job `id` as cupsd keeps it in its spool until the job is purged.
+  std::string dokument_v_spoole(int id) const {
+    char meno[32];
+    std::snprintf(meno, sizeof meno, "d%05d-001", id);
+    return precitaj(cupsd() / "spool" / meno);
+  }
+
   // Cancels job `id` of queue `front`, as an operator would.
   void zrus(const std::string& front, int id) const {
     cupsSetServer(server().c_str());
@@ -186,6 +202,30 @@ class CupsTestovaci {
     ippAddInteger(z, IPP_TAG_OPERATION, IPP_TAG_INTEGER, "job-id", id);
     ippAddString(z, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
     ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, z, "/jobs/"));
+  }
+
+  // Device brana:FOLDER (tools/cups-testovaci) for a queue whose jobs land in `priecinok`, as
+  // ulohy() reads them: each job waits there for the word the test gives it with povedz_brane.
+  std::string brana(const std::string& priecinok) const {
+    std::filesystem::create_directories(cupsd() / "vystup" / priecinok);
+    return "brana:" + (cupsd() / "vystup" / priecinok).string();
+  }
+  // Tells job `id` at the gate what becomes of it: "vytlac", "zlyhaj", "vytlac-zlyhaj",
+  // "vytlac-drz" (captured, then held until pusti_z_brany), or, for `id` 0, lets every job
+  // through. Written whole under another name first: the backend reads what it finds.
+  void povedz_brane(const std::string& priecinok, int id, std::string_view slovo) const {
+    const std::filesystem::path ciel = cupsd() / "vystup" / priecinok / (id ? std::to_string(id) : "vsetky");
+    const std::filesystem::path docasny = ciel.string() + ".novy";
+    std::ofstream(docasny) << slovo;
+    std::filesystem::rename(docasny, ciel);
+  }
+  // Ends the wait of a job told "vytlac-drz".
+  void pusti_z_brany(const std::string& priecinok, int id) const {
+    std::ofstream(cupsd() / "vystup" / priecinok / (std::to_string(id) + ".koniec"));
+  }
+  // Whether job `id` came to the gate: the printer started it.
+  bool v_brane(const std::string& priecinok, int id) const {
+    return std::filesystem::exists(cupsd() / "vystup" / priecinok / (std::to_string(id) + ".zacala"));
   }
 
   // The title under which the newest job of a queue's folder was printed.
