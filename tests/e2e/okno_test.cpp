@@ -460,6 +460,11 @@ TEST_F(ShellSoStrankou, OdmietaRamceNavigaciuInlineSkriptAZlyText) {
             "ostala drumvesta://app/index.html\n"
             "koniec\n")
       << chyby("shell");
+  // The shell refused the navigation, and said so, before it answered the page's next call; a
+  // refused navigation never reaches the network.
+  EXPECT_TRUE(precitaj(koren / "shell.err")
+                  .contains("Drumvesta: stránka nesmie odísť na " + cudzia.adresa() + ", navigácia odmietnutá\n"))
+      << chyby("shell");
   EXPECT_EQ(cudzia.ziadosti(), 0) << "the navigation reached the other page";
 }
 
