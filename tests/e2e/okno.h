@@ -12,19 +12,24 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <brotli/encode.h>
+
 #include "e2e/ovladanie_okna.h"
 #include "e2e/proces.h"
 #include "e2e/xvfb.h"
+#include "lib/subory_stranky.h"
 
 namespace okno_test {
 
@@ -44,6 +49,39 @@ inline std::pair<int, int> rozmer_okna(const std::string& displej, const std::st
   if (!std::regex_search(info, m, std::regex(R"(Width: (\d+)\n\s*Height: (\d+))"))) return {0, 0};
   return {std::stoi(m[1].str()), std::stoi(m[2].str())};
 }
+
+// Page files as the program stores them (each brotli-compressed, in a table sorted by path), for a
+// shell that serves them in place of the program's own.
+class SuboryStranky {
+ public:
+  // `subory`: each file's path and text, sorted by path; ok() false when one did not compress.
+  explicit SuboryStranky(const std::vector<std::pair<std::string, std::string>>& subory) {
+    for (const auto& [cesta, text] : subory) {
+      std::string z(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+      std::size_t dlzka = z.size();
+      if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                 reinterpret_cast<const std::uint8_t*>(text.data()), &dlzka,
+                                 reinterpret_cast<std::uint8_t*>(z.data()))) {
+        ok_ = false;
+        return;
+      }
+      z.resize(dlzka);
+      // A deque keeps every text where it is while more are added: the table points into them.
+      const std::string& c = cesty_.emplace_back(cesta);
+      const std::string& d = data_.emplace_back(std::move(z));
+      tabulka_.push_back({c, reinterpret_cast<const std::uint8_t*>(d.data()), d.size(), text.size()});
+    }
+  }
+  SuboryStranky(const SuboryStranky&) = delete;
+  SuboryStranky& operator=(const SuboryStranky&) = delete;
+  bool ok() const { return ok_; }
+  std::span<const UlozenySubor> tabulka() const { return tabulka_; }
+
+ private:
+  bool ok_ = true;
+  std::deque<std::string> cesty_, data_;
+  std::vector<UlozenySubor> tabulka_;
+};
 
 // The print view's printer column holds, in this order: the profile list, the print button, the
 // page image's export and the raw export (raw profiles only). A press in the column's own left

@@ -28,7 +28,6 @@
 #include <vector>
 #include <thread>
 
-#include <brotli/encode.h>
 #include <nlohmann/json.hpp>
 
 #include "e2e/okno.h"
@@ -310,23 +309,11 @@ class ShellSoStrankou : public Okno {
     const std::string displej = spusti_xvfb();
     if (displej.empty()) return "(no Xvfb)" + hlasenie_xvfb(xvfb.get(), koren);
     displej_ = displej;
-    std::vector<std::string> skomprimovane;
-    std::vector<UlozenySubor> tabulka;
-    skomprimovane.reserve(subory.size());
-    for (const auto& [cesta, text] : subory) {
-      std::string z(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-      std::size_t dlzka = z.size();
-      if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                                 reinterpret_cast<const std::uint8_t*>(text.data()), &dlzka,
-                                 reinterpret_cast<std::uint8_t*>(z.data())))
-        return "(brotli failed)";
-      z.resize(dlzka);
-      skomprimovane.push_back(std::move(z));
-      tabulka.push_back({cesta, reinterpret_cast<const std::uint8_t*>(skomprimovane.back().data()), dlzka, text.size()});
-    }
+    const SuboryStranky stranka(subory);
+    if (!stranka.ok()) return "(brotli failed)";
     auto kontext = kontext_aplikacie();
     if (!kontext) return "(no context) " + kontext.error();
-    kontext->subory = tabulka;
+    kontext->subory = stranka.tabulka();
 
     int rura[2];
     if (::pipe2(rura, O_CLOEXEC) != 0) return "(no pipe)";
