@@ -89,6 +89,30 @@ class ZapisySuboru {
 };
 using Koniec = ZapisySuboru::Koniec;
 
+// A plain window of the test's own, mapped on top of the others while the object lives.
+class CudzieOkno {
+ public:
+  explicit CudzieOkno(const std::string& displej) : d_(::XOpenDisplay(displej.c_str())) {
+    if (!d_) return;
+    w_ = ::XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 200, 200, 0, 0, 0);
+    ::XMapRaised(d_, w_);
+    ::XSync(d_, False);
+  }
+  ~CudzieOkno() {
+    if (!d_) return;
+    ::XDestroyWindow(d_, w_);
+    ::XCloseDisplay(d_);
+  }
+  CudzieOkno(const CudzieOkno&) = delete;
+  CudzieOkno& operator=(const CudzieOkno&) = delete;
+  // Its X id; empty when the display could not be opened.
+  std::string id() const { return d_ ? std::to_string(w_) : ""; }
+
+ private:
+  Display* d_;
+  ::Window w_ = 0;
+};
+
 class DataOkna : public Okno {
  protected:
   void TearDown() override {
@@ -289,10 +313,11 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
     bool zbernica;
     int kod;  // of the second start: 0, or -2 for any failure status
     std::optional<std::string> chyby;  // what it says; none: no failure of its own to say
+    bool dopredu;  // the running window comes to the front
   } pripady[] = {
-      {"so zbernicou", true, 0, std::nullopt},
+      {"so zbernicou", true, 0, std::nullopt, true},
       {"bez zbernice", false, -2,
-       "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n"},
+       "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n", false},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazov);
@@ -308,6 +333,10 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
 
     const auto prerob = spusti_proces({"/bin/sh", "-c", R"(mv "$0" "$0.old" && cp -a "$0.old" "$0")", data.string()});
     ASSERT_EQ(prerob.kod, 0) << prerob.chyby;
+    // A window above the running one: a window brought forward comes above it.
+    auto navrchu = std::make_unique<CudzieOkno>(displej);
+    ASSERT_FALSE(navrchu->id().empty());
+    ASSERT_TRUE(pockaj(30s, [&] { return je_nad(displej, navrchu->id(), okno); }));
 
     prostredie.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
     auto druhy = spusti_program(displej, prostredie, "druhy");
@@ -321,10 +350,19 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
     else
       EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << chyby("druhy");
     EXPECT_EQ(varovania_glib(precitaj(koren / "druhy.err")), "");
+    // The running window got what the second start sent it (a start without a bus sends it
+    // nothing) before it is looked at: the start may end before the window acts on it.
+    if (p.dopredu) {
+      EXPECT_TRUE(pockaj(30s, [&] { return je_nad(displej, okno, navrchu->id()) || !drumvesta->bezi(); }) &&
+                  je_nad(displej, okno, navrchu->id()))
+          << "the running window did not come to the front\n" << chyby();
+    }
     EXPECT_TRUE(drumvesta->bezi()) << "the running window ended\n" << chyby();
     EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
 
     EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+    // Its connection goes before the X server does.
+    navrchu.reset();
     drumvesta.reset();
     xvfb.reset();
   }
