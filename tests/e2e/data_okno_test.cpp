@@ -176,12 +176,14 @@ class DataOkna : public Okno {
     });
   }
 
-  // A change pressed on the full disk: its write fails and its notice shows, then goes; the
-  // page's later tries of it fail without one, so a notice of it shown later is a flush's.
+  // A change pressed on the full disk, until its failure notice has gone. Its write fails and the
+  // page shows a notice, then tries the write again 2 s after it showed it: once that try has
+  // failed too, the notice was shown, and it goes 7 s after it came. The page's later tries fail
+  // without one, so a notice of this failure shown after this is a flush's.
   void zmen_na_plnom_disku(Prepinac p, ZapisySuboru& zapisy) {
     ASSERT_TRUE(stlac_prepinac(displej, okno, p)) << "no switches on the window\n" << chyby();
     ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the settings write did not fail\n" << chyby();
-    ASSERT_TRUE(text_bude(zlyhanie_nastaveni(), true)) << "page text: " << text;
+    ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the write was not tried again\n" << chyby();
     ASSERT_TRUE(text_bude(zlyhanie_nastaveni(), false)) << "the notice stayed; page text: " << text;
   }
 
