@@ -365,7 +365,7 @@ class ShellSoStrankou : public Okno {
         limit, [](const std::string& s) { return s.contains("navrat"); },
         [&](const std::string& s) {
           if (poslane >= ziadosti(s)) return;
-          const std::string okno = najdi_okno(displej_, 0ms);
+          const std::string okno = najdi_okno(displej_, 30s);
           if (okno.empty() || !zatvor_okno(displej_, std::stoul(okno))) return;
           if (poslane++ == 0) zaciatok = std::chrono::steady_clock::now();
         });
