@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <utility>
 
 SlotAktualizacie PRIPRAVENA_AKTUALIZACIA;
@@ -79,8 +81,12 @@ void naplanuj_kontrolu(PoziadavkaStranky poziadavka, BehUloh& beh, std::shared_p
     if (auto verzia = sluzby->slot.verzia()) return kanal->odpovedz(std::move(*verzia));
     beh.blokujuco<Odpoved>([sluzby] { return skontroluj_a_stiahni(*sluzby); },
                            [kanal](Odpoved odpoved) {
-                             if (!odpoved) ohlas_zlyhanie(odpoved.error());
+                             // The reason goes out once the answer is on its way: whoever reads
+                             // the line knows the page hears the check before any later call.
+                             std::optional<std::string> dovod;
+                             if (!odpoved) dovod = odpoved.error();
                              odpovedz(*kanal, std::move(odpoved));
+                             if (dovod) ohlas_zlyhanie(*dovod);
                            });
   });
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <set>
 
 namespace {
@@ -115,22 +116,35 @@ TEST(BehUloh, NecinneBlokujuceVlaknoSaZnovaPouzije) {
   EXPECT_EQ(beh.blokujucich_vlakien(), 1u);
 }
 
+// At the cap, jobs queue for the one worker instead of starting threads: while the first job
+// holds its gate the others were all submitted, yet one blocking thread exists and one job runs.
 TEST(BehUloh, NadStropSaPraceRadia) {
   std::atomic<int> naraz = 0, najviac = 0, hotove = 0;
+  std::promise<void> prva_bezi;
+  Brana brana;
   {
     BehUloh beh(1, 1);
     for (int i = 0; i < 4; ++i)
       beh.blokujuco<int>(
-          [&] {
+          [&, i] {
             const int n = ++naraz;
             int m = najviac;
             while (n > m && !najviac.compare_exchange_weak(m, n)) {
             }
-            std::this_thread::sleep_for(2ms);
+            if (i == 0) {
+              prva_bezi.set_value();
+              EXPECT_TRUE(brana.cakaj());
+            }
             --naraz;
             return 1;
           },
           [&](int k) { hotove += k; });
+    ASSERT_EQ(prva_bezi.get_future().wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(beh.blokujucich_vlakien(), 1u) << "a thread for a job beyond the cap";
+    EXPECT_EQ(beh.volnych_blokujucich(), 0u);
+    EXPECT_EQ(naraz.load(), 1);
+    EXPECT_EQ(hotove.load(), 0);
+    brana.otvor();
   }
   EXPECT_EQ(najviac.load(), 1);
   EXPECT_EQ(hotove.load(), 4);
@@ -146,16 +160,17 @@ TEST(BehUloh, VynimkaUkonciLenSvojuUlohu) {
   std::promise<void> uloha_uvolnena, praca_uvolnena;
   std::promise<int> dalsia;
   std::atomic<bool> potom_volane = false;
-  BehUloh beh(1);
-  beh.spusti([d = std::make_shared<Drzitel>(uloha_uvolnena)] { throw std::runtime_error("zlyhanie ulohy"); });
-  beh.blokujuco<int>([d = std::make_shared<Drzitel>(praca_uvolnena)]() -> int { throw std::bad_alloc(); },
-                     [&](int) { potom_volane = true; });
-  beh.spusti([&] { dalsia.set_value(42); });
+  std::optional<BehUloh> beh(std::in_place, 1);
+  beh->spusti([d = std::make_shared<Drzitel>(uloha_uvolnena)] { throw std::runtime_error("zlyhanie ulohy"); });
+  beh->blokujuco<int>([d = std::make_shared<Drzitel>(praca_uvolnena)]() -> int { throw std::bad_alloc(); },
+                      [&](int) { potom_volane = true; });
+  beh->spusti([&] { dalsia.set_value(42); });
   ASSERT_EQ(uloha_uvolnena.get_future().wait_for(10s), std::future_status::ready);
   ASSERT_EQ(praca_uvolnena.get_future().wait_for(10s), std::future_status::ready);
   auto f = dalsia.get_future();
   ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
   EXPECT_EQ(f.get(), 42);
+  beh.reset();  // every task queued by then has run, a continuation of the failed job included
   EXPECT_FALSE(potom_volane);
 }
 

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <fstream>
 #include <numeric>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -148,12 +149,17 @@ class Obsluha : public testing::Test {
   fs::path koren_, datovy_;
   SkusobnySpravca spravca_;
   FalosnaTlac tlac_;
-  BehUloh beh_{2};  // destroyed first: every task has answered before the fakes go
+  // Ends the runtime, which waits for every task and job started: what the fakes were asked is
+  // then all they will be asked, late spooler calls after an answer included.
+  void dokonci_beh() { beh_.reset(); }
+
+  // Destroyed first: every task has answered before the fakes go.
+  std::optional<BehUloh> beh_{std::in_place, 2};
   int ziadosti_o_beh_ = 0;
   SluzbyHostitela sluzby_{[this] { return datovy_; }, tlac_.operacie(), spravca_,
                           [this]() -> BehUloh& {
                             ++ziadosti_o_beh_;
-                            return beh_;
+                            return beh_.value();
                           }};
 };
 
@@ -405,6 +411,7 @@ TEST_F(Obsluha, TlacObrazovOdpovieZUlohy) {
   ASSERT_TRUE(v.prevzate);
   EXPECT_EQ(v.poziadavka.kanal, nullptr);
   EXPECT_EQ(v.odpovede->jedina(), "odpoved: 4");
+  dokonci_beh();
   EXPECT_NE(v.odpovede->vlakna[0], std::this_thread::get_id());
   ASSERT_EQ(tlac_.obrazy.size(), 1u);
   const PoziadavkaObraz& p = tlac_.obrazy[0];
@@ -445,6 +452,7 @@ TEST_F(Obsluha, ChybyTlaceObrazovSaOdmietnuPredTlacou) {
     EXPECT_TRUE(v.prevzate);
     EXPECT_EQ(v.odpovede->jedina(), std::string("odmietnutie: ") + p.text) << p.argumenty;
   }
+  dokonci_beh();
   EXPECT_TRUE(tlac_.obrazy.empty());
   EXPECT_TRUE(tlac_.vlakna_prace.empty());
 }
@@ -463,6 +471,7 @@ TEST_F(Obsluha, VystupStrankyJeLenMenoVExporte) {
                   json(p.vystup).dump() + "}}");
     EXPECT_EQ(v.odpovede->jedina(), "odpoved: 0");
   }
+  dokonci_beh();
   ASSERT_EQ(tlac_.obrazy.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i)
     EXPECT_EQ(tlac_.obrazy[i].vystup, (datovy_ / "export" / pripady[i].subor).native());
@@ -502,6 +511,7 @@ TEST_F(Obsluha, TlacSurovo) {
     EXPECT_TRUE(v.prevzate);
     EXPECT_EQ(v.odpovede->jedina(), p.odpoved) << p.argumenty;
   }
+  dokonci_beh();
   ASSERT_EQ(tlac_.surove.size(), 2u);  // only the two good calls reached the spooler
   EXPECT_EQ(tlac_.surove[0].first, "Zebra");
   EXPECT_EQ(std::string(tlac_.surove[0].second.begin(), tlac_.surove[0].second.end()), "^XA^XZ");
@@ -605,9 +615,10 @@ TEST_F(Obsluha, ChybneArgumentyDavky) {
        R"(invalid args `koniec` for command `tlac_davka`: invalid type: string "ano", expected a boolean)"},
   };
   for (const auto& p : pripady) EXPECT_EQ(odpoved(p.prikaz, p.argumenty), std::string("odmietnutie: ") + p.text) << p.argumenty;
-  EXPECT_TRUE(tlac_.surove.empty() && tlac_.obrazy.empty());
   // Without batches to follow (a host that keeps none) a batch's end is empty.
   EXPECT_EQ(odpoved("tlac_davka", R"({"davka":"d"})"), R"(odpoved: {"zastavena":null,"ulohy":[]})");
+  dokonci_beh();
+  EXPECT_TRUE(tlac_.surove.empty() && tlac_.obrazy.empty());
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // The update commands through the page's dispatcher, with the network, the
 // installed-copy test and the restart as fakes and a real temporary program.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "aktualizacia/falosny_server.h"
@@ -26,6 +29,29 @@ std::string precitaj(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
+
+// Notes the size of standard error (a file while it is captured) as the answer comes, then
+// hands the answer on.
+class KanalSoStavomChyb final : public KanalOdpovede {
+ public:
+  KanalSoStavomChyb(std::unique_ptr<KanalOdpovede> dalej, off_t& velkost) : dalej_(std::move(dalej)), velkost_(velkost) {}
+  void odpovedz(nlohmann::ordered_json h) override {
+    zmeraj();
+    dalej_->odpovedz(std::move(h));
+  }
+  void odmietni(std::string t) override {
+    zmeraj();
+    dalej_->odmietni(std::move(t));
+  }
+
+ private:
+  void zmeraj() {
+    struct stat st {};
+    velkost_ = ::fstat(STDERR_FILENO, &st) == 0 ? st.st_size : -1;
+  }
+  std::unique_ptr<KanalOdpovede> dalej_;
+  off_t& velkost_;
+};
 
 class NicNeotvara final : public SpravcaSuborov {
   Vysledok<void> otvor(const fs::path&) override { return chyba("nie"); }
@@ -72,10 +98,13 @@ class PrikazyAktualizacie : public testing::Test {
   }
   void TearDown() override { fs::remove_all(koren); }
 
-  std::string volaj(const std::string& prikaz) {
+  // With `chyby_pri_odpovedi`: how many bytes standard error held as the answer came.
+  std::string volaj(const std::string& prikaz, off_t* chyby_pri_odpovedi = nullptr) {
     std::promise<std::string> odpoved;
     auto buduca = odpoved.get_future();
-    PoziadavkaStranky p{prikaz, nlohmann::json::object(), std::make_unique<KanalSlubu>(odpoved)};
+    std::unique_ptr<KanalOdpovede> kanal = std::make_unique<KanalSlubu>(odpoved);
+    if (chyby_pri_odpovedi) kanal = std::make_unique<KanalSoStavomChyb>(std::move(kanal), *chyby_pri_odpovedi);
+    PoziadavkaStranky p{prikaz, nlohmann::json::object(), std::move(kanal)};
     if (!obsluha_prikazov(p, sluzby)) return "neznamy";
     if (buduca.wait_for(20s) != std::future_status::ready) return "bez odpovede";
     return buduca.get();
@@ -91,12 +120,13 @@ class PrikazyAktualizacie : public testing::Test {
   int vytvorene = 0;
   std::optional<std::string> restart_program;
   NicNeotvara spravca;
-  BehUloh beh{2};
+  // Reset by a test that waits for every task's end (what a task does after its answer).
+  std::optional<BehUloh> beh{std::in_place, 2};
   OperacieTlace tlac;
   SluzbyHostitela sluzby{.datovy_priecinok = [this] { return koren / "data"; },
                          .tlac = tlac,
                          .spravca_suborov = spravca,
-                         .beh = [this]() -> BehUloh& { return beh; }};
+                         .beh = [this]() -> BehUloh& { return beh.value(); }};
 };
 
 // A copy that is not installed answers null at once; an installed one whose
@@ -138,11 +168,16 @@ TEST_F(PrikazyAktualizacie, NovsiaZoSlotuBezSiete) {
   EXPECT_EQ(slot.verzia(), "0.3.0");
 }
 
-// A failed check stores nothing; the page is silent about it, standard error says why.
+// A failed check stores nothing; the page is silent about it, standard error says why once the
+// answer is on its way (a reader of the line knows the page hears the check before any later call).
 TEST_F(PrikazyAktualizacie, ChybaKontrolyNicNeulozi) {
   server.odpovede[BALIK] = OdpovedHttps{503, ""};
+  off_t chyby_pri_odpovedi = -1;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(volaj("aktualizacia_skontroluj"), "odmietnutie: Download request failed with status: 503");
+  EXPECT_EQ(volaj("aktualizacia_skontroluj", &chyby_pri_odpovedi),
+            "odmietnutie: Download request failed with status: 503");
+  beh.reset();  // the task that answered has ended, its line written
+  EXPECT_EQ(chyby_pri_odpovedi, 0) << "the reason was written before the answer";
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Kontrola aktualizácií zlyhala: Download request failed with status: 503\n");
   EXPECT_FALSE(slot.verzia());

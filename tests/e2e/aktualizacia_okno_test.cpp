@@ -391,10 +391,10 @@ TEST_F(AktualizaciaVOkne, CudziKlucBezTlacidlaANicNenahradi) {
   ASSERT_FALSE(okno.empty()) << chyby();
   ASSERT_TRUE(pockaj_na_kontrolu()) << chyby();
 
-  // The check has ended once the process says why it failed; its answer is on its way to the
-  // page then. A later call's answer comes after it: the settings saved for a switch of the
-  // language (from the page's start, Tab reaches the 3 tabs, the 2 appearance buttons, then
-  // "SK"), whose answer brings the indicator back to "Saved".
+  // The process says why the check failed only once the check's answer is queued for the page, so
+  // a later call's answer comes after it: the settings saved for a switch of the language (from
+  // the page's start, Tab reaches the 3 tabs, the 2 appearance buttons, then "SK"), whose answer
+  // brings the indicator back to "Saved".
   ASSERT_TRUE(pockaj(60s, [&] { return chyby().contains("Kontrola aktualizácií zlyhala: " + std::string(INY_KLUC) + "\n"); }))
       << chyby();
   const fs::path nastavenia = koren / "domov" / "data" / "BELMIK" / "Tabrino" / "nastavenia.json";

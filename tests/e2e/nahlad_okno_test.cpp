@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,13 @@ std::vector<int> tahy(const Snimka& s, bool zvisle, int dlzka) {
   return zaciatky;
 }
 
+// The zoom read-out of the design view's toolbar ("70 %", alone on its line of the page's text);
+// empty when the text holds none.
+std::string zoom_stranky(const std::string& text) {
+  std::smatch m;
+  return std::regex_search(text, m, std::regex(R"((?:^|\n)(\d+ %)\n)")) ? m[1].str() : "";
+}
+
 std::string zoznam(const std::vector<int>& v) {
   std::string t;
   for (int x : v) t += std::to_string(x) + " ";
@@ -97,13 +105,24 @@ TEST_F(NahladOkno, JednobodoveTahyOstavajuViditelnePodJednymPixelomNaBod) {
   std::string displej, okno;
   std::unique_ptr<Proces> drumvesta;
   ASSERT_NO_FATAL_FAILURE(spusti_na_pripravenych_datach(displej, drumvesta, okno));
+  // The zoom at the window's first size; the preview is redrawn at the new size's fit zoom once the
+  // read-out, written with the drawing, shows another.
+  std::string zoom;
+  ASSERT_TRUE(pockaj(30s, [&] { return !(zoom = zoom_stranky(text_stranky(displej, okno))).empty(); })) << chyby();
   ASSERT_EQ(nastroj({"/usr/bin/xdotool", "windowmove", "--sync", okno, "0", "0", "windowsize", "--sync", okno, "1100",
                      "900"},
                     displej)
                 .kod,
             0);
-  // The pointer away from the label: no box shows its hover outline.
-  nastroj({"/usr/bin/xdotool", "mousemove", "--window", okno, "1090", "5"}, displej);
+  std::string novy_zoom;
+  ASSERT_TRUE(pockaj(30s, [&] {
+    novy_zoom = zoom_stranky(text_stranky(displej, okno));
+    return !novy_zoom.empty() && novy_zoom != zoom;
+  })) << "the zoom read " << novy_zoom << " after " << zoom << " at the first size\n" << chyby();
+  // A press on the template column's empty part ends the selection the copying made (it tints
+  // the label), and leaves the pointer away from the label: no box shows its hover outline. A shot
+  // without the tint was painted after the press, so after the redraw.
+  klikni(displej, okno, 120, 600);
 
   // Strokes of 40 mm are about 105 px on the screen, those of 80 mm about 210 px.
   std::vector<int> zvisle, vodorovne;
@@ -116,6 +135,15 @@ TEST_F(NahladOkno, JednobodoveTahyOstavajuViditelnePodJednymPixelomNaBod) {
   });
   EXPECT_TRUE(vsetky) << "vertical strokes at x " << zoznam(zvisle) << "\nhorizontal strokes at y " << zoznam(vodorovne)
                       << "\n" << chyby();
+  // Drawn at the zoom the read-out shows: the first and last strokes lie 11 steps apart at it, give
+  // or take half a percent of that (the read-out is a whole percentage), a pixel (where each
+  // stroke's first column falls) and a dot (strokes lie on dots): under 3 px. The first size's
+  // zoom was 3 % more here, about 9 px more for the vertical strokes.
+  if (vsetky) {
+    const double px_na_mm = std::stoi(novy_zoom) / 100.0 * 96 / 25.4;
+    EXPECT_NEAR(zvisle.back() - zvisle.front(), (CIAR - 1) * ZVISLE_KROK * px_na_mm, 3) << novy_zoom;
+    EXPECT_NEAR(vodorovne.back() - vodorovne.front(), (CIAR - 1) * VODOROVNE_KROK * px_na_mm, 3) << novy_zoom;
+  }
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 

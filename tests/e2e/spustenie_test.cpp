@@ -4,14 +4,19 @@
 // ends under a request.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <png.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "e2e/cups_testovaci.h"
@@ -52,6 +57,46 @@ class Spustenie : public ::testing::Test {
 
   fs::path koren, program, data;
 };
+
+// Runs a program whose standard output is a pipe whose reader is already closed, so its first
+// write there fails with EPIPE, and whose SIGPIPE has the default action (death) whatever this
+// process does with it: only the program's own handling keeps it alive. Its wait status, none when
+// it did not end within the limit (it is killed then).
+std::optional<int> spusti_bez_citatela(std::vector<std::string> argumenty, std::vector<std::string> prostredie) {
+  int rura[2];
+  if (::pipe2(rura, O_CLOEXEC) != 0) return std::nullopt;
+  ::close(rura[0]);
+  posix_spawn_file_actions_t akcie;
+  posix_spawn_file_actions_init(&akcie);
+  posix_spawn_file_actions_addopen(&akcie, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&akcie, rura[1], 1);
+  posix_spawn_file_actions_addopen(&akcie, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t vlastnosti;
+  posix_spawnattr_init(&vlastnosti);
+  sigset_t predvolene, ziadne;
+  sigemptyset(&predvolene);
+  sigaddset(&predvolene, SIGPIPE);
+  sigemptyset(&ziadne);
+  posix_spawnattr_setsigdefault(&vlastnosti, &predvolene);
+  posix_spawnattr_setsigmask(&vlastnosti, &ziadne);
+  posix_spawnattr_setflags(&vlastnosti, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  std::vector<char*> argv, envp;
+  for (auto& a : argumenty) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : prostredie) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  pid_t pid = -1;
+  const int chyba = posix_spawn(&pid, argv[0], &akcie, &vlastnosti, argv.data(), envp.data());
+  posix_spawnattr_destroy(&vlastnosti);
+  posix_spawn_file_actions_destroy(&akcie);
+  ::close(rura[1]);
+  if (chyba != 0) return std::nullopt;
+  int stav = 0;
+  if (pockaj(std::chrono::seconds(60), [&] { return ::waitpid(pid, &stav, WNOHANG) == pid; })) return stav;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
 
 TEST_F(Spustenie, RiadokIdeNaVystupAjDoLoguAPripajaSa) {
   const std::string chybajuci = (koren / "neexistuje.zpl").string();
@@ -197,7 +242,10 @@ TEST_F(Spustenie, ServerBezOdpovedeZoznamATlac) {
       // the bound twice over, nor libcups's own minutes.
       EXPECT_LT(beh.trvanie, LIMIT_CUPS + std::chrono::seconds(8));
     }
-  EXPECT_GE(tichy.prijate(), static_cast<int>(std::size(pripady))) << "every program reached the silent server";
+  // Each connection was made (its program waited for the answer), but the server's thread may take
+  // it from the queue later than the program ended.
+  EXPECT_TRUE(pockaj(std::chrono::seconds(30), [&] { return tichy.prijate() >= static_cast<int>(std::size(pripady)); }))
+      << "every program reached the silent server: " << tichy.prijate() << " connections";
 }
 
 TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {
@@ -211,11 +259,13 @@ TEST_F(Spustenie, ZatvorenyAleboPretrhnutyVystup) {
   EXPECT_EQ(log.rfind("CHYBA: ", 0), 0u);
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 
-  // A reader that went away: no SIGPIPE death, the line still reaches the log.
-  auto pretrhnuty = spusti_proces(
-      {"/bin/bash", "-c", "{ sleep 0.3; \"$0\" --raw \"$1\"; echo \"kod=$?\" >&2; } | true", program.string(), chybajuci},
-      {{"CUPS_SERVER", (koren / "ziadny.sock").string()}});
-  EXPECT_NE(pretrhnuty.chyby.find("kod=1"), std::string::npos) << pretrhnuty.chyby;
+  // A reader that went away before the program wrote: its line meets a pipe with no reader, yet
+  // the program ends by itself with its own code (no SIGPIPE death) and the line reaches the log.
+  const auto pretrhnuty = spusti_bez_citatela({program.string(), "--raw", chybajuci},
+                                              prostredie_so_zmenami({{"CUPS_SERVER", (koren / "ziadny.sock").string()}}));
+  ASSERT_TRUE(pretrhnuty) << "it did not end within the limit";
+  EXPECT_FALSE(WIFSIGNALED(*pretrhnuty)) << "killed by signal " << WTERMSIG(*pretrhnuty);
+  EXPECT_TRUE(WIFEXITED(*pretrhnuty) && WEXITSTATUS(*pretrhnuty) == 1) << "wait status " << *pretrhnuty;
   log = precitaj(data / "tabrino-cli.log");
   EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;
 }

@@ -32,12 +32,13 @@ using namespace std::chrono_literals;
 using Hodiny = std::chrono::steady_clock;
 
 // A server that answers the first connection's Create-Job and takes the
-// headers of its Send-Document; every later connection's request it reads and
-// never answers. Of the document it reads nothing (`do_pohladu` false), or
-// reads it slowly until a request comes on another connection, the job's look
-// while the document is sent, and then nothing more: that look is sure to
-// come, however fast the machine, as the document outlasts the look's
-// interval many times over.
+// headers of its Send-Document. Of the document it reads nothing, and answers
+// the job's looks (the job printing, its queue accepting jobs), so that the
+// document's own write is what meets the silence; or, with `do_pohladu`, it
+// reads the document slowly until the job's look comes and then reads and
+// answers nothing more: that look is sure to come, however fast the machine,
+// as the document outlasts the look's interval many times over. Every other
+// request (the cancel) it reads and never answers.
 class ServerBezDokumentu {
  public:
   static constexpr int ID_ULOHY = 7;
@@ -122,31 +123,51 @@ class ServerBezDokumentu {
     }
   }
 
+  static void odpovedz(int klient, ipp_t* odpoved) {
+    const std::string ipp = ipp_bajty(odpoved);
+    ippDelete(odpoved);
+    posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
+                      std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
+  }
+
   void obsluz(int klient, bool prve) {
-    ipp_t* z = ziadost(klient);
-    if (z && prve) {
-      ipp_t* odpoved = ippNewResponse(z);
-      ippAddInteger(odpoved, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
-      const std::string ipp = ipp_bajty(odpoved);
-      ippDelete(odpoved);
-      posli(klient, "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: " +
-                        std::to_string(ipp.size()) + "\r\n\r\n" + ipp);
-      // Send-Document: its headers taken, and then nothing, or the document until the look.
-      if (hlavicky(klient)) {
-        dokument_zacal_ = true;
-        if (do_pohladu_) citaj_do_pohladu(klient);
+    if (prve) {
+      if (ipp_t* z = ziadost(klient)) {
+        ipp_t* o = ippNewResponse(z);
+        ippDelete(z);
+        ippAddInteger(o, IPP_TAG_JOB, IPP_TAG_INTEGER, "job-id", ID_ULOHY);
+        odpovedz(klient, o);
+        // Send-Document: its headers taken, and then nothing, or the document until the look.
+        if (hlavicky(klient)) {
+          dokument_zacal_ = true;
+          if (do_pohladu_) citaj_do_pohladu(klient);
+        }
       }
-    } else if (z) {
-      pohlad_ = true;
+    } else {
+      while (ipp_t* z = ziadost(klient)) {
+        const int operacia = ippGetOperation(z);
+        const bool pohlad = operacia == IPP_OP_GET_JOB_ATTRIBUTES || operacia == IPP_OP_GET_PRINTER_ATTRIBUTES;
+        if (pohlad) pohlad_ = true;
+        if (!pohlad || do_pohladu_) {
+          ippDelete(z);
+          break;
+        }
+        ipp_t* o = ippNewResponse(z);
+        ippDelete(z);
+        if (operacia == IPP_OP_GET_JOB_ATTRIBUTES)
+          ippAddInteger(o, IPP_TAG_JOB, IPP_TAG_ENUM, "job-state", IPP_JSTATE_PROCESSING);
+        else
+          ippAddBoolean(o, IPP_TAG_PRINTER, "printer-is-accepting-jobs", 1);
+        odpovedz(klient, o);
+      }
     }
-    ippDelete(z);
     server_.pockaj_na_koniec();
   }
 
   std::mutex zamok_;
   std::vector<Ziadost> ziadosti_;
   std::atomic<bool> dokument_zacal_{false};
-  std::atomic<bool> pohlad_{false};  // a later connection's request was read
+  std::atomic<bool> pohlad_{false};  // the job's look came
   const bool do_pohladu_;
   ServerNaSokete server_;  // last: its connections end before what they write goes
 };
@@ -218,8 +239,8 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
       const bool nejasna = std::string_view(o.popis) == "zaciatok ulohy" && s == servery[0];
       behy.push_back({std::string(o.popis) + " @ " + s, bez_odpovede(s) + (nejasna ? " [nejasna 0]" : ""), {}});
     }
-  // Either job waits out the bound once, in its write or in its look, and
-  // gives up; its cancel has one try more: within twice the bound.
+  // The first job waits out the bound in its write, the second in its look;
+  // either gives up, and its cancel has one try more: within twice the bound.
   const std::string dokumenty[] = {(priecinok / "bez-dokumentu.sock").string(),
                                    (priecinok / "do-pohladu.sock").string()};
   for (const std::string& s : dokumenty)
@@ -279,15 +300,18 @@ TEST(TlaciarneCupsBezOdpovede, KazdaOperaciaSkonciVLimite) {
   // the silence instead of waiting the bound again, and only the cancel, on a
   // new connection with a try of its own, reaches the server.
   EXPECT_EQ(do_pohladu.ziadosti(), (std::vector<Z>{vytvorenie, pohlad, zrusenie}));
-  // Stopped at once: the write fills the socket's buffers and waits out the
-  // bound before the look is due, and the job is cancelled. A machine slow
-  // enough to take the look's interval over those buffers makes the same
-  // look as above first.
+  // The document's own write met the silence: the job made, looked at (the
+  // job, then its queue) as often as the machine's speed let the look's
+  // interval pass before the write filled the socket's buffers, none of it a
+  // reason to stop, then cancelled.
   const std::vector<Z> ziadosti = bez_dokumentu.ziadosti();
-  if (ziadosti.size() == 3)
-    EXPECT_EQ(ziadosti, (std::vector<Z>{vytvorenie, pohlad, zrusenie}));
-  else
-    EXPECT_EQ(ziadosti, (std::vector<Z>{vytvorenie, zrusenie}));
+  std::vector<Z> ocakavane{vytvorenie};
+  for (std::ptrdiff_t i = 1; i < std::ssize(ziadosti) / 2; ++i) {
+    ocakavane.push_back(pohlad);
+    ocakavane.push_back({IPP_OP_GET_PRINTER_ATTRIBUTES, 0});
+  }
+  ocakavane.push_back(zrusenie);
+  EXPECT_EQ(ziadosti, ocakavane);
   fs::remove_all(priecinok);
 }
 

@@ -3,7 +3,7 @@
 // runs while printing.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, odpovedzAno, VERZIA } from './aplikacia.js';
+import { prehliadacSuboru, volania, odpovedzAno, zaznamOznamov, VERZIA } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -34,7 +34,8 @@ const pocetVolani = async (page, prikaz, n) => {
 
 const pilulka = (page) => page.evaluate(() => document.querySelector('.znacka .verzia').textContent);
 const tlacidlo = (page) => page.evaluate(() => document.querySelector('[data-akt]')?.textContent ?? null);
-const notices = (page) => page.evaluate(() => [...document.querySelectorAll('.toast')].map((e) => e.textContent));
+// Every notice since the page loaded, also one that has left the screen.
+const notices = async (page) => (await zaznamOznamov(page)).map((o) => o.text);
 
 test('the checks and what the top bar shows for each answer', async (t) => {
   const pripady = [

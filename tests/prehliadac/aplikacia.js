@@ -154,6 +154,33 @@ function falosnyHostitel(cfg) {
   };
 }
 
+/**
+ * Runs in the page before any of its scripts (start() and znova() add it to every page): every
+ * notice it shows, { druh, text } as shown, in window.__oznamy in order, and its element in
+ * window.__oznamyPrvky. A notice leaves after its time, which a slow machine may pass before the
+ * test reads the screen; the log keeps those that left.
+ */
+export function zapisujOznamy() {
+  const zaznam = (window.__oznamy = []);
+  const prvky = (window.__oznamyPrvky = []);
+  const zapis = new MutationObserver((zmeny) => {
+    for (const z of zmeny) {
+      for (const n of z.addedNodes) {
+        zaznam.push({ druh: n.classList[1], text: n.querySelector('span').textContent });
+        prvky.push(n);
+      }
+    }
+  });
+  // The notices' container is in the page's markup, parsed before any of its scripts runs.
+  const hladaj = new MutationObserver(() => {
+    const toasty = document.getElementById('toasty');
+    if (!toasty) return;
+    hladaj.disconnect();
+    zapis.observe(toasty, { childList: true });
+  });
+  hladaj.observe(document, { childList: true, subtree: true });
+}
+
 /** One browser for a test file; `start()` opens the page afresh in a new context, `znova()` in a kept one. */
 export async function prehliadacAplikacie() {
   const o = await otvor();
@@ -171,7 +198,7 @@ export async function prehliadacAplikacie() {
   };
   // What the page gets before its scripts run; answers the init scripts, to be removed later.
   const skriptyStranky = async (page, { host, ukazka, skripty }) => {
-    const pridane = [];
+    const pridane = [await page.addInitScript(zapisujOznamy)];
     if (host) {
       const { obsluha, ...cfg } = host;
       pridane.push(await page.addInitScript(falosnyHostitel, cfg));
@@ -207,7 +234,8 @@ export async function prehliadacAplikacie() {
      * hodiny (install fake timers before the page loads: true pauses them once the page is ready,
      * 'bezia' leaves them following the wall clock, 'stoji' pauses them before it loads, so the
      * page's own timers start at one known instant and only the test moves them), pripravene (wait for data-pripravene, default
-     * true), skripty (functions run in the page before its scripts). Answers { page, chyby, kontext }.
+     * true), skripty (functions run in the page before its scripts). Every page logs the notices
+     * it shows (zaznamOznamov). Answers { page, chyby, kontext }.
      */
     async start({ host = null, ukazka = null, kontext = {}, hodiny = false, pripravene = true, skripty = [] } = {}) {
       const k = await novyKontext(kontext);
@@ -310,6 +338,19 @@ export async function odpovedzAno(page) {
   await page.waitForSelector('.zavoj .dialog');
   await page.keyboard.press('Tab');
   await page.keyboard.press('Enter');
+}
+
+/**
+ * The notices the page has shown since it loaded, { druh, text } in order, from the `od`-th on:
+ * also those that have left the screen since.
+ */
+export function zaznamOznamov(page, od = 0) {
+  return page.evaluate((od) => window.__oznamy.slice(od), od);
+}
+
+/** Waits until the page has shown `n` notices since it loaded. */
+export function cakajNaOznamy(page, n) {
+  return page.waitForFunction((n) => window.__oznamy.length >= n, n);
 }
 
 /** Texts of the notices on screen, with their kinds. */

@@ -3,6 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { otvor } from './prehliadac.js';
+import { zapisujOznamy, zaznamOznamov, cakajNaOznamy } from './aplikacia.js';
 
 let o;
 before(async () => {
@@ -18,6 +19,7 @@ async function tlacovyPohlad() {
   const chyby = [];
   page.on('pageerror', (e) => chyby.push(String(e)));
   await page.addInitScript(() => localStorage.clear());
+  await page.addInitScript(zapisujOznamy);
   await page.goto(new URL('/index.html', o.page.url()).href);
   await page.waitForSelector('body[data-pripravene="1"]');
   await page.click('[data-tab="tlac"]');
@@ -90,14 +92,15 @@ test('a UTF-8 file holding "\uFFFD" stays UTF-8; adding keeps the batch; markup 
   const posledny = await page.evaluate(() => JSON.stringify(window.__S.nast.davka.at(-1).premenne));
   assert.equal(posledny, '{"<img src=x onerror=window.__zle=1>":"\uFFFD č","__proto__":"P"}');
   assert.equal(await page.evaluate(() => window.__S.nast.davka.length), pred + 1);
-  await page.waitForFunction(() => document.querySelector('#toasty .toast.ok'));
-  assert.equal(await page.$eval('#toasty .toast.ok span', (s) => s.textContent), 'Pridaných riadkov: 1.');
+  await cakajNaOznamy(page, 1);
+  const pridane = { druh: 'ok', text: 'Pridaných riadkov: 1.' };
+  assert.deepEqual(await zaznamOznamov(page), [pridane]);
   assert.equal(await page.evaluate(() => window.__zle), undefined);
 
   // A header alone: csv.prazdny, nothing changes. Cancelling changes nothing either.
   await vyber(page, 'b.csv', Buffer.from('sablona;pocet\n'));
-  await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
-  assert.equal(await page.$eval('#toasty .toast.chyba span', (s) => s.textContent), 'CSV neobsahuje žiadne riadky.');
+  await cakajNaOznamy(page, 2);
+  assert.deepEqual(await zaznamOznamov(page), [pridane, { druh: 'chyba', text: 'CSV neobsahuje žiadne riadky.' }]);
   await vyber(page, 'c.csv', Buffer.from('pocet\n3\n'));
   await page.waitForSelector('.zavoj .dialog');
   await page.click('.zavoj footer button:nth-child(1)');

@@ -5,7 +5,7 @@
 // timing matters, started in the file's kept page.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, zapisy, oznamy, zaznamOznamov, DVE_SABLONY } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -24,6 +24,7 @@ describe('notices', () => {
       page.evaluate(() => [...document.querySelectorAll('.toast')].map((e) => `${e.className}|${e.getAttribute('role')}`));
     assert.deepEqual(await stav(), ['toast info|status', 'toast chyba|alert', 'toast chyba|alert', 'toast ok|status']);
     const texty = await oznamy(page);
+    assert.deepEqual(await zaznamOznamov(page), texty, 'no other notice came since the start, nor left');
     assert.equal(texty[0].text, '<b>predvolená</b>');
     assert.equal(texty[1].text, 'Tlačiareň <x> nie je');
     const preklad = await page.evaluate(async () => (await import('/js/i18n.js')).t('chyba.bezTlaciarne'));

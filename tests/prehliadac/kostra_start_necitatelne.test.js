@@ -4,7 +4,7 @@
 // file, its storage and fake host made anew (znova in aplikacia.js).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, oznamy, sablona, odpovedzAno } from './aplikacia.js';
+import { prehliadacSuboru, volania, zaznamOznamov, sablona, odpovedzAno } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -35,7 +35,7 @@ describe('start-up: templates that cannot be taken', () => {
         panel: document.querySelector('.panel') != null,
       }));
       assert.deepEqual(v, { pripravene: '1', prvky: ['p-1'], aktivna: posledna, panel: true }, posledna);
-      const o = (await oznamy(page)).filter((x) => x.text.includes('poškodené prvky'));
+      const o = (await zaznamOznamov(page));
       assert.deepEqual(o, [{ druh: 'chyba', text: 'Šablóna „Alfa“ obsahuje poškodené prvky (5); zobrazuje sa bez nich.' }], posledna);
       // The timers run: a check of updates is armed (the first fires 20 s after start).
       assert.equal(await page.evaluate(() => typeof window.__ulozCakajuce), 'function');
@@ -58,7 +58,7 @@ describe('start-up: templates that cannot be taken', () => {
         zamietni: { 'nacitaj:sablony/s-zla2.json': 'stream did not contain valid UTF-8' },
       },
     });
-    assert.deepEqual((await oznamy(page)).map((o) => o.text), ['Tieto súbory šablón sa nedali načítať: s-zla.json, s-zla2.json. Súbory zostali nezmenené.']);
+    assert.deepEqual((await zaznamOznamov(page)).map((o) => o.text), ['Tieto súbory šablón sa nedali načítať: s-zla.json, s-zla2.json. Súbory zostali nezmenené.']);
     await page.click('[data-tab="tlac"]');
     await page.waitForSelector('[data-suhrn] .cisla');
     const v = await page.evaluate(() => ({

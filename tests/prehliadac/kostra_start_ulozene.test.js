@@ -4,7 +4,7 @@
 // for the file, its storage and fake host made anew (znova in aplikacia.js).
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, zapisy, oznamy } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy, zaznamOznamov } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -54,7 +54,7 @@ describe('start-up: stored settings set aside', () => {
     const { page } = await b.znova({ host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'en', profily: [profil] }) } }, hodiny: true });
     await page.clock.runFor(1000);
     assert.equal((await volania(page, 'odloz_nastavenia')).length, 0);
-    assert.deepEqual(await oznamy(page), []);
+    assert.deepEqual(await zaznamOznamov(page), []);
   });
 
   test('settings that cannot be set aside are never written in that run, and a notice says so for good', async () => {
@@ -75,6 +75,7 @@ describe('start-up: stored settings set aside', () => {
     const o = await oznamy(page);
     assert.equal(o.length, 1);
     assert.match(o[0].text, /Is a directory \(os error 21\)/);
+    assert.deepEqual(await zaznamOznamov(page), o, 'the one notice of the run');
     assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…', 'the settings change is unsaved');
     assert.equal(await page.evaluate(() => window.__ulozCakajuce()), false);
     assert.deepEqual(await zapisy(page, '/nastavenia.json'), [], 'a flush writes nothing either');

@@ -4,7 +4,7 @@
 // The page runs with a fake host and fake timers, started in the file's kept page.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy, zaznamOznamov, DVE_SABLONY } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -71,7 +71,7 @@ describe('saving', () => {
     await uprav(page, 1);
     await page.evaluate(() => window.__upravy(1));
     await page.clock.runFor(500);
-    assert.deepEqual((await oznamy(page)).map((o) => o.text), ['Disk je plný']);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'chyba', text: 'Disk je plný' }]);
     for (const tab of [null, 'nastavenia', 'navrh']) {
       if (tab) await page.click(`[data-tab="${tab}"]`);
       assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '0', String(tab));
@@ -87,12 +87,8 @@ describe('saving', () => {
   test('a failed save is tried again after 2 s, 4 s … at most 60 s, quietly, until it is written', async () => {
     const { page } = await b.znova({ host: DVE_SABLONY(), hodiny: true });
     await page.clock.runFor(1000);
-    await page.evaluate(() => {
-      window.__host.zamietni['uloz:sablony/s-a.json'] = 'No space left on device (os error 28)';
-      window.__oznamov = 0;
-      new MutationObserver((z) => (window.__oznamov += z.reduce((n, x) => n + x.addedNodes.length, 0))).observe(
-        document.getElementById('toasty'), { childList: true });
-    });
+    await page.evaluate(() => (window.__host.zamietni['uloz:sablony/s-a.json'] = 'No space left on device (os error 28)'));
+    const pred = (await zaznamOznamov(page)).length;
     await uprav(page, 1);
     await page.evaluate(() => window.__upravy(1));
     await page.clock.runFor(500);
@@ -103,7 +99,7 @@ describe('saving', () => {
       await page.clock.runFor(odklad);
       assert.equal((await casy()).length, pocet, `${odklad} ms later`);
     }
-    assert.equal(await page.evaluate(() => window.__oznamov), 1, 'the retries fail without a notice');
+    assert.deepEqual(await zaznamOznamov(page, pred), [{ druh: 'chyba', text: 'No space left on device (os error 28)' }], 'the retries fail without a notice');
     assert.equal(await page.locator('#stav-ulozenia').textContent(), 'Ukladám…');
     // The disk recovers: the next try writes the state of now, without another edit.
     await page.evaluate(() => {
@@ -134,15 +130,11 @@ describe('saving', () => {
     assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], 'before any save is tried');
     await page.clock.runFor(1000);
     // The folder's notice, and the failure of the start's own settings save.
-    const priStarte = (await oznamy(page)).map((o) => o.text);
+    const priStarte = (await zaznamOznamov(page)).map((o) => o.text);
     assert.match(priStarte[0], /^Do žiadneho priečinka dát sa nedá zapisovať/);
     assert.deepEqual(priStarte.slice(1), [NASTAVENIA]);
     assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť']);
-    await page.evaluate(() => {
-      window.__nove = [];
-      new MutationObserver((z) => z.forEach((x) => x.addedNodes.forEach((n) => window.__nove.push(n.textContent)))).observe(
-        document.getElementById('toasty'), { childList: true });
-    });
+    const nove = async () => (await zaznamOznamov(page, priStarte.length)).map((o) => o.text);
     await uprav(page, 1);
     // Three edits, each written and refused, then the retries of both records for two minutes.
     for (let i = 1; i <= 3; i++) {
@@ -155,13 +147,13 @@ describe('saving', () => {
       await page.click(`[data-tab="${tab}"]`);
       assert.deepEqual(await stav(), ['nie', 'Nedá sa uložiť'], tab);
     }
-    assert.deepEqual(await page.evaluate(() => window.__nove), [ALFA], 'each failure once');
+    assert.deepEqual(await nove(), [ALFA], 'each failure once');
     assert.ok((await zapisy(page, 'sablony/s-a.json')).length > 4, 'the retries go on');
     // Another reason is news: said once more.
     await page.evaluate((t) => (window.__host.zamietni['uloz:sablony/s-a.json'] = t), `${NIKDE}/sablony/s-a.json: No space left on device (os error 28)`);
     await page.evaluate(() => window.__upravy(4));
     await page.clock.runFor(500);
-    assert.equal((await page.evaluate(() => window.__nove)).length, 2);
+    assert.deepEqual(await nove(), [ALFA, `${NIKDE}/sablony/s-a.json: No space left on device (os error 28)`]);
     // The folder can be written again: the retries and the next edit write everything.
     await page.evaluate(() => (window.__host.zamietni = {}));
     await page.evaluate(() => window.__upravy(5));

@@ -3,7 +3,7 @@
 // (also when they answer late), delete, the application column, escaping and the narrow layout.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, zapisy, oznamy, odpovedzAno, VERZIA } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, zaznamOznamov, cakajNaOznamy, odpovedzAno, VERZIA } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -219,8 +219,8 @@ describe('detection and refresh', () => {
     for (const [info, dpi, maxSirka, druh, text] of tabulka) {
       const { page } = await nastavenia({ profily: [profil('tl-1', 'Z', { dpi: 600, maxSirka: 80 })], host: { info }, hodiny: true });
       await page.click('[data-zistit]');
-      await page.waitForFunction(() => document.querySelector('#toasty .toast'));
-      assert.deepEqual(await oznamy(page), [{ druh, text }], JSON.stringify(info));
+      await cakajNaOznamy(page, 1);
+      assert.deepEqual(await zaznamOznamov(page), [{ druh, text }], JSON.stringify(info));
       const p = await profilVStave(page);
       assert.deepEqual([p.dpi, p.maxSirka], [dpi, maxSirka], JSON.stringify(info));
       assert.equal(await page.inputValue('[data-k="maxSirka"]'), String(maxSirka));
@@ -231,10 +231,12 @@ describe('detection and refresh', () => {
   });
 
   test('a refused detection shows the host text as text and changes nothing', async () => {
-    const { page } = await nastavenia({ host: { zamietni: { tlaciaren_info: 'Tlačiareň <img src=x> sa nedá otvoriť' } } });
+    // The clock stands: the notice is still on screen when its markup is read.
+    const { page } = await nastavenia({ host: { zamietni: { tlaciaren_info: 'Tlačiareň <img src=x> sa nedá otvoriť' } }, hodiny: true });
     await page.click('[data-zistit]');
-    await page.waitForFunction(() => document.querySelector('#toasty .toast'));
-    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text: 'Tlačiareň <img src=x> sa nedá otvoriť' }]);
+    await cakajNaOznamy(page, 1);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'chyba', text: 'Tlačiareň <img src=x> sa nedá otvoriť' }]);
+    assert.equal(await page.locator('#toasty .toast span').textContent(), 'Tlačiareň <img src=x> sa nedá otvoriť');
     assert.equal(await page.locator('#toasty img').count(), 0);
     const p = await profilVStave(page);
     assert.deepEqual([p.dpi, p.maxSirka], [203, 104]);
@@ -254,7 +256,8 @@ describe('detection and refresh', () => {
     // Another profile is picked while the host is asked.
     await s.click('.zoznam .polozka:nth-child(2) .vyber');
     await s.evaluate(() => window.__host.cakajuce.tlaciaren_info.shift().ok({ dpiX: 300, dpiY: 300, sirkaMm: 106, vyskaMm: 0 }));
-    await s.waitForFunction(() => document.querySelector('#toasty .toast'));
+    await cakajNaOznamy(s, 1);
+    assert.deepEqual(await zaznamOznamov(s), [{ druh: 'ok', text: 'Ovládač hlási 300 dpi, šírka 106 mm.' }]);
     const v = await s.evaluate(() => window.__S.nast.profily.map((p) => [p.id, p.dpi, p.maxSirka]));
     assert.deepEqual(v, [['tl-1', 300, 106], ['tl-2', 203, 104]]);
     assert.equal(await s.locator('.nazov-profilu').textContent(), 'Druhý', 'the view still shows the profile picked');
@@ -277,16 +280,16 @@ describe('detection and refresh', () => {
     await page.evaluate(() => (window.__host.rucne = ['tlaciarne']));
     await page.click('[data-obnovit]');
     await page.evaluate(() => window.__host.cakajuce.tlaciarne.shift().ok({ zoznam: ['Nová <b>', 'ZDesigner GK420d', 5], predvolena: null }));
-    await page.waitForFunction(() => document.querySelector('#toasty .toast'));
-    assert.deepEqual(await oznamy(page), [{ druh: 'info', text: 'Nájdených tlačiarní: 2' }]);
+    await cakajNaOznamy(page, 1);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'info', text: 'Nájdených tlačiarní: 2' }]);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[data-k="tlaciaren"] option')].map((o) => o.value)), ['', 'Nová <b>', 'ZDesigner GK420d']);
 
     await page.click('[data-obnovit]');
     await page.click('[data-tab="navrh"]');
     await page.evaluate(() => (document.getElementById('obsah').__stary = true));
     await page.evaluate(() => window.__host.cakajuce.tlaciarne.shift().zle('CUPS nebeží'));
-    await page.waitForFunction(() => document.querySelectorAll('#toasty .toast').length === 2);
-    assert.deepEqual((await oznamy(page))[1], { druh: 'info', text: 'Nájdených tlačiarní: 0' });
+    await cakajNaOznamy(page, 2);
+    assert.deepEqual(await zaznamOznamov(page, 1), [{ druh: 'info', text: 'Nájdených tlačiarní: 0' }]);
     assert.deepEqual(await page.evaluate(() => [document.getElementById('obsah').className, document.getElementById('obsah').__stary]), ['navrh', true]);
     await page.click('[data-tab="nastavenia"]');
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('[data-k="tlaciaren"] option')].map((o) => o.value)), ['', 'ZDesigner GK420d']);
@@ -317,8 +320,8 @@ describe('application column', () => {
     assert.deepEqual((await volania(page, 'otvor_priecinok')).map((v) => v.args), [{ druh: '' }]);
     await page.evaluate(() => (window.__host.zamietni.otvor_priecinok = 'Správca súborov chýba'));
     await page.click('#otvor-data');
-    await page.waitForFunction(() => document.querySelector('#toasty .toast'));
-    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text: 'Správca súborov chýba' }]);
+    await cakajNaOznamy(page, 1);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'chyba', text: 'Správca súborov chýba' }]);
     const riadok = await page.locator('.aplikacia .drobne').textContent();
     const ocakavany = await page.evaluate(async (verzia) => {
       const { ZNACKA, podnadpis } = await import('/js/znacka.js');
@@ -333,15 +336,15 @@ describe('application column', () => {
     const volani = (n) => page.waitForFunction((n) => window.__host.cakajuce.chyba_v_pozadi?.length === n, n);
     await page.click('#otvor-data');
     await volani(1);
-    assert.deepEqual(await oznamy(page), [], 'the answer itself was no failure');
+    assert.deepEqual(await zaznamOznamov(page), [], 'the answer itself was no failure');
     const text = "Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available for opening '/home/a'";
     await page.evaluate((t) => window.__host.cakajuce.chyba_v_pozadi[0].ok(t), text);
     // Shown, and the next report is asked for at once.
     await volani(2);
-    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text }]);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'chyba', text }]);
     await page.evaluate(() => window.__host.cakajuce.chyba_v_pozadi[1].ok('<b>druhá</b>'));
     await volani(3);
-    assert.deepEqual(await oznamy(page), [{ druh: 'chyba', text }, { druh: 'chyba', text: '<b>druhá</b>' }]);
+    assert.deepEqual(await zaznamOznamov(page), [{ druh: 'chyba', text }, { druh: 'chyba', text: '<b>druhá</b>' }]);
   });
 });
 

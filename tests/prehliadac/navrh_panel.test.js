@@ -6,7 +6,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs/promises';
 import path from 'node:path';
-import { prehliadacSuboru, odpovedzAno } from './aplikacia.js';
+import { prehliadacSuboru, odpovedzAno, oznamy, zaznamOznamov } from './aplikacia.js';
 import { docasnyPriecinok } from './prehliadac.js';
 import { PROFIL, sablona, text, kod, stranka as strankaNavrhu, snimok, ulozene, zoom, box } from './navrh_stranka.js';
 
@@ -66,41 +66,42 @@ test('image files: the 8 MiB limit, scaling to 1200 px over white, SVG unchanged
     __S.vybrany = 'p-o';
     P.kresliPanel();
   });
-  // Waits for what the file did (a new source or one more error notice), however long the
-  // machine takes to read and scale it.
+  // Waits for what the file did (a new source or a notice), however long the machine takes to
+  // read and scale it; answers the element then, with the notices the file brought.
   const vloz = async (s) => {
-    const pred = await page.evaluate(() => [__S.sablony[0].prvky[0].src, document.querySelectorAll('.toast.chyba').length]);
+    const pred = await page.evaluate(() => [__S.sablony[0].prvky[0].src, window.__oznamy.length]);
     await page.setInputFiles('#subor-obrazok', s);
     await page.waitForFunction(
-      ([src, n]) => __S.sablony[0].prvky[0].src !== src || document.querySelectorAll('.toast.chyba').length > n,
+      ([src, n]) => __S.sablony[0].prvky[0].src !== src || window.__oznamy.length > n,
       pred,
       { timeout: 30_000 },
     );
-    return page.evaluate(async () => {
+    return page.evaluate(async (n) => {
       const p = __S.sablony[0].prvky[0];
       const img = p.src ? await O.nacitajObrazok(p.src) : null;
-      return { typ: p.src.slice(0, p.src.indexOf(';')), h: p.h, rozmer: img ? [img.naturalWidth, img.naturalHeight] : null, chyby: [...document.querySelectorAll('.toast.chyba')].map((t) => t.textContent) };
-    });
+      return { typ: p.src.slice(0, p.src.indexOf(';')), h: p.h, rozmer: img ? [img.naturalWidth, img.naturalHeight] : null, oznamy: window.__oznamy.slice(n) };
+    }, pred[1]);
   };
   const velky = await vloz(await subor(page, { w: 10, h: 10, bajtov: 8 * 1024 * 1024 + 1 }));
-  assert.deepEqual([velky.typ, velky.chyby], ['', ['Obrázok je väčší ako 8 MB.']]);
+  assert.deepEqual([velky.typ, velky.oznamy], ['', [{ druh: 'chyba', text: 'Obrázok je väčší ako 8 MB.' }]]);
   const presne = await vloz(await subor(page, { w: 40, h: 10, bajtov: 8 * 1024 * 1024 }));
-  assert.deepEqual([presne.typ, presne.h, presne.rozmer], ['data:image/png', 5, [40, 10]]);
+  assert.deepEqual([presne.typ, presne.h, presne.rozmer, presne.oznamy], ['data:image/png', 5, [40, 10], []]);
   for (const [s, typ, rozmer, h] of [
     [{ w: 2400, h: 1600, typ: 'image/jpeg' }, 'data:image/png', [1200, 800], 13.33],
     [{ w: 1200, h: 1200, typ: 'image/jpeg' }, 'data:image/jpeg', [1200, 1200], 20],
     [{ svg: '<svg xmlns="http://www.w3.org/2000/svg" width="5000" height="2500"><rect width="5000" height="2500"/></svg>', typ: 'image/svg+xml' }, 'data:image/svg+xml', [5000, 2500], 10],
   ]) {
     const v = await vloz(await subor(page, s));
-    assert.deepEqual([v.typ, v.rozmer, v.h], [typ, rozmer, h], JSON.stringify(s).slice(0, 60));
+    assert.deepEqual([v.typ, v.rozmer, v.h, v.oznamy], [typ, rozmer, h, []], JSON.stringify(s).slice(0, 60));
   }
   // An SVG with only a view box has no intrinsic size: the height stays a number.
   await page.evaluate(() => (__S.sablony[0].prvky[0].h = 7));
   const bezRozmeru = await vloz(await subor(page, { svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 20"><rect width="10" height="20"/></svg>', typ: 'image/svg+xml' }));
   assert.equal(typeof bezRozmeru.h, 'number');
   assert.ok(Number.isFinite(bezRozmeru.h));
+  assert.deepEqual(bezRozmeru.oznamy, []);
   const zly = await vloz({ name: 'x.png', mimeType: 'image/png', buffer: Buffer.from('not an image') });
-  assert.ok(zly.chyby.includes('Obrázok sa nedá načítať.'));
+  assert.deepEqual(zly.oznamy, [{ druh: 'chyba', text: 'Obrázok sa nedá načítať.' }]);
 });
 
 test('bar-code information, the module line and the check-digit correction', async () => {
@@ -311,8 +312,12 @@ test('element ids with quotes or named constructor: boxes, layers and look-ups h
   assert.deepEqual(chyby, []);
 });
 
+// The notice a removed element leaves, with its undo button.
+const ODSTRANENY = { druh: 'info', text: 'Prvok odstránený.' };
+
 test('element actions: order, duplicate without float tails, remove with its undo notice', async () => {
-  const { page } = await stranka({ sablony: [sablona({ prvky: [text({ id: 'p-1', x: 98.5, y: 3.14 }), text({ id: 'p-2' })] })] });
+  // The clock stands: the notice stays until its button is pressed.
+  const { page } = await stranka({ sablony: [sablona({ prvky: [text({ id: 'p-1', x: 98.5, y: 3.14 }), text({ id: 'p-2' })] })], hodiny: true });
   await page.evaluate(() => {
     __S.vybrany = 'p-2';
     P.kresliPanel();
@@ -334,8 +339,10 @@ test('element actions: order, duplicate without float tails, remove with its und
   });
   await page.click('[data-odstran]');
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id).slice(0, 2)), ['p-1', kopia.id]);
+  assert.deepEqual(await zaznamOznamov(page), [ODSTRANENY]);
   await page.click('.toast button');
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-2', 'p-1', kopia.id]);
+  assert.deepEqual(await oznamy(page), [], 'the button took its notice away');
 });
 
 test('the removal notice restores its own element in its own template, and never undoes another one', async () => {
@@ -352,8 +359,9 @@ test('the removal notice restores its own element in its own template, and never
       await page.evaluate(() => U.zmena(() => __S.sablony[0].prvky.splice(0, 1)));
     }, ['p-2', 'p-3'], [5]],
   ];
+  // The clock stands: the notice is there until the test moves it, however long the steps take.
   for (const [pripad, medzitym, ocakavaneA, ocakavaneB] of pripady) {
-    const { page } = await stranka({ sablony: [a, bb] });
+    const { page } = await stranka({ sablony: [a, bb], hodiny: true });
     await page.evaluate(() => {
       __S.vybrany = 'p-2';
       P.kresliPanel();
@@ -367,14 +375,12 @@ test('the removal notice restores its own element in its own template, and never
       x: __S.sablony.find((s) => s.id === 's-a').prvky.find((p) => p.id === 'p-2')?.x,
     }));
     assert.deepEqual(v, { a: ocakavaneA, b: ocakavaneB, x: 20 }, pripad);
-    await page.waitForFunction(
-      (ids) => JSON.stringify(JSON.parse(localStorage.getItem('tabrino-skuska:sablony/s-a.json')).prvky.map((p) => p.id)) === ids,
-      JSON.stringify(ocakavaneA),
-      { timeout: 30_000 },
-    );
+    // Written once the save's delay has passed.
+    await page.clock.runFor(500);
+    assert.deepEqual((await ulozene(page)).prvky.map((p) => p.id), ocakavaneA, pripad);
   }
-  // Its template deleted: the notice offers nothing any more.
-  const { page } = await stranka({ sablony: [a, bb] });
+  // Its template deleted: the notice, still shown, offers nothing any more.
+  const { page } = await stranka({ sablony: [a, bb], hodiny: true });
   await page.evaluate(() => {
     __S.vybrany = 'p-2';
     P.kresliPanel();
@@ -383,6 +389,7 @@ test('the removal notice restores its own element in its own template, and never
   await page.locator('.zoznam-sablon > li[data-id="s-a"] [data-zmaz]').click();
   await page.click('.dialog footer .nebezpecne');
   await page.waitForFunction(() => __S.sablony.length === 1);
+  assert.deepEqual(await oznamy(page), [ODSTRANENY, { druh: 'info', text: 'Šablóna „Alfa“ je v koši.' }]);
   assert.equal(await page.locator('.toast button').count(), 0);
   assert.deepEqual(await page.evaluate(() => __S.sablony[0].prvky.map((p) => p.id)), ['p-b']);
 });
@@ -464,7 +471,9 @@ test('templates: new, duplicate and delete with their history, batch and notices
   await odpovedzAno(page);
   await page.waitForFunction(() => __S.sablony.length === 2);
   assert.deepEqual(await page.evaluate(() => [__S.aktivna, __S.nast.davka.map((r) => r.sablonaId)]), ['s-b', ['s-b']]);
-  assert.ok((await page.textContent('#toasty')).includes('Template “Tlačenka” moved to the bin.'));
+  assert.deepEqual(await zaznamOznamov(page), [
+    { druh: 'info', text: 'Template “Tlačenka (copy)” moved to the bin.' }, { druh: 'info', text: 'Template “Tlačenka” moved to the bin.' },
+  ]);
   assert.equal(await ulozene(page, 's-a'), null);
   // deleting the last ones leaves the empty state and an empty panel
   for (let i = 0; i < 2; i++) {
@@ -491,11 +500,11 @@ test('a refused delete keeps the template and its batch rows while its file is t
       const v = window.__host.volania.map((x) => x.prikaz);
       return v.includes('zmaz') && v.lastIndexOf('zoznam') > v.lastIndexOf('zmaz');
     });
-    const stav = await page.evaluate(() => ({ n: __S.sablony.length, davka: __S.nast.davka.length, toasty: [...document.querySelectorAll('.toast')].map((t) => t.textContent) }));
+    const stav = await page.evaluate(() => ({ n: __S.sablony.length, davka: __S.nast.davka.length }));
     assert.equal(stav.n, ocakavane);
     assert.equal(stav.davka, ocakavane === 2 ? 1 : 0);
-    assert.ok(stav.toasty.includes('Súbor sa nedá presunúť do koša'));
-    assert.equal(stav.toasty.some((t) => t.includes('je v koši')), !zostane, stav.toasty.join(' | '));
+    const odmietnutie = { druh: 'chyba', text: 'Súbor sa nedá presunúť do koša' };
+    assert.deepEqual(await zaznamOznamov(page), zostane ? [odmietnutie] : [odmietnutie, { druh: 'info', text: 'Šablóna „Alfa“ je v koši.' }]);
   }
 });
 

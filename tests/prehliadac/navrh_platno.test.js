@@ -146,7 +146,8 @@ test('width warning from the row as it prints, against the profile width', async
 
 test('dragging: snapping on and off, one snapshot and one save, capture outside the label, no move below 0.3 mm', async () => {
   for (const [prichytit, ocakavane] of [[true, 4.5], [false, 4.3]]) {
-    const { page } = await stranka({ sablony: [sablona({ prvky: [text()] })], nast: { prichytit } });
+    // The clock stands: the save's delay is counted from the release, however slow the machine.
+    const { page } = await stranka({ sablony: [sablona({ prvky: [text()] })], nast: { prichytit }, hodiny: true });
     await zoom(page, 10);
     const b = await box(page);
     // a press and release that moves less than 0.3 mm only selects
@@ -165,8 +166,9 @@ test('dragging: snapping on and off, one snapshot and one save, capture outside 
     await page.mouse.move(b.x + 5 + 13, b.y + 5);
     await page.mouse.up();
     assert.equal(await page.evaluate(() => __S.spat.length), 1);
-    assert.equal((await ulozene(page)).prvky[0].x, 3, 'not yet saved');
-    await ulozeneX(page, ocakavane);
+    await page.clock.runFor(499);
+    assert.equal((await ulozene(page)).prvky[0].x, 3, 'not yet saved 499 ms after the release');
+    await page.clock.runFor(1);
     assert.deepEqual([(await ulozene(page)).prvky[0].x, (await ulozene(page)).prvky[0].y], [ocakavane, 3]);
     // the panel shows the new position
     assert.equal(await page.inputValue('.panel [data-k="x"]'), String(ocakavane));

@@ -26,9 +26,11 @@ const hostitel = ({ zmazChyba, zostane }) => ({
 /**
  * A new page of the application in the test file's browser `b` (prehliadacSuboru), seeded before
  * it loads. `host` replaces the demonstration store with a fake host: { zmazChyba (the rejection
- * text of `zmaz`), zostane (the file stays then) }.
+ * text of `zmaz`), zostane (the file stays then) }. `hodiny`: the page's timers and frames stand
+ * once it is ready (after its first second), and move only with page.clock (`snimok` moves it by
+ * two frames).
  */
-export async function stranka(b, { sablony = [sablona()], nast = {}, host = null, sirka = 1380, vyska = 880 } = {}) {
+export async function stranka(b, { sablony = [sablona()], nast = {}, host = null, sirka = 1380, vyska = 880, hodiny = false } = {}) {
   const data = {
     '/nastavenia.json': JSON.stringify({ jazyk: 'sk', profily: [PROFIL], aktivnyProfil: 'tl-1', poslednaSablona: sablony[0]?.id ?? null, ...nast }),
   };
@@ -37,6 +39,7 @@ export async function stranka(b, { sablony = [sablona()], nast = {}, host = null
   const { page, chyby } = await b.znova({
     ...(host ? { host: { subory: data, ...hostitel(host) } } : { ukazka: data }),
     kontext: { viewport: { width: sirka, height: vyska } },
+    hodiny,
   });
   page.setDefaultTimeout(30_000);
   await page.evaluate(async () => {
@@ -47,11 +50,15 @@ export async function stranka(b, { sablony = [sablona()], nast = {}, host = null
     window.U = await import('/js/ukladanie.js');
     window.snimok = () => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
   });
+  if (hodiny) stojace.add(page);
+  else stojace.delete(page);
   await snimok(page);
   return { page, chyby };
 }
 
-export const snimok = (page) => page.evaluate(() => window.snimok());
+// Pages whose clock stands: their frames come only as the test moves the clock.
+const stojace = new WeakSet();
+export const snimok = (page) => (stojace.has(page) ? page.clock.runFor(32) : page.evaluate(() => window.snimok()));
 // Waits (bounded) until the stored template's first element has moved to x: saves are debounced.
 export const ulozeneX = (page, x, id = 's-a') =>
   page.waitForFunction(

@@ -5,7 +5,7 @@
 // goes through; without such a choice it says nothing.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, volania, zapisy, oznamy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, volania, zapisy, oznamy, zaznamOznamov, DVE_SABLONY } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -50,7 +50,7 @@ describe('data folder passed over at start', () => {
         host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk }) }, odpovede: { data_priecinok_vyber: vyber } },
         hodiny: true,
       });
-      assert.deepEqual(await oznamy(page), texty.map((text) => ({ druh: 'chyba', text })), jazyk);
+      assert.deepEqual(await zaznamOznamov(page), texty.map((text) => ({ druh: 'chyba', text })), jazyk);
       // Long after any notice of its own time would have gone, these stay.
       await page.clock.runFor(600_000);
       assert.equal((await oznamy(page)).length, texty.length, jazyk);
@@ -77,11 +77,11 @@ describe('data folder passed over at start', () => {
         host: { subory: { '/nastavenia.json': JSON.stringify({ jazyk: 'sk' }) }, ...host },
         hodiny: true,
       });
-      assert.deepEqual(await oznamy(page), [], pripad);
       assert.deepEqual(chyby, [], pripad);
       // The start went on as usual: the settings are written.
       await page.clock.runFor(1000);
       assert.ok((await volania(page, 'uloz')).some((v) => v.args.meno === 'nastavenia.json'), pripad);
+      assert.deepEqual(await zaznamOznamov(page), [], pripad);
     }
   });
 
@@ -125,10 +125,13 @@ describe('data folder passed over at start', () => {
         },
         hodiny: true,
       });
-      assert.equal((await oznamy(page))[0]?.text, text, jazyk);
-      assert.equal((await oznamy(page)).filter((o) => o.text === text).length, 1, jazyk);
-      assert.ok(!(await oznamy(page)).some((o) => /for now|teraz čítajú/.test(o.text)), `${jazyk}: no notice of a folder in use`);
+      // The folder's notice first, then the refusals of the start's saves (its two sample templates
+      // and the settings), each once: no notice of a folder in use, and the retries say nothing.
+      const odmietnute = { druh: 'chyba', text: 'Read-only file system (os error 30)' };
+      const ocakavane = [{ druh: 'chyba', text }, odmietnute, odmietnute, odmietnute];
+      assert.deepEqual(await zaznamOznamov(page), ocakavane, jazyk);
       await page.clock.runFor(600_000);
+      assert.deepEqual(await zaznamOznamov(page), ocakavane, jazyk);
       assert.deepEqual((await oznamy(page)).filter((o) => o.druh === 'chyba').map((o) => o.text), [text], jazyk);
       assert.deepEqual(chyby, [], jazyk);
     }
@@ -297,7 +300,7 @@ describe('data folder passed over at start', () => {
 
   test('demonstration mode passes no folder over', async () => {
     const { page, chyby } = await b.znova();
-    assert.deepEqual(await oznamy(page), []);
+    assert.deepEqual(await zaznamOznamov(page), []);
     assert.equal(await page.evaluate(async () => (await import('/js/most.js')).volaj('data_priecinok_vyber')), null);
     assert.deepEqual(chyby, []);
   });

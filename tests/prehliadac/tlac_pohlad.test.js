@@ -2,7 +2,7 @@
 // bridge's own answers) and against a fake host whose print commands the test controls.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru } from './aplikacia.js';
+import { prehliadacSuboru, zaznamOznamov, cakajNaOznamy } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -15,14 +15,15 @@ const text = (id, t, x = 2) => ({ id, typ: 'text', x, y: 2, w: 40, text: t, velk
 /**
  * A new page with stored templates and settings, on the print view; `host` (the fake host's
  * options over its files, printer Q and data folder, see aplikacia.js) makes a fake host instead
- * of demonstration mode.
+ * of demonstration mode; `hodiny` as in aplikacia.js.
  */
-async function nacitaj({ sablony = [], nast = {}, host = null } = {}) {
+async function nacitaj({ sablony = [], nast = {}, host = null, hodiny = false } = {}) {
   const subory = { '/nastavenia.json': JSON.stringify(nast) };
   for (const s of sablony) subory[`sablony/${s.id}.json`] = JSON.stringify(s);
   const { page, chyby } = await b.znova({
     ...(host ? { host: { subory, cesta: '/tmp/x', tlaciarne: { zoznam: ['Q'], predvolena: 'Q' }, ...host } } : { ukazka: subory }),
     kontext: { viewport: { width: 1280, height: 720 } },
+    hodiny,
   });
   page.setDefaultTimeout(30_000);
   await page.click('[data-tab="tlac"]');
@@ -51,7 +52,8 @@ const figury = (page) => page.$$eval('#obsah .cislo-suhrnu b', (b) => b.map((x) 
 const cakajFigury = (page, ocakavane) =>
   page.waitForFunction((o) => JSON.stringify([...document.querySelectorAll('#obsah .cislo-suhrnu b')].map((b) => b.textContent.replace(/\s/g, ' '))) === o,
     JSON.stringify(ocakavane));
-const notices = (page) => page.$$eval('#toasty .toast', (t) => t.map((x) => `${x.className.split(' ')[1]}: ${x.querySelector('span').textContent}`));
+// The notices the page has shown since it loaded (from the `od`-th on), whether or not still on screen.
+const notices = async (page, od = 0) => (await zaznamOznamov(page, od)).map((o) => `${o.druh}: ${o.text}`);
 
 test('first run in demonstration mode: the sample batch, its summary, an exact preview, printing and both exports', async () => {
   const { page, chyby } = await nacitaj();
@@ -87,8 +89,8 @@ test('first run in demonstration mode: the sample batch, its summary, an exact p
   assert.equal(zhoda.css, zhoda.platno[0]);
   assert.equal(zhoda.rozdiel, 0);
   assert.ok(zhoda.cierne > 100);
-  await page.waitForFunction(() => [...document.querySelectorAll('#toasty .toast.ok')].length);
-  assert.deepEqual((await notices(page)).filter((n) => n.startsWith('ok')), ['ok: Odoslané do tlačiarne: 10 etikiet (Datamax-O\'Neil E-4204B Mark III).']);
+  await cakajNaOznamy(page, 1);
+  assert.deepEqual(await notices(page), ['ok: Odoslané do tlačiarne: 10 etikiet (Datamax-O\'Neil E-4204B Mark III).']);
 
   await page.click('[data-akcia="png"]');
   await page.waitForFunction(() => window.__posledny_export);
@@ -176,13 +178,12 @@ test('a failure part way says where it stopped, names the rows sent and those ne
     host: { odpovede: { tlac_obrazy: { ciselne: [1, 1, { chyba: 'Tlačiareň <i>nie je</i> pripojená' }, 1] } } },
   });
   await page.click('[data-akcia="tlacit"]');
-  await page.waitForFunction(() => document.querySelector('#toasty .toast.chyba'));
-  const n = await page.$eval('#toasty .toast.chyba', (t) => ({ text: t.textContent, html: t.querySelector('span').innerHTML }));
+  await cakajNaOznamy(page, 1);
   // Row 2 makes no job: it is named nowhere.
-  assert.equal(n.text, 'Tlač sa zastavila pri riadku 4: Tlačiareň <i>nie je</i> pripojená '
+  assert.deepEqual(await notices(page), ['chyba: Tlač sa zastavila pri riadku 4: Tlačiareň <i>nie je</i> pripojená '
     + 'Riadky 1, 3 ešte čakajú vo fronte Q – skôr než ich vytlačíte znova, pozrite sa do fronty. '
-    + 'Riadky 4–5 sa do tlačiarne neposlali – vytlačte ich znova.');
-  assert.ok(!n.html.includes('<i>'));
+    + 'Riadky 4–5 sa do tlačiarne neposlali – vytlačte ich znova.']);
+  assert.ok(!(await page.evaluate(() => window.__oznamyPrvky[0].querySelector('span').innerHTML)).includes('<i>'));
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 3);
 });
 
@@ -245,7 +246,7 @@ test('what the spooler did with the batch is what the notice says: cancelled row
     });
     await cakajFigury(page, ['5', '5', '5']);
     await page.click('[data-akcia="tlacit"]');
-    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    await page.waitForFunction(() => !window.__S.tlaciSa && window.__oznamy.length > 0);
     assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.popis);
     const volania = await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz.startsWith('tlac_')));
     assert.equal(volania.filter((v) => v.prikaz === 'tlac_obrazy').length, p.poslanych, p.popis);
@@ -282,7 +283,7 @@ test("a batch whose taken job was aborted opens with that job's row, in both lan
     });
     await cakajFigury(page, ['40', '40', '40']);
     await page.click('[data-akcia="tlacit"]');
-    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    await page.waitForFunction(() => !window.__S.tlaciSa && window.__oznamy.length > 0);
     assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.jazyk);
     assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), 39, p.jazyk);
     assert.deepEqual(chyby, [], p.jazyk);
@@ -363,7 +364,7 @@ test('a stopped batch names every row that makes a job once, the rows never sent
     });
     await cakajFigury(page, ['5', '5', '5']);
     await page.click('[data-akcia="tlacit"]');
-    await page.waitForFunction(() => !window.__S.tlaciSa && document.querySelector('#toasty .toast'));
+    await page.waitForFunction(() => !window.__S.tlaciSa && window.__oznamy.length > 0);
     assert.deepEqual(await notices(page), [`chyba: ${p.text}`], p.popis);
     assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'tlac_obrazy').length), p.tlac_obrazy.length, p.popis);
     assert.deepEqual(chyby, [], p.popis);
@@ -455,6 +456,7 @@ test('the close question goes with its batch: a batch that ends while it stands 
   await odpovedz();
   await page.waitForFunction(() => !window.__S.tlaciSa && !document.querySelector('.zavoj'), null, { timeout: 30_000 });
   assert.equal(await otazka, false, 'the window stays');
+  await cakajNaOznamy(page, 1);
   assert.deepEqual(await notices(page), ['ok: Odoslané do tlačiarne: 2 etikiet (Q).']);
   assert.equal(await page.evaluate(async () => (await import('/js/pohlad_tlac.js')).otazkaZatvoreniaTlace()), true,
     'nothing is sent now: the print asks nothing of a close');
@@ -528,10 +530,11 @@ test('stored values of the wrong type, counts over the limit, names that are mar
   await page.fill('tr[data-i="1"] [data-pocet]', '100000000');
   await page.waitForSelector('#obsah [data-suhrn] .chyba');
   await page.click('[data-akcia="raw"]');
-  await page.waitForSelector('#toasty .toast.chyba');
+  await cakajNaOznamy(page, 1);
   assert.deepEqual(await notices(page), ['chyba: Počet etikiet v riadku je príliš veľký (najviac 99 999 999).']);
   await page.click('[data-akcia="tlacit"]');
-  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
+  await cakajNaOznamy(page, 2);
+  assert.deepEqual(await notices(page, 1), ['chyba: Počet etikiet v riadku je príliš veľký (najviac 99 999 999).']);
   assert.equal(await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz.startsWith('tlac_')).length), 0);
   assert.deepEqual(chyby, []);
 });
@@ -572,16 +575,21 @@ test('an overtaken summary stops early and never shows after the newer one', asy
   const v = await page.evaluate(async () => {
     const { suhrnDavky } = await import('/js/tlac.js');
     const { S, profil } = await import('/js/stav.js');
-    // Long enough that its work outlasts the moment it is overtaken, however fast a row is.
+    // Long enough that its work outlasts one step between two looks, however fast a row is.
     const riadky = Array.from({ length: 50_000 }, (_, i) => ({ ...S.nast.davka[0], premenne: { v: `nove${i}` } }));
     let otazok = 0;
     let platne = true;
-    setTimeout(() => { platne = false; }, 5);
-    const s = await suhrnDavky(riadky, S.sablony, profil(), new Date(2025, 0, 1), { aktualne: () => (otazok++, platne) });
+    // The newer summary comes as a task queued at the first look (before the rows): the summary
+    // must let it run within its first step and stop at the look after it.
+    const aktualne = () => {
+      if (++otazok === 1) setTimeout(() => { platne = false; }, 0);
+      return platne;
+    };
+    const s = await suhrnDavky(riadky, S.sablony, profil(), new Date(2025, 0, 1), { aktualne });
     return { s, otazok };
   });
   assert.equal(v.s, null);
-  assert.ok(v.otazok < 50, `asked ${v.otazok} times`);
+  assert.equal(v.otazok, 2);
   // Two quick edits: the figures end at the second.
   await page.fill('tr[data-i="0"] [data-pocet]', '5');
   await page.fill('tr[data-i="0"] [data-pocet]', '7');
@@ -656,7 +664,7 @@ test('a template too large to draw is one error line of its row; the other rows 
     chyby: [...document.querySelectorAll('#obsah [data-suhrn] .chyba')].map((p) => p.textContent),
     nahlad: document.querySelectorAll('#obsah [data-nahlad] canvas').length,
     popis: document.querySelector('[data-popis-nahladu]').textContent,
-    oznamy: document.querySelectorAll('#toasty .toast').length,
+    oznamy: window.__oznamy.length,
   }));
   await cakajFigury(page, ['5', '5', '2']);
   assert.deepEqual(await stav(), {
@@ -679,14 +687,15 @@ test('a template too large to draw is one error line of its row; the other rows 
   // The page image of the selected row is saved; printing and the raw file name the large row.
   await page.click('[data-akcia="png"]');
   await page.waitForFunction(() => window.__posledny_export);
+  await cakajNaOznamy(page, 1);
   await page.click('[data-akcia="tlacit"]');
-  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 1);
+  await cakajNaOznamy(page, 2);
   await page.click('[data-akcia="raw"]');
-  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 2);
+  await cakajNaOznamy(page, 3);
   // The page image of the large row itself names it too.
   await page.click('tr[data-i="1"] td.cislo');
   await page.click('[data-akcia="png"]');
-  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.chyba').length === 3);
+  await cakajNaOznamy(page, 4);
   const oznamy = await notices(page);
   assert.equal(oznamy.length, 4);
   assert.match(oznamy[0], /^ok: Uložené: \/x\/A-203dpi-\d{4}-\d\d-\d\d\.png/);
@@ -754,17 +763,9 @@ test('a raw file past one request goes in bounded parts the host joins; a second
   });
   const { dlzka, limit } = await tlac();
   assert.ok(dlzka > limit);
-  // Notices as they come: one leaves after its time, on a slow machine before it is read.
-  await page.evaluate(() => {
-    window.__oznamy = [];
-    new MutationObserver((zmeny) => {
-      for (const z of zmeny) for (const n of z.addedNodes) window.__oznamy.push(`${n.classList[1]}: ${n.querySelector('span').textContent}`);
-    }).observe(document.getElementById('toasty'), { childList: true });
-  });
-  const oznamy = () => page.evaluate(() => window.__oznamy);
   const exportuj = async (kolkaty) => {
     await page.click('[data-akcia="raw"]');
-    await page.waitForFunction((n) => window.__oznamy.filter((o) => o.startsWith('ok:')).length === n, kolkaty);
+    await cakajNaOznamy(page, kolkaty);
   };
   await exportuj(1);
   await exportuj(2);
@@ -783,7 +784,7 @@ test('a raw file past one request goes in bounded parts the host joins; a second
   ]);
   assert.deepEqual(v.subory, ['tabrino-2025-03-07.zpl', 'tabrino-2025-03-07 (2).zpl']);
   assert.deepEqual(v.rovnake, [true, true]);
-  assert.deepEqual(await oznamy(), [
+  assert.deepEqual(await notices(page), [
     'ok: Uložené: /tmp/x/export/tabrino-2025-03-07.zpl', 'ok: Uložené: /tmp/x/export/tabrino-2025-03-07 (2).zpl',
   ]);
 
@@ -796,9 +797,9 @@ test('a raw file past one request goes in bounded parts the host joins; a second
     };
   });
   await page.click('[data-akcia="raw"]');
-  await page.waitForSelector('#toasty .toast.chyba');
+  await cakajNaOznamy(page, 3);
   await page.waitForFunction(() => window.__host.stav.zrusene);
-  assert.deepEqual((await oznamy()).slice(2), ['chyba: No space left on device (os error 28)']);
+  assert.deepEqual(await notices(page, 2), ['chyba: No space left on device (os error 28)']);
   assert.equal(await page.evaluate(() => window.__host.exporty.size), 2);
   assert.deepEqual(chyby, []);
 });
@@ -808,17 +809,24 @@ test('small exports go in one call; an empty batch saves an empty raw file; a fa
     sablony: [sablona('a', 'A', [text('t', 'X')])],
     nast: { profily: [profilZpl()], aktivnyProfil: 'p1', davka: [{ sablonaId: 'a', pocet: 2 }] },
     host: { zamietni: { otvor_priecinok: 'Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available' } },
+    hodiny: 'bezia',
   });
   await cakajFigury(page, ['2', '2', '1']);
+  // The clock stands while the exports are saved (they wait on no timer): the PNG's notice is on
+  // screen when its button is pressed, however slow the machine.
+  await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 1000);
   await page.click('[data-akcia="raw"]');
-  await page.waitForSelector('#toasty .toast.ok');
+  await cakajNaOznamy(page, 1);
   await page.click('[data-akcia="png"]');
-  await page.waitForFunction(() => document.querySelectorAll('#toasty .toast.ok').length === 2);
+  await cakajNaOznamy(page, 2);
   await page.click('#toasty .toast.ok:last-child button');
-  await page.waitForSelector('#toasty .toast.chyba');
-  assert.deepEqual((await notices(page)).filter((n) => n.startsWith('chyba')), [
+  await cakajNaOznamy(page, 3);
+  assert.deepEqual((await notices(page)).map((n) => n.replace(/\d{4}-\d\d-\d\d/, 'D')), [
+    'ok: Uložené: /tmp/x/export/tabrino-D.zpl', 'ok: Uložené: /tmp/x/export/A-203dpi-D.png',
     'chyba: Priečinok sa nepodarilo otvoriť (xdg-open, kód 3): xdg-open: no method available',
   ]);
+  assert.deepEqual((await page.evaluate(() => window.__host.volania.filter((v) => v.prikaz === 'otvor_priecinok'))).map((v) => v.args), [{ druh: 'export' }]);
+  await page.clock.resume();
   await page.fill('tr[data-i="0"] [data-pocet]', '0');
   await cakajFigury(page, ['0', '0', '0']);
   await page.click('[data-akcia="raw"]');

@@ -87,15 +87,18 @@ function overCode128(vstup, vysledok) {
 // ---------------------------------------------------------------------------
 // zint as the independent encoder
 
+// Only its absence skips the cross-checks: any other failure of it (an error exit, a time-out on
+// a loaded machine) fails them.
 const zintChyba = (() => {
   const r = spawnSync('zint', ['--version'], { encoding: 'utf8', timeout: 30_000 });
-  return r.error || r.status !== 0 ? 'zint is not installed (Debian package zint): cross-checks skipped' : false;
+  return r.error?.code === 'ENOENT' ? 'zint is not installed (Debian package zint): cross-checks skipped' : false;
 })();
 
 /** zint's module row: its --dump prints the row in hex, padded with zeros. */
 function zintModuly(barcode, data, esc = false) {
   const args = [`--barcode=${barcode}`, '--dump', ...(esc ? ['--esc'] : []), '-d', data];
   const r = spawnSync('zint', args, { encoding: 'utf8', timeout: 30_000 });
+  assert.ifError(r.error);
   assert.equal(r.status, 0, `zint ${args.join(' ')}: ${r.stderr}${r.stdout}`);
   const riadky = r.stdout.trim().split('\n');
   assert.equal(riadky.length, 1, 'one row of modules');

@@ -81,7 +81,7 @@ test("citajCislo: first comma is the point; nothing finite gives null", () => {
   for (const [vstup, vystup] of tabulka) assert.equal(citajCislo(vstup), vystup, JSON.stringify(vstup));
 });
 
-test("datumZIso: local midnight, years below 100 as written, empty text is today", () => {
+test("datumZIso: local midnight, years below 100 as written, empty text is today", (t) => {
   const tabulka = [
     ["2024-03-05", [2024, 2, 5]],
     ["0026-12-05", [26, 11, 5]],
@@ -95,12 +95,17 @@ test("datumZIso: local midnight, years below 100 as written, empty text is today
       text,
     );
   }
-  for (const prazdne of ["", undefined, null]) {
+  // "Today" on the clock the test sets: the last millisecond of a year, then the first of the next.
+  t.mock.timers.enable({ apis: ["Date"], now: new Date(2024, 11, 31, 23, 59, 59, 999) });
+  const dnes = () => ["", undefined, null].map((prazdne) => {
     const datum = datumZIso(prazdne);
-    const dnes = new Date();
-    assert.deepEqual([datum.getFullYear(), datum.getMonth(), datum.getDate(), datum.getHours()], [dnes.getFullYear(), dnes.getMonth(), dnes.getDate(), 0]);
-  }
-  assert.match(dnesIso(), /^\d{4}-\d{2}-\d{2}$/);
+    return [datum.getFullYear(), datum.getMonth(), datum.getDate(), datum.getHours(), datum.getMinutes(), datum.getSeconds(), datum.getMilliseconds()];
+  });
+  assert.deepEqual(dnes(), Array(3).fill([2024, 11, 31, 0, 0, 0, 0]));
+  assert.equal(dnesIso(), "2024-12-31");
+  t.mock.timers.tick(1);
+  assert.deepEqual(dnes(), Array(3).fill([2025, 0, 1, 0, 0, 0, 0]));
+  assert.equal(dnesIso(), "2025-01-01");
 });
 
 test("num: escapes its attributes and shows no text for a value that is not finite", () => {

@@ -60,10 +60,9 @@ test('noveId: many identifiers in a row are unique and safe as file names', () =
   assert.equal(new Set(idy).size, idy.length);
   for (const id of idy) assert.match(id, ID);
   assert.match(noveId(), /^p-/);
-  const pred = Date.now().toString(36);
-  const id = noveId('s');
-  const po = Date.now().toString(36);
-  assert.ok(id.startsWith('s-' + pred) || id.startsWith('s-' + po), id);
+  // On a clock the test sets, the time of the call, then this load's count of identifiers so far.
+  const cas = 1765540000000;
+  assert.equal(sPevnymCasom(cas, 0, () => noveId('s')), `s-${cas.toString(36)}${(idy.length + 1).toString(36)}`);
 });
 
 // ---------------------------------------------------------------------------
@@ -96,9 +95,13 @@ test('UKAZKOVE_LOGO: an SVG data URL of the house in a circle', () => {
     /<\/svg>$/,
   ];
   for (const c of casti) assert.match(svg, c);
-  // Well-formed XML, when xmllint (libxml2-utils) is at hand.
+  // Well-formed XML, when xmllint (libxml2-utils) is installed: only its absence skips the
+  // check, a failure or a time-out of it fails.
   const r = spawnSync('xmllint', ['--noout', '-'], { input: svg, encoding: 'utf8', timeout: 30_000 });
-  if (!r.error) assert.equal(r.status, 0, r.stderr);
+  if (r.error?.code !== 'ENOENT') {
+    assert.ifError(r.error);
+    assert.equal(r.status, 0, r.stderr);
+  }
 });
 
 // ---------------------------------------------------------------------------

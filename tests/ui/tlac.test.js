@@ -115,22 +115,20 @@ test('driver path options: nastavitPapier only false turns it off; jazyk "" or m
 });
 
 test('driver path: each job awaited; the second rejected stops the third, the text passed on', async () => {
-  const otvorene = [];
+  // Requests with the host, counted as each one comes: the most there ever were at once.
+  let otvorene = 0;
+  let najviac = 0;
   odpovedaj = (prikaz, args, poradie) => {
     if (prikaz === 'tlac_davka') return davkaStoji();
-    otvorene.push(poradie);
+    najviac = Math.max(najviac, ++otvorene);
     return new Promise((ok, zle) => setTimeout(() => {
-      otvorene.splice(otvorene.indexOf(poradie), 1);
+      otvorene--;
       if (poradie === 2) zle('Tlačiareň neodpovedá (chyba 1722)');
       else ok(7);
     }, 20));
   };
-  const sledovanie = setInterval(() => assert.ok(otvorene.length <= 1, 'at most one request with the host'), 1);
-  try {
-    await assert.rejects(odosli(priprava(), PROFIL), (e) => e === 'Tlačiareň neodpovedá (chyba 1722)');
-  } finally {
-    clearInterval(sledovanie);
-  }
+  await assert.rejects(odosli(priprava(), PROFIL), (e) => e === 'Tlačiareň neodpovedá (chyba 1722)');
+  assert.equal(najviac, 1, 'one request with the host at a time');
   assert.equal(tlace().length, 2);
   assert.equal(volania.at(-1).prikaz, 'tlac_davka', 'a failed batch still asks what became of its jobs');
 });
