@@ -3,7 +3,7 @@
 // flush waits for shows its failure whether it found the record idle or a quiet retry in flight.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { prehliadacSuboru, zapisy, DVE_SABLONY } from './aplikacia.js';
+import { prehliadacSuboru, zapisy, zaznamOznamov, cakajNaOznamy, DVE_SABLONY } from './aplikacia.js';
 
 const b = prehliadacSuboru();
 
@@ -27,19 +27,14 @@ describe('a flush of a failing save', () => {
           cakajuce.splice(cakajuce.indexOf(c), 1);
           c.zle(chyba);
         }, PLNY_DISK);
-      await page.evaluate(() => {
-        window.__oznamy = [];
-        new MutationObserver((zmeny) => {
-          for (const z of zmeny) for (const n of z.addedNodes) window.__oznamy.push(n.querySelector('span').textContent);
-        }).observe(document.getElementById('toasty'), { childList: true });
-      });
-      const oznamy = () => page.evaluate(() => window.__oznamy);
+      const oznamy = async () => (await zaznamOznamov(page)).map((o) => `${o.druh}: ${o.text}`);
+      const ZLYHANIE = `chyba: ${PLNY_DISK}`;
 
       // The start's settings write fails: its notice; the retry follows 2 s later, quietly.
       assert.equal(await drzane(), 1, "the start's settings write is held");
       await zlyhaj();
-      await page.waitForFunction(() => window.__oznamy.length === 1);
-      assert.deepEqual(await oznamy(), [PLNY_DISK]);
+      await cakajNaOznamy(page, 1);
+      assert.deepEqual(await oznamy(), [ZLYHANIE]);
       if (retryVLete) {
         await page.clock.runFor(2000);
         assert.equal(await drzane(), 1, 'the retry is held in flight');
@@ -53,14 +48,14 @@ describe('a flush of a failing save', () => {
         assert.equal(await zapisyNastaveni(), 2, 'nothing more while one write is unanswered');
         await zlyhaj();
         await page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
-        assert.deepEqual(await oznamy(), [PLNY_DISK], "the retry's failure shows nothing");
+        assert.deepEqual(await oznamy(), [ZLYHANIE], "the retry's failure shows nothing");
       } else {
         await page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
       }
       assert.equal(await zapisyNastaveni(), retryVLete ? 3 : 2);
       await zlyhaj();
       assert.equal(await flush, false);
-      assert.deepEqual(await oznamy(), [PLNY_DISK, PLNY_DISK], "the flush's write shows its failure anew");
+      assert.deepEqual(await oznamy(), [ZLYHANIE, ZLYHANIE], "the flush's write shows its failure anew");
       assert.equal(await page.locator('#stav-ulozenia').getAttribute('data-ok'), '0');
     });
   }
