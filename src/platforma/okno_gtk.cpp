@@ -6,9 +6,11 @@
 #include <webkit2/webkit2.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 
@@ -84,6 +86,9 @@ void pri_poziadavke_suboru(WebKitURISchemeRequest* poziadavka, gpointer data) {
 
 // ---- Navigation ----------------------------------------------------------------------------
 
+// The longest part of a refused address the log line quotes (a data: address may run to megabytes).
+constexpr std::size_t NAJDLHSIA_ADRESA_V_LOGU = 300;
+
 // The page stays the program's own: no navigation elsewhere, no new windows.
 gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
                         WebKitPolicyDecisionType typ, gpointer data) {
@@ -95,7 +100,13 @@ gboolean pri_rozhodnuti(WebKitWebView*, WebKitPolicyDecision* rozhodnutie,
     auto* akcia = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(rozhodnutie));
     const char* adresa = webkit_uri_request_get_uri(webkit_navigation_action_get_request(akcia));
-    if (!static_cast<const Shell*>(data)->jadro.povolena_navigacia(adresa ? adresa : "")) {
+    const std::string_view ciel = adresa ? adresa : "";
+    if (!static_cast<const Shell*>(data)->jadro.povolena_navigacia(ciel)) {
+      // Said on standard error, which a desktop keeps in the session's journal: a link of the
+      // page that went nowhere is found there. WebKit gives the address parsed: ASCII, no breaks.
+      const std::string citat(ciel.substr(0, NAJDLHSIA_ADRESA_V_LOGU));
+      std::fprintf(stderr, "Drumvesta: stránka nesmie odísť na %s%s, navigácia odmietnutá\n", citat.c_str(),
+                   ciel.size() > citat.size() ? "…" : "");
       webkit_policy_decision_ignore(rozhodnutie);
       return TRUE;
     }

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,46 +29,88 @@ namespace {
 
 using namespace okno_test;
 
-// From the page's start, Tab reaches the three tabs, then the appearance buttons "Classic" and
-// "Glass", then the language buttons "SK" and "EN".
-constexpr int TAB_NA_SKLO = 5;
-constexpr int TAB_NA_EN = 7;
-
 // A failed save is tried again after 2 s, 4 s … up to every minute: once space returns, the next
 // try may be a minute away, however long the disk stood full.
 constexpr auto DALSI_POKUS = 90s;
 
-// Watches a folder for a failed write of one file: its temporary file (".{name}.….tmp") is
-// removed instead of being renamed onto the name.
-class ZlyhaneZapisy {
+// Watches a folder for the writes of one file: a failed one removes its temporary file
+// (".{name}.….tmp") instead of renaming it onto the name, a successful one renames it there.
+class ZapisySuboru {
  public:
-  ZlyhaneZapisy(const fs::path& priecinok, std::string meno) : predpona_("." + std::move(meno) + ".") {
+  enum class Koniec { zlyhal, zapisany };
+
+  ZapisySuboru(const fs::path& priecinok, std::string meno) : meno_(meno), predpona_("." + meno + ".") {
     fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (fd_ >= 0) ::inotify_add_watch(fd_, priecinok.c_str(), IN_DELETE);
+    if (fd_ >= 0) ::inotify_add_watch(fd_, priecinok.c_str(), IN_DELETE | IN_MOVED_TO);
   }
-  ~ZlyhaneZapisy() {
+  ~ZapisySuboru() {
     if (fd_ >= 0) ::close(fd_);
   }
-  // Waits for the next failed write; false when none came within the limit.
-  bool pockaj_na_dalsi(std::chrono::milliseconds limit) {
+  ZapisySuboru(const ZapisySuboru&) = delete;
+  ZapisySuboru& operator=(const ZapisySuboru&) = delete;
+
+  // Waits for the next write that ends as `ako`, passing over the writes before it that ended
+  // otherwise; false when none did within the limit.
+  bool pockaj_na(Koniec ako, std::chrono::milliseconds limit) {
     return pockaj(limit, [&] {
-      alignas(inotify_event) char buf[4096];
-      for (;;) {
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n <= 0) return false;
-        for (ssize_t i = 0; i < n;) {
-          const auto* u = reinterpret_cast<const inotify_event*>(buf + i);
-          const std::string meno = u->len ? u->name : "";
-          if (meno.starts_with(predpona_) && meno.ends_with(".tmp")) return true;
-          i += static_cast<ssize_t>(sizeof(inotify_event) + u->len);
-        }
+      nacitaj();
+      while (!konce_.empty()) {
+        const Koniec k = konce_.front();
+        konce_.pop_front();
+        if (k == ako) return true;
       }
+      return false;
     });
   }
 
+  // Forgets every write that has ended by now: the next one waited for ends after this call.
+  void zabudni() {
+    nacitaj();
+    konce_.clear();
+  }
+
  private:
-  std::string predpona_;
+  void nacitaj() {
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = ::read(fd_, buf, sizeof buf)) > 0;) {
+      for (ssize_t i = 0; i < n;) {
+        const auto* u = reinterpret_cast<const inotify_event*>(buf + i);
+        const std::string meno = u->len ? u->name : "";
+        if ((u->mask & IN_DELETE) && meno.starts_with(predpona_) && meno.ends_with(".tmp")) konce_.push_back(Koniec::zlyhal);
+        if ((u->mask & IN_MOVED_TO) && meno == meno_) konce_.push_back(Koniec::zapisany);
+        i += static_cast<ssize_t>(sizeof(inotify_event) + u->len);
+      }
+    }
+  }
+
+  std::string meno_, predpona_;
   int fd_ = -1;
+  std::deque<Koniec> konce_;
+};
+using Koniec = ZapisySuboru::Koniec;
+
+// A plain window of the test's own, mapped on top of the others while the object lives.
+class CudzieOkno {
+ public:
+  explicit CudzieOkno(const std::string& displej) : d_(::XOpenDisplay(displej.c_str())) {
+    if (!d_) return;
+    w_ = ::XCreateSimpleWindow(d_, DefaultRootWindow(d_), 0, 0, 200, 200, 0, 0, 0);
+    ::XMapRaised(d_, w_);
+    ::XSync(d_, False);
+  }
+  ~CudzieOkno() {
+    if (!d_) return;
+    ::XDestroyWindow(d_, w_);
+    ::XCloseDisplay(d_);
+  }
+  CudzieOkno(const CudzieOkno&) = delete;
+  CudzieOkno& operator=(const CudzieOkno&) = delete;
+  // Its X id; empty when the display could not be opened.
+  std::string id() const { return d_ ? std::to_string(w_) : ""; }
+
+ private:
+  Display* d_;
+  ::Window w_ = 0;
 };
 
 class DataOkna : public Okno {
@@ -116,24 +159,32 @@ class DataOkna : public Okno {
     return j.is_object() ? j : nlohmann::json::object();
   }
 
-  // A press on the brand at the top left puts the keyboard's starting point before the tabs,
-  // wherever the focus was; then Tab `tabov` times and Space.
-  void stlac(int tabov) {
-    klikni(displej, okno, 20, 24);
-    auto k = tab(tabov);
-    k.push_back("space");
-    klavesy(displej, okno, k);
+  // The failure the page shows when the settings cannot be written on the full disk, whole.
+  std::string zlyhanie_nastaveni() const {
+    return (data / "nastavenia.json").string() + ": No space left on device (os error 28)";
   }
 
-  // Presses a choice (the look or the language: pressed again, it changes nothing) until the
-  // write of its settings fails on the full disk. WebKit queues keys apart from the pointer, so on
-  // a loaded machine the keys may overtake the click and the press go astray: it is pressed again.
-  bool stlac_kym_zapis_nezlyha(int tabov, ZlyhaneZapisy& zlyhane) {
-    for (int pokus = 0; pokus < 3; ++pokus) {
-      stlac(tabov);
-      if (zlyhane.pockaj_na_dalsi(pokus < 2 ? 10s : 30s)) return true;
-    }
-    return false;
+  // Waits until the page's text, copied as a user copies it, holds `cast` (`ma_byt`) or is
+  // without it; only a copy of the page counts, which names the product in its top bar. The last
+  // such copy in `text`.
+  bool text_bude(const std::string& cast, bool ma_byt, std::chrono::milliseconds limit = 30s) {
+    return pockaj(limit, [&] {
+      const std::string kopia = text_stranky(displej, okno);
+      if (!kopia.contains("Drumvesta")) return false;
+      text = kopia;
+      return text.contains(cast) == ma_byt;
+    });
+  }
+
+  // A change pressed on the full disk, until its failure notice has gone. Its write fails and the
+  // page shows a notice, then tries the write again 2 s after it showed it: once that try has
+  // failed too, the notice was shown, and it goes 7 s after it came. The page's later tries fail
+  // without one, so a notice of this failure shown after this is a flush's.
+  void zmen_na_plnom_disku(Prepinac p, ZapisySuboru& zapisy) {
+    ASSERT_TRUE(stlac_prepinac(displej, okno, p)) << "no switches on the window\n" << chyby();
+    ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the settings write did not fail\n" << chyby();
+    ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the write was not tried again\n" << chyby();
+    ASSERT_TRUE(text_bude(zlyhanie_nastaveni(), false)) << "the notice stayed; page text: " << text;
   }
 
   // The mean brightness of the window's left strip (the template list), which a dialog's veil
@@ -152,7 +203,19 @@ class DataOkna : public Okno {
     return pocet ? sucet / pocet / 3 : -1;
   }
 
-  std::string displej, okno;
+  // Whether a dialog's veil comes over the running window: a shot of it darker on the left than
+  // `jas`, taken while the program still ran.
+  bool otazka_ukazana(double jas) {
+    bool ukazana = false;
+    pockaj(30s, [&] {
+      const double teraz = jas_vlavo();
+      ukazana = teraz >= 0 && teraz < jas * 0.85 && drumvesta->bezi();
+      return ukazana || !drumvesta->bezi();
+    });
+    return ukazana;
+  }
+
+  std::string displej, okno, text;
   std::unique_ptr<Proces> drumvesta;
 
  private:
@@ -176,13 +239,9 @@ TEST_F(DataOkna, NecitatelneNastaveniaPrezijuKlikVedlaNovych) {
   ASSERT_TRUE(pockaj(30s, [&] { return nastavenia().contains("profily"); })) << chyby();
   ASSERT_FALSE(subor_sablony("Tlačenka").empty()) << chyby();
 
-  // Glass is a choice, not a toggle: a press a machine under load let pass is pressed again.
-  const auto sklo = [&] { return nastavenia().value("vzhlad", "") == "sklo"; };
-  for (int pokus = 0; pokus < 3 && !sklo(); ++pokus) {
-    stlac(TAB_NA_SKLO);
-    pockaj(10s, sklo);
-  }
-  EXPECT_TRUE(sklo()) << precitaj(data / "nastavenia.json");
+  // One press of Glass, by the pointer: the choice is written beside the backup.
+  ASSERT_TRUE(stlac_prepinac(displej, okno, Prepinac::sklo)) << "no switches on the window\n" << chyby();
+  EXPECT_TRUE(pockaj(30s, [&] { return nastavenia().value("vzhlad", "") == "sklo"; })) << precitaj(data / "nastavenia.json");
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 
   EXPECT_EQ(precitaj(data / "nastavenia.poskodene (2).json"), povodne) << "the original bytes, whole";
@@ -193,10 +252,11 @@ TEST_F(DataOkna, UlozenieNaPlnomDiskuSaZapiseKedSaMiestoUvolni) {
   std::string dovod;
   if (!pripoj_maly_disk(dovod)) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << dovod;
   ASSERT_NO_FATAL_FAILURE(spusti_prvy_beh());
-  ZlyhaneZapisy zlyhane(data, "nastavenia.json");
+  ZapisySuboru zapisy(data, "nastavenia.json");
 
   zaplni();
-  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_SKLO, zlyhane)) << "the settings write did not fail\n" << chyby();
+  ASSERT_TRUE(stlac_prepinac(displej, okno, Prepinac::sklo)) << "no switches on the window\n" << chyby();
+  ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the settings write did not fail\n" << chyby();
   EXPECT_EQ(nastavenia().value("vzhlad", ""), "klasika");
 
   // No further action: a later try writes it once there is space.
@@ -209,35 +269,40 @@ TEST_F(DataOkna, ZatvorenieKymUlozenieZlyhavaSaPyta) {
   std::string dovod;
   if (!pripoj_maly_disk(dovod)) GTEST_SKIP() << "a tmpfs cannot be mounted here: " << dovod;
   ASSERT_NO_FATAL_FAILURE(spusti_prvy_beh());
-  ZlyhaneZapisy zlyhane(data, "nastavenia.json");
+  // The first run took English from the system's language.
+  ASSERT_EQ(nastavenia().value("jazyk", ""), "en");
+  ZapisySuboru zapisy(data, "nastavenia.json");
   const double jas = jas_vlavo();
   ASSERT_GT(jas, 0);
-  auto otazka_ukazana = [&] { return pockaj(30s, [&] { return jas_vlavo() < jas * 0.85; }); };
 
-  // The disk is full, English is chosen, and the window is asked to close.
+  // The disk is full, Slovak is chosen, and the window is asked to close.
   zaplni();
-  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_EN, zlyhane)) << chyby();
+  ASSERT_NO_FATAL_FAILURE(zmen_na_plnom_disku(Prepinac::sk, zapisy));
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  // Closing tries the write once more; it fails, so the page asks.
-  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(30s)) << chyby();
-  ASSERT_TRUE(otazka_ukazana()) << "no question shown\n" << chyby();
-  EXPECT_TRUE(drumvesta->bezi());
+  // Closing tries the write once more and shows its failure anew; it failed, so the page asks.
+  ASSERT_TRUE(otazka_ukazana(jas)) << "no question shown\n" << chyby();
+  EXPECT_TRUE(text_bude(zlyhanie_nastaveni(), true)) << "closing showed no failed write; page text: " << text;
 
-  // Enter keeps the window open; the change is written once space returns.
+  // Enter keeps the window open; the change is written once space returns, and no later try
+  // follows a write.
   klavesy(displej, okno, {"Return"});
   EXPECT_TRUE(pockaj(30s, [&] { return jas_vlavo() > jas * 0.95; })) << "the question stayed";
   EXPECT_TRUE(drumvesta->bezi());
   uvolni();
-  EXPECT_TRUE(pockaj(DALSI_POKUS, [&] { return nastavenia().value("jazyk", "") == "en"; })) << precitaj(data / "nastavenia.json");
+  ASSERT_TRUE(zapisy.pockaj_na(Koniec::zapisany, DALSI_POKUS)) << "not written once space returned\n" << chyby();
+  EXPECT_EQ(nastavenia().value("jazyk", ""), "sk") << precitaj(data / "nastavenia.json");
+  zapisy.zabudni();
 
-  // Full again, Slovak chosen, closing asked: this time the user discards the change.
+  // Full again, English chosen, closing asked: this time the user discards the change. The next
+  // failed write can only be that press's.
   zaplni();
-  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_EN - 1, zlyhane)) << chyby();
+  ASSERT_TRUE(stlac_prepinac(displej, okno, Prepinac::en)) << "no switches on the window\n" << chyby();
+  ASSERT_TRUE(zapisy.pockaj_na(Koniec::zlyhal, 30s)) << "the settings write did not fail\n" << chyby();
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
-  ASSERT_TRUE(otazka_ukazana()) << "no question shown\n" << chyby();
+  ASSERT_TRUE(otazka_ukazana(jas)) << "no question shown\n" << chyby();
   klavesy(displej, okno, {"Tab", "space"});
   EXPECT_EQ(drumvesta->pockaj_na_koniec(30s), 0) << chyby();
-  EXPECT_EQ(nastavenia().value("jazyk", ""), "en") << "the discarded change was not written";
+  EXPECT_EQ(nastavenia().value("jazyk", ""), "sk") << "the discarded change was not written";
 }
 
 // The data folder moved aside and made again while the window runs (as restoring a backup does:
@@ -250,10 +315,11 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
     bool zbernica;
     int kod;  // of the second start: 0, or -2 for any failure status
     std::optional<std::string> chyby;  // what it says; none: no failure of its own to say
+    bool dopredu;  // the running window comes to the front
   } pripady[] = {
-      {"so zbernicou", true, 0, std::nullopt},
+      {"so zbernicou", true, 0, std::nullopt, true},
       {"bez zbernice", false, -2,
-       "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n"},
+       "Drumvesta sa nepodarilo spustiť: okno s dátovým priečinkom " + data.string() + " je už otvorené\n", false},
   };
   for (const auto& p : pripady) {
     SCOPED_TRACE(p.nazov);
@@ -269,6 +335,10 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
 
     const auto prerob = spusti_proces({"/bin/sh", "-c", R"(mv "$0" "$0.old" && cp -a "$0.old" "$0")", data.string()});
     ASSERT_EQ(prerob.kod, 0) << prerob.chyby;
+    // A window above the running one: a window brought forward comes above it.
+    auto navrchu = std::make_unique<CudzieOkno>(displej);
+    ASSERT_FALSE(navrchu->id().empty());
+    ASSERT_TRUE(pockaj(30s, [&] { return je_nad(displej, navrchu->id(), okno); }));
 
     prostredie.insert({{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
     auto druhy = spusti_program(displej, prostredie, "druhy");
@@ -282,10 +352,19 @@ TEST_F(DataOkna, DruhyStartNaZnovaVytvorenyPriecinokOknoNeukonci) {
     else
       EXPECT_FALSE(precitaj(koren / "druhy.err").contains("nepodarilo")) << chyby("druhy");
     EXPECT_EQ(varovania_glib(precitaj(koren / "druhy.err")), "");
+    // The running window got what the second start sent it (a start without a bus sends it
+    // nothing) before it is looked at: the start may end before the window acts on it.
+    if (p.dopredu) {
+      EXPECT_TRUE(pockaj(30s, [&] { return je_nad(displej, okno, navrchu->id()) || !drumvesta->bezi(); }) &&
+                  je_nad(displej, okno, navrchu->id()))
+          << "the running window did not come to the front\n" << chyby();
+    }
     EXPECT_TRUE(drumvesta->bezi()) << "the running window ended\n" << chyby();
     EXPECT_EQ(okna_s_titulom(displej, "Drumvesta"), std::vector<std::string>{okno});
 
     EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+    // Its connection goes before the X server does.
+    navrchu.reset();
     drumvesta.reset();
     xvfb.reset();
   }
@@ -301,12 +380,12 @@ TEST_F(DataOkna, StrataMenaNaZberniciIdeCestouZatvorenia) {
   ZbernicaTestu zbernica(koren / "zbernica");
   ASSERT_FALSE(zbernica.adresa().empty()) << precitaj(koren / "zbernica" / "dbus.err");
   ASSERT_NO_FATAL_FAILURE(spusti_prvy_beh({{"DBUS_SESSION_BUS_ADDRESS", zbernica.adresa()}}));
-  ZlyhaneZapisy zlyhane(data, "nastavenia.json");
+  ZapisySuboru zapisy(data, "nastavenia.json");
   const double jas = jas_vlavo();
   ASSERT_GT(jas, 0);
 
   zaplni();
-  ASSERT_TRUE(stlac_kym_zapis_nezlyha(TAB_NA_SKLO, zlyhane)) << "the settings write did not fail\n" << chyby();
+  ASSERT_NO_FATAL_FAILURE(zmen_na_plnom_disku(Prepinac::sklo, zapisy));
 
   const auto ziadost = spusti_proces(
       {"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -316,10 +395,10 @@ TEST_F(DataOkna, StrataMenaNaZberniciIdeCestouZatvorenia) {
   ASSERT_EQ(ziadost.kod, 0) << ziadost.chyby;
   ASSERT_TRUE(ziadost.vystup.contains("uint32 1")) << "the name was not taken over (1: primary owner)\n" << ziadost.vystup;
 
-  // As closing: the write is tried once more, fails, and the page asks.
-  EXPECT_TRUE(zlyhane.pockaj_na_dalsi(30s)) << chyby();
-  ASSERT_TRUE(pockaj(30s, [&] { return jas_vlavo() < jas * 0.85 || !drumvesta->bezi(); })) << "no question shown\n" << chyby();
-  ASSERT_TRUE(drumvesta->bezi()) << "the window ended without asking\n" << chyby();
+  // As closing: the write is tried once more, its failure shown anew, and the page asks.
+  ASSERT_TRUE(otazka_ukazana(jas)) << (drumvesta->bezi() ? "no question shown\n" : "the window ended without asking\n")
+                                   << chyby();
+  EXPECT_TRUE(text_bude(zlyhanie_nastaveni(), true)) << "closing showed no failed write; page text: " << text;
 
   // Enter keeps the window open; the change is written once space returns.
   klavesy(displej, okno, {"Return"});

@@ -5,13 +5,20 @@
 // grid follows a new label height at once.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -20,6 +27,13 @@
 
 #include "e2e/okno.h"
 #include "e2e/proces.h"
+#include "lib/beh_uloh.h"
+#include "lib/kontext.h"
+#include "lib/subory_stranky.h"
+#include "platforma/okno.h"
+#include "platforma/spustac.h"
+#include "platforma/tlaciarne_cups.h"
+#include "program/obsluha_prikazov.h"
 
 namespace {
 
@@ -105,26 +119,6 @@ TEST_F(NavrhOkno, DesatinnaCiarkaVPoliEtiketyJeCisloNaDisku) {
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
 }
 
-// Needs the host to flush the page's pending saves before the window closes (the page offers
-// __ulozCakajuce for it): a move is saved 500 ms after it, and the window closes sooner.
-TEST_F(NavrhOkno, PosunTesnePredZatvorenimJeNaDisku) {
-  std::unique_ptr<Proces> drumvesta;
-  ASSERT_NO_FATAL_FAILURE(spusti(drumvesta));
-
-  tab(TAB_NA_TEXT);
-  klavesy({"space"});
-  ASSERT_TRUE(pockaj(30s, [&] { return precitaj(tlacenka).contains("\"text\": \"New text\""); }));
-  // The new element is selected and the focus is on a button: Shift+Right moves it 5 mm.
-  klavesy({"shift+Right"});
-  EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
-  const std::string ulozene = precitaj(tlacenka);
-  const auto novy = ulozene.find("\"text\": \"New text\"");
-  ASSERT_NE(novy, std::string::npos);
-  // The new element's members come in order: id, x 3 → 8 after the move.
-  const auto zaciatok = ulozene.rfind("\"id\"", novy);
-  EXPECT_NE(ulozene.substr(zaciatok, novy - zaciatok).find("\"x\": 8,"), std::string::npos) << ulozene.substr(zaciatok, novy - zaciatok);
-}
-
 // The question before deleting a template opens with the focus on "No": Enter presses it and
 // the template stays. Tab to yes and Enter delete the other template; once its file is in the
 // bin, whatever the first answer did has long reached the disk.
@@ -149,6 +143,137 @@ TEST_F(NavrhOkno, EnterVOtazkePredZmazanimStlaciTlacidloSFokusom) {
   EXPECT_FALSE(fs::exists(kos / stitok.filename()));
 
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
+}
+
+// The design view in the real shell, with the program's own command handler on the test's data
+// folder and the program's own page, served with one change: a template's save waits an hour
+// after its last edit instead of 500 ms. An edit then reaches the disk only through the flush
+// before the window closes, however slowly the test goes. The shell runs in a child process: it
+// takes a process's GTK and WebKit for good.
+class NavrhSOdlozenymUlozenim : public NavrhOkno {
+ protected:
+  static constexpr std::string_view ODKLAD = "const ODKLAD_SABLONY = 500;";
+  static constexpr std::string_view HODINA = "const ODKLAD_SABLONY = 3_600_000;";
+
+  void TearDown() override {
+    if (dieta_ > 0 && !skoncilo_) {
+      ::kill(dieta_, SIGKILL);
+      ::waitpid(dieta_, nullptr, 0);
+    }
+    NavrhOkno::TearDown();
+  }
+
+  // Starts the shell on the first run's data folder and waits for its window and samples.
+  void spusti() {
+    std::vector<std::pair<std::string, std::string>> subory;
+    bool odlozene = false;
+    for (const UlozenySubor& u : ulozene_subory()) {
+      auto subor = nacitaj_subor_stranky(ulozene_subory(), u.cesta);
+      ASSERT_TRUE(subor) << u.cesta << ": " << subor.error();
+      if (u.cesta == "js/ukladanie.js" && subor->obsah.contains(ODKLAD)) {
+        subor->obsah.replace(subor->obsah.find(ODKLAD), ODKLAD.size(), HODINA);
+        odlozene = true;
+      }
+      subory.emplace_back(u.cesta, std::move(subor->obsah));
+    }
+    ASSERT_TRUE(odlozene) << "js/ukladanie.js no longer says " << ODKLAD;
+    stranka_ = std::make_unique<SuboryStranky>(subory);
+    ASSERT_TRUE(stranka_->ok());
+    auto kontext = kontext_aplikacie();
+    ASSERT_TRUE(kontext) << kontext.error();
+    kontext->subory = stranka_->tabulka();
+
+    displej = spusti_xvfb();
+    ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
+    const auto prostredie =
+        prostredie_programu(displej, {{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}});
+    const fs::path chyby_programu = koren / "drumvesta.err";
+    const fs::path priecinok = data;
+    dieta_ = ::fork();
+    ASSERT_GE(dieta_, 0);
+    if (dieta_ == 0) {
+      ::clearenv();
+      for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
+      const int fd = ::open(chyby_programu.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(fd, 2);
+      // The services the program's own handler gets, but for the data folder: the test's.
+      static auto tlaciarne = cups_tlaciarne();
+      static auto spravca = spravca_suborov_desktopu();
+      static SluzbyHostitela sluzby{.datovy_priecinok = [priecinok] { return priecinok; },
+                                    .tlac = operacie_tlace(*tlaciarne),
+                                    .spravca_suborov = *spravca,
+                                    .beh = beh_procesu};
+      auto kod = spusti_okno(*kontext, [](PoziadavkaStranky& p) { return obsluha_prikazov_obal(p, sluzby); });
+      if (!kod) std::fprintf(stderr, "Drumvesta sa nepodarilo spustiť: %s\n", kod.error().c_str());
+      ::_exit(kod ? *kod : 2);
+    }
+    tlacenka = subor_sablony("Tlačenka");
+    ASSERT_FALSE(tlacenka.empty()) << chyby();
+    okno = najdi_okno(displej);
+    ASSERT_FALSE(okno.empty()) << chyby();
+  }
+
+  // Closes the window as a window manager does: the shell's exit code, -1 when it did not end
+  // by itself within the limit.
+  int zatvor(std::chrono::milliseconds limit = 30s) {
+    if (!zatvor_okno(displej, std::stoul(okno))) return -1;
+    int stav = 0;
+    if (!pockaj(limit, [&] { return ::waitpid(dieta_, &stav, WNOHANG) == dieta_; })) return -1;
+    skoncilo_ = true;
+    return WIFEXITED(stav) ? WEXITSTATUS(stav) : -1;
+  }
+
+  // The label area between the side panels, below the toolbar, on a shot of the window.
+  static std::string platno(const Snimka& s) {
+    std::string v;
+    if (s.sirka < 700) return v;
+    for (int y = 190; y < s.vyska - 40; ++y) v.append(s.rgb, 3 * (static_cast<std::size_t>(y) * s.sirka + 270), 3 * (s.sirka - 640));
+    return v;
+  }
+
+  // Presses keys and waits until the label area shows their effect and stands still: keys still
+  // queued in WebKit could be overtaken by a close, which comes by another way.
+  bool klavesy_s_ucinkom(const std::vector<std::string>& mena) {
+    const std::string pred = platno(odfot_okno(displej, okno));
+    if (pred.empty() || !okno_test::klavesy(displej, okno, mena)) return false;
+    std::string posledne;
+    return pockaj(30s, [&] {
+      const std::string teraz = platno(odfot_okno(displej, okno));
+      const bool ustalene = !teraz.empty() && teraz != pred && teraz == posledne;
+      posledne = teraz;
+      return ustalene;
+    });
+  }
+
+  pid_t dieta_ = -1;
+  bool skoncilo_ = false;
+  std::unique_ptr<SuboryStranky> stranka_;
+};
+
+// Needs the shell to flush the page's pending saves before the window closes (the page offers
+// __ulozCakajuce for it): the new element and its move, each shown on the label, are on disk
+// after the window closed, and nothing of them before.
+TEST_F(NavrhSOdlozenymUlozenim, PosunTesnePredZatvorenimJeNaDisku) {
+  ASSERT_NO_FATAL_FAILURE(spusti());
+
+  // From the page's start, a new text element; it is selected and the focus is on a button, so
+  // Shift+Right moves it 5 mm.
+  ASSERT_TRUE(klavesy_s_ucinkom([] {
+    auto k = okno_test::tab(TAB_NA_TEXT);
+    k.push_back("space");
+    return k;
+  }())) << "no new element on the label\n" << chyby();
+  ASSERT_TRUE(klavesy_s_ucinkom({"shift+Right"})) << "the element did not move\n" << chyby();
+  ASSERT_FALSE(precitaj(tlacenka).contains("\"text\": \"New text\"")) << "saved before the close";
+
+  EXPECT_EQ(zatvor(), 0) << chyby();
+  const std::string ulozene = precitaj(tlacenka);
+  const auto novy = ulozene.find("\"text\": \"New text\"");
+  ASSERT_NE(novy, std::string::npos) << ulozene.substr(0, 400);
+  // The new element's members come in order: id, x 3 → 8 after the move.
+  const auto zaciatok = ulozene.rfind("\"id\"", novy);
+  EXPECT_NE(ulozene.substr(zaciatok, novy - zaciatok).find("\"x\": 8,"), std::string::npos)
+      << ulozene.substr(zaciatok, novy - zaciatok);
 }
 
 // A label of two big black texts, A above B, with the grid off: their ink is the only neutral

@@ -7,23 +7,29 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <brotli/encode.h>
+
 #include "e2e/ovladanie_okna.h"
 #include "e2e/proces.h"
 #include "e2e/xvfb.h"
+#include "lib/subory_stranky.h"
 
 namespace okno_test {
 
@@ -43,6 +49,39 @@ inline std::pair<int, int> rozmer_okna(const std::string& displej, const std::st
   if (!std::regex_search(info, m, std::regex(R"(Width: (\d+)\n\s*Height: (\d+))"))) return {0, 0};
   return {std::stoi(m[1].str()), std::stoi(m[2].str())};
 }
+
+// Page files as the program stores them (each brotli-compressed, in a table sorted by path), for a
+// shell that serves them in place of the program's own.
+class SuboryStranky {
+ public:
+  // `subory`: each file's path and text, sorted by path; ok() false when one did not compress.
+  explicit SuboryStranky(const std::vector<std::pair<std::string, std::string>>& subory) {
+    for (const auto& [cesta, text] : subory) {
+      std::string z(BrotliEncoderMaxCompressedSize(text.size()), '\0');
+      std::size_t dlzka = z.size();
+      if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
+                                 reinterpret_cast<const std::uint8_t*>(text.data()), &dlzka,
+                                 reinterpret_cast<std::uint8_t*>(z.data()))) {
+        ok_ = false;
+        return;
+      }
+      z.resize(dlzka);
+      // A deque keeps every text where it is while more are added: the table points into them.
+      const std::string& c = cesty_.emplace_back(cesta);
+      const std::string& d = data_.emplace_back(std::move(z));
+      tabulka_.push_back({c, reinterpret_cast<const std::uint8_t*>(d.data()), d.size(), text.size()});
+    }
+  }
+  SuboryStranky(const SuboryStranky&) = delete;
+  SuboryStranky& operator=(const SuboryStranky&) = delete;
+  bool ok() const { return ok_; }
+  std::span<const UlozenySubor> tabulka() const { return tabulka_; }
+
+ private:
+  bool ok_ = true;
+  std::deque<std::string> cesty_, data_;
+  std::vector<UlozenySubor> tabulka_;
+};
 
 // The print view's printer column holds, in this order: the profile list, the print button, the
 // page image's export and the raw export (raw profiles only). A press in the column's own left
@@ -114,6 +153,75 @@ inline std::optional<bool> uklada_sa(const Snimka& s) {
     }
   if (tmave < 200) return std::nullopt;
   return akcent >= 10;
+}
+
+// A point inside the window, where a click goes.
+struct MiestoKliku {
+  int x = 0, y = 0;
+};
+
+// The top bar's two switches on a screenshot of the classic look: the centres of the buttons
+// Classic, Glass, SK and EN, in this order; nothing when the bar is not drawn so on the shot (the
+// glass look, a dialog's veil). Each switch is a pill of #E6EEEA on the bar's white holding its
+// pressed button in #0E1A17, the only such dark blocks in the bar's right half; a row just
+// inside the pressed buttons' top edge crosses both switches without their white captions.
+inline std::optional<std::array<MiestoKliku, 4>> tlacidla_prepinacov(const Snimka& s) {
+  constexpr std::uint32_t TMAVA = 0x0E1A17, PODKLAD = 0xE6EEEA, BIELA = 0xFFFFFF;
+  int hore = -1, dole = -1;
+  for (int y = 0; y < std::min(s.vyska, 90); ++y) {
+    int tmave = 0;
+    for (int x = s.sirka / 2; x < s.sirka; ++x) tmave += s.pixel(x, y) == TMAVA;
+    if (tmave >= 30) {
+      if (hore < 0) hore = y;
+      dole = y;
+    }
+  }
+  if (hore < 0 || dole - hore < 16) return std::nullopt;
+  const int y = hore + 4, stred = (hore + dole) / 2;
+  std::vector<MiestoKliku> body;
+  for (int x = s.sirka / 2; x < s.sirka;) {
+    if (s.pixel(x, y) == BIELA) {
+      ++x;
+      continue;
+    }
+    // A run of anything but the bar's white: a switch when it holds both of its colours.
+    const int zaciatok = x;
+    int tmava_od = -1, tmava_po = -1;
+    bool podklad = false;
+    for (; x < s.sirka && s.pixel(x, y) != BIELA; ++x) {
+      if (s.pixel(x, y) == TMAVA) {
+        if (tmava_od < 0) tmava_od = x;
+        tmava_po = x;
+      }
+      podklad = podklad || s.pixel(x, y) == PODKLAD;
+    }
+    if (tmava_od < 0 || !podklad) continue;
+    // The pressed button and the other one, on the side where the switch has room for it.
+    const MiestoKliku stlacene{(tmava_od + tmava_po) / 2, stred};
+    if (tmava_od - zaciatok > x - 1 - tmava_po) {
+      body.push_back({(zaciatok + tmava_od) / 2, stred});
+      body.push_back(stlacene);
+    } else {
+      body.push_back(stlacene);
+      body.push_back({(tmava_po + x) / 2, stred});
+    }
+  }
+  if (body.size() != 4) return std::nullopt;
+  return std::array<MiestoKliku, 4>{body[0], body[1], body[2], body[3]};
+}
+
+// The buttons of the switches, in the order tlacidla_prepinacov gives them.
+enum class Prepinac { klasika, sklo, sk, en };
+
+// Presses one of them with the pointer alone, where a shot of the window taken now shows it: the
+// press is one stream of pointer events, with no key that WebKit could take apart from it and out
+// of order. False when the shot showed no switches.
+inline bool stlac_prepinac(const std::string& displej, const std::string& okno, Prepinac p) {
+  const auto tlacidla = tlacidla_prepinacov(odfot_okno(displej, okno));
+  if (!tlacidla) return false;
+  const MiestoKliku b = (*tlacidla)[static_cast<std::size_t>(p)];
+  klikni(displej, okno, b.x, b.y);
+  return true;
 }
 
 // Whether window `a` lies above window `b` (both children of the root, as without a window manager).

@@ -28,7 +28,6 @@
 #include <vector>
 #include <thread>
 
-#include <brotli/encode.h>
 #include <nlohmann/json.hpp>
 
 #include "e2e/okno.h"
@@ -45,7 +44,9 @@ TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   const std::string displej = spusti_xvfb();
   ASSERT_FALSE(displej.empty()) << hlasenie_xvfb(xvfb.get(), koren);
 
-  Proces drumvesta({program.string()}, prostredie_programu(displej), koren / "drumvesta");
+  Proces drumvesta({program.string()},
+                   prostredie_programu(displej, {{"LANG", "C.UTF-8"}, {"LANGUAGE", std::nullopt}, {"LC_ALL", std::nullopt}}),
+                   koren / "drumvesta");
   ASSERT_TRUE(drumvesta.spusteny());
 
   // The page's start asks for the data folder: only that call chooses and
@@ -71,26 +72,19 @@ TEST_F(Okno, StrankaVolaHostitelaAZobraziOdpoved) {
   EXPECT_NE(vlastnosti.find("Icon (16 x 16)"), std::string::npos);
   EXPECT_NE(vlastnosti.find("Icon (256 x 256)"), std::string::npos);
 
-  // The reply came back. While the page's start shows the path the host
-  // answered, its text is read the way a user would copy it; once the start
-  // goes on to the first-run samples, their files in `sablony` prove the same
-  // (they are saved only after the data folder's, the settings' and the
-  // template list's replies came back).
-  const std::string ocakavany = "Drumvesta\n" + data.string();
+  // The replies came back: the first-run samples are saved only after the data folder's, the
+  // settings' and the template list's replies. Their files in `sablony` show it; the design view
+  // is drawn by then.
+  ASSERT_FALSE(subor_sablony("Tlačenka", 30s).empty()) << chyby();
+
+  // The page shows the path the host answered where it shows it, in the settings view: the
+  // third tab from the page's start, pressed from the keyboard alone. Its text is read the way a
+  // user would copy it.
+  klavesy(displej, okno, {"Tab", "Tab", "Tab", "space"});
+  const std::string ocakavany = "\nData folder\n" + data.string() + "\nTemplates and settings are JSON files";
   std::string text;
-  auto ulozene_sablony = [&] {
-    std::error_code ec;
-    for (const auto& s : fs::directory_iterator(data / "sablony", ec))
-      if (s.path().extension() == ".json") return true;
-    return false;
-  };
-  const bool odpoved = pockaj(30s, [&] {
-    if (ulozene_sablony()) return true;
-    nastroj({"/usr/bin/xdotool", "windowfocus", "--sync", okno, "key", "ctrl+a", "key", "ctrl+c"}, displej);
-    text = nastroj({"/usr/bin/xclip", "-o", "-selection", "clipboard"}, displej).vystup;
-    return text == ocakavany;
-  });
-  EXPECT_TRUE(odpoved) << "page text: " << text << "\nexpected: " << ocakavany;
+  EXPECT_TRUE(pockaj(30s, [&] { return (text = text_stranky(displej, okno)).contains(ocakavany); }))
+      << "page text: " << text << "\nexpected in it: " << ocakavany;
 
   ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
   EXPECT_EQ(drumvesta.pockaj_na_koniec(30s), 0) << chyby();
@@ -108,9 +102,10 @@ TEST_F(Okno, BezDisplejaSkonciSChybou) {
   EXPECT_FALSE(fs::exists(data));
 }
 
-// The web processes started by the program `rodic` (directly or through the sandbox's
-// launcher): the value of `premenna` in each one's environment ("" when unset).
-std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::string& premenna) {
+// The environments of the web processes started by the program `rodic` (directly or through the
+// sandbox's launcher), each as its variables by name. A process that ends while it is read is left
+// out: its environment can no longer be read whole.
+std::vector<std::map<std::string, std::string>> prostredia_webovych_procesov(pid_t rodic) {
   std::map<pid_t, pid_t> rodicia;
   std::map<pid_t, std::string> mena;
   std::error_code ec;
@@ -134,23 +129,27 @@ std::vector<std::string> premenna_webovych_procesov(pid_t rodic, const std::stri
     rodicia[pid] = ppid;
     mena[pid] = stat.substr(stat.find('(') + 1, koniec_mena - stat.find('(') - 1);
   }
-  std::vector<std::string> hodnoty;
+  std::vector<std::map<std::string, std::string>> prostredia;
   for (const auto& [pid, meno] : mena) {
     if (!meno.starts_with("WebKitWebProces")) continue;
     pid_t predok = rodicia[pid];
     while (predok > 1 && predok != rodic) predok = rodicia.contains(predok) ? rodicia[predok] : 0;
     if (predok != rodic) continue;
-    std::string hodnota;
-    const std::string prostredie = precitaj_proc(fs::path("/proc") / std::to_string(pid) / "environ");
-    for (std::size_t i = 0; i < prostredie.size();) {
-      const std::size_t j = std::min(prostredie.find('\0', i), prostredie.size());
-      const std::string_view zaznam(prostredie.data() + i, j - i);
-      if (zaznam.starts_with(premenna + "=")) hodnota = zaznam.substr(premenna.size() + 1);
+    // A running web process has the program's environment, never an empty one: an empty read
+    // is one that has ended.
+    const std::string text = precitaj_proc(fs::path("/proc") / std::to_string(pid) / "environ");
+    if (text.empty()) continue;
+    std::map<std::string, std::string> prostredie;
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t j = std::min(text.find('\0', i), text.size());
+      const std::string_view zaznam(text.data() + i, j - i);
+      if (const auto rovna = zaznam.find('='); rovna != std::string_view::npos)
+        prostredie.emplace(zaznam.substr(0, rovna), zaznam.substr(rovna + 1));
       i = j + 1;
     }
-    hodnoty.push_back(hodnota);
+    prostredia.push_back(std::move(prostredie));
   }
-  return hodnoty;
+  return prostredia;
 }
 
 // Under Xvfb the only OpenGL is Mesa's llvmpipe: the window has WebKit rasterize on the CPU
@@ -178,15 +177,21 @@ TEST_F(Okno, SoSoftverovymGlKresliStrojNaProcesoreBezKompozicie) {
     for (const auto& [k, v] : p.nastavene) prostredie[k] = v;
     auto drumvesta = spusti_program(displej, prostredie);
     ASSERT_TRUE(drumvesta->spusteny());
+    // The web processes' environments as read once they are there, every variable from the same
+    // reading: a process that ends meanwhile cannot leave a variable unchecked.
+    std::vector<std::map<std::string, std::string>> prostredia;
     ASSERT_TRUE(pockaj(60s, [&] {
-      return !premenna_webovych_procesov(drumvesta->pid(), "WEBKIT_SKIA_ENABLE_CPU_RENDERING").empty() ||
-             !drumvesta->bezi();
+      prostredia = prostredia_webovych_procesov(drumvesta->pid());
+      return !prostredia.empty() || !drumvesta->bezi();
     })) << chyby();
     ASSERT_TRUE(drumvesta->bezi()) << chyby();
-    for (const auto& [premenna, ocakavana] : {std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", p.cpu},
-                                              std::pair{"WEBKIT_DISABLE_COMPOSITING_MODE", p.bez_kompozicie},
-                                              std::pair{"WEBKIT_FORCE_COMPOSITING_MODE", p.s_kompoziciou}})
-      for (const auto& h : premenna_webovych_procesov(drumvesta->pid(), premenna)) EXPECT_EQ(h, ocakavana) << premenna;
+    for (const auto& prostredie : prostredia)
+      for (const auto& [premenna, ocakavana] : {std::pair{"WEBKIT_SKIA_ENABLE_CPU_RENDERING", p.cpu},
+                                                std::pair{"WEBKIT_DISABLE_COMPOSITING_MODE", p.bez_kompozicie},
+                                                std::pair{"WEBKIT_FORCE_COMPOSITING_MODE", p.s_kompoziciou}}) {
+        const auto h = prostredie.find(premenna);
+        EXPECT_EQ(h == prostredie.end() ? "" : h->second, ocakavana) << premenna;
+      }
     const std::string okno = najdi_okno(displej);
     ASSERT_FALSE(okno.empty()) << chyby();
     ASSERT_TRUE(zatvor_okno(displej, std::stoul(okno)));
@@ -222,26 +227,21 @@ TEST_F(Okno, PrepnutieNaSkloBezPrazdnehoSnimku) {
   ASSERT_GE(pred, 0);
   ASSERT_LT(pred, 0.9) << "the classic look is already mostly white";
 
-  // From the product name in the top bar, the fifth stop is the glass button. Pressed once more,
-  // as a user would, when the look has not changed after a while: on a loaded machine the keys
-  // were once lost, the look still classic 20 s later. On the glass look the button does nothing.
+  // From the page's start the fifth stop is the glass button (after the three tabs and Classic):
+  // pressed once, from the keyboard alone, so no pointer event can come between the keys.
   auto k = tab(5);
   k.push_back("space");
+  ASSERT_TRUE(klavesy(displej, okno, k));
   std::vector<double> biele;
   std::string posledna;
   int rovnakych = 0;
-  bool ustalene = false;
-  for (int stlacenie = 0; stlacenie < 3 && !ustalene; ++stlacenie) {
-    klikni(displej, okno, 20, 24);
-    klavesy(displej, okno, k);
-    ustalene = pockaj(stlacenie < 2 ? 8s : 30s, [&] {
-      const Snimka s = odfot_okno(displej, okno);
-      biele.push_back(podiel_bielej(s));
-      rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
-      posledna = s.rgb;
-      return vzhlad() == "sklo" && rovnakych >= 3;
-    });
-  }
+  const bool ustalene = pockaj(30s, [&] {
+    const Snimka s = odfot_okno(displej, okno);
+    biele.push_back(podiel_bielej(s));
+    rovnakych = s.rgb == posledna ? rovnakych + 1 : 0;
+    posledna = s.rgb;
+    return vzhlad() == "sklo" && rovnakych >= 3;
+  });
   ASSERT_TRUE(ustalene) << "look: " << vzhlad() << "\n" << chyby();
   for (std::size_t i = 0; i < biele.size(); ++i) EXPECT_LT(biele[i], 0.9) << "shot " << i << " of " << biele.size();
   EXPECT_EQ(zatvor(*drumvesta, displej, okno), 0) << chyby();
@@ -309,23 +309,11 @@ class ShellSoStrankou : public Okno {
     const std::string displej = spusti_xvfb();
     if (displej.empty()) return "(no Xvfb)" + hlasenie_xvfb(xvfb.get(), koren);
     displej_ = displej;
-    std::vector<std::string> skomprimovane;
-    std::vector<UlozenySubor> tabulka;
-    skomprimovane.reserve(subory.size());
-    for (const auto& [cesta, text] : subory) {
-      std::string z(BrotliEncoderMaxCompressedSize(text.size()), '\0');
-      std::size_t dlzka = z.size();
-      if (!BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_TEXT, text.size(),
-                                 reinterpret_cast<const std::uint8_t*>(text.data()), &dlzka,
-                                 reinterpret_cast<std::uint8_t*>(z.data())))
-        return "(brotli failed)";
-      z.resize(dlzka);
-      skomprimovane.push_back(std::move(z));
-      tabulka.push_back({cesta, reinterpret_cast<const std::uint8_t*>(skomprimovane.back().data()), dlzka, text.size()});
-    }
+    const SuboryStranky stranka(subory);
+    if (!stranka.ok()) return "(brotli failed)";
     auto kontext = kontext_aplikacie();
     if (!kontext) return "(no context) " + kontext.error();
-    kontext->subory = tabulka;
+    kontext->subory = stranka.tabulka();
 
     int rura[2];
     if (::pipe2(rura, O_CLOEXEC) != 0) return "(no pipe)";
@@ -377,7 +365,7 @@ class ShellSoStrankou : public Okno {
         limit, [](const std::string& s) { return s.contains("navrat"); },
         [&](const std::string& s) {
           if (poslane >= ziadosti(s)) return;
-          const std::string okno = najdi_okno(displej_, 0ms);
+          const std::string okno = najdi_okno(displej_, 30s);
           if (okno.empty() || !zatvor_okno(displej_, std::stoul(okno))) return;
           if (poslane++ == 0) zaciatok = std::chrono::steady_clock::now();
         });
@@ -459,6 +447,11 @@ TEST_F(ShellSoStrankou, OdmietaRamceNavigaciuInlineSkriptAZlyText) {
             "ramec v piesocnici: zablokovany\n"
             "ostala drumvesta://app/index.html\n"
             "koniec\n")
+      << chyby("shell");
+  // The shell refused the navigation, and said so, before it answered the page's next call; a
+  // refused navigation never reaches the network.
+  EXPECT_TRUE(precitaj(koren / "shell.err")
+                  .contains("Drumvesta: stránka nesmie odísť na " + cudzia.adresa() + ", navigácia odmietnutá\n"))
       << chyby("shell");
   EXPECT_EQ(cudzia.ziadosti(), 0) << "the navigation reached the other page";
 }

@@ -36,9 +36,11 @@ const NAJDLHSIE_OPAKOVANIE = 60_000;
 // What each pending or failed record writes: a function giving the `uloz` arguments of its state
 // at that moment (null when the record is gone).
 const zapisy = new Map();
-// Records whose write is in flight, and those that want one more write once it is answered.
+// Records whose write is in flight, and those that want one more write once it is answered, with
+// how that write's failure is told: as an edit's at least, and always when a flush asked for it,
+// so a flush that finds a quiet retry in flight still shows the failure of the write it waits for.
 const lety = new Map(); // record → promise of its answer
-const poLete = new Set();
+const poLete = new Map(); // record → OHLAS
 // Retries of failed records: record → { casovac, pokus }.
 const opakovania = new Map();
 // How a failed write is told: not at all, only when it differs from the record's last notice,
@@ -122,7 +124,7 @@ function zapisTeraz(zaznam, ohlas = OHLAS.novy) {
     return Promise.resolve(false);
   }
   if (lety.has(zaznam)) {
-    poLete.add(zaznam);
+    poLete.set(zaznam, Math.max(poLete.get(zaznam) ?? OHLAS.novy, ohlas));
     stavUlozenia();
     // That write's answer settles only once the write following it is answered.
     return lety.get(zaznam);
@@ -173,7 +175,8 @@ function skoncil(zaznam, ok, chyba, ohlas) {
     if (!u.cakajuce.has(zaznam) && !poLete.has(zaznam)) naplanujOpakovanie(zaznam);
   }
   stavUlozenia();
-  if (poLete.delete(zaznam) && !zrusene) return zapisTeraz(zaznam);
+  const dalsiOhlas = poLete.get(zaznam);
+  if (poLete.delete(zaznam) && !zrusene) return zapisTeraz(zaznam, dalsiOhlas);
   return ok;
 }
 
