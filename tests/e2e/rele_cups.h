@@ -167,6 +167,9 @@ class ReleCups {
       std::lock_guard z(stav_->zamok);
       if (stav_->mrtve) return;
       stav_->mrtve = true;
+      // Listening ends first: a connection coming as the relay dies is refused, as at a killed
+      // cupsd's socket, not taken into the queue and cut.
+      ::shutdown(fd_, SHUT_RDWR);
       for (const auto& s : spojenia_) {
         ::shutdown(s->klient, SHUT_RDWR);
         ::shutdown(s->server, SHUT_RDWR);

@@ -394,10 +394,8 @@ TEST_P(ZabityServer, ZastaviDavkuADovodMenujeServer) {
   ASSERT_TRUE(smrt->pockaj(60s)) << chyby();
   const int pid = std::stoi(precitaj(cups.server().parent_path() / "cupsd.pid"));
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
-  // The relay's name goes first, so that no connection reaches it while it goes: the program's
-  // next connection is refused, as at a dead cupsd's socket.
+  // The program's next connection is refused, as at a dead cupsd's socket.
   const std::string server = rele->cesta().string();
-  std::filesystem::remove(rele->cesta());
   rele->zomri();
   // The job waiting at the gate outlives cupsd: it ends now.
   cups.povedz_brane("zebra", PRESLO + 1, "zlyhaj");
