@@ -77,6 +77,8 @@ class PrikazSpusti : public Okno {
     std::map<std::string, std::string> r;
     std::error_code ec;
     for (const auto& s : fs::directory_iterator(data / "sablony", ec)) {
+      // As the program lists them: a save's temporary file, renamed into place once whole, is none.
+      if (s.path().extension() != ".json") continue;
       const auto j = nlohmann::json::parse(precitaj(s.path()), nullptr, false);
       r[s.path().filename().string()] = j.is_object() && j["nazov"].is_string() ? j["nazov"].get<std::string>() : "";
     }
