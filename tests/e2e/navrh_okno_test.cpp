@@ -192,10 +192,7 @@ class NavrhSOdlozenymUlozenim : public NavrhOkno {
     dieta_ = ::fork();
     ASSERT_GE(dieta_, 0);
     if (dieta_ == 0) {
-      ::clearenv();
-      for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
-      const int fd = ::open(chyby_programu.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, 2);
+      prostredie_dietata(prostredie, chyby_programu);
       // The services the program's own handler gets, but for the data folder: the test's.
       static auto tlaciarne = cups_tlaciarne();
       static auto spravca = spravca_suborov_desktopu();
@@ -236,13 +233,7 @@ class NavrhSOdlozenymUlozenim : public NavrhOkno {
   bool klavesy_s_ucinkom(const std::vector<std::string>& mena) {
     const std::string pred = platno(odfot_okno(displej, okno));
     if (pred.empty() || !okno_test::klavesy(displej, okno, mena)) return false;
-    std::string posledne;
-    return pockaj(30s, [&] {
-      const std::string teraz = platno(odfot_okno(displej, okno));
-      const bool ustalene = !teraz.empty() && teraz != pred && teraz == posledne;
-      posledne = teraz;
-      return ustalene;
-    });
+    return pockaj_na_ustalenu_zmenu(pred, [&] { return platno(odfot_okno(displej, okno)); });
   }
 
   pid_t dieta_ = -1;
@@ -336,13 +327,7 @@ class DvaTextyOkno : public Okno {
   bool klikni_na_box(const std::string& displej, const std::string& okno, int x, int y) {
     const std::string pred = panel(odfot_okno(displej, okno));
     klikni(displej, okno, x, y);
-    std::string posledny;
-    return pockaj(30s, [&] {
-      const std::string teraz = panel(odfot_okno(displej, okno));
-      const bool ustaleny = !teraz.empty() && teraz != pred && teraz == posledny;
-      posledny = teraz;
-      return ustaleny;
-    });
+    return pockaj_na_ustalenu_zmenu(pred, [&] { return panel(odfot_okno(displej, okno)); });
   }
 
   // The saved template's elements as id → text and x; empty until the file reads.

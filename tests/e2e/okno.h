@@ -4,6 +4,7 @@
 // program an environment of its own, and the tools that find, drive, look at and close the window.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -222,6 +225,28 @@ inline bool stlac_prepinac(const std::string& displej, const std::string& okno, 
   const MiestoKliku b = (*tlacidla)[static_cast<std::size_t>(p)];
   klikni(displej, okno, b.x, b.y);
   return true;
+}
+
+// Waits until `oblast` (a part of a fresh shot of the window) differs from `pred` and reads the
+// same twice in a row: what an action changed is drawn and stands still.
+inline bool pockaj_na_ustalenu_zmenu(const std::string& pred, const std::function<std::string()>& oblast,
+                                     std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  std::string posledna;
+  return pockaj(limit, [&] {
+    const std::string teraz = oblast();
+    const bool ustalena = !teraz.empty() && teraz != pred && teraz == posledna;
+    posledna = teraz;
+    return ustalena;
+  });
+}
+
+// In a child forked to run the shell: exactly `prostredie` as its environment, and its standard
+// error in the file `chyby`.
+inline void prostredie_dietata(const std::vector<std::string>& prostredie, const std::filesystem::path& chyby) {
+  ::clearenv();
+  for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
+  const int fd = ::open(chyby.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::dup2(fd, 2);
 }
 
 // Whether window `a` lies above window `b` (both children of the root, as without a window manager).

@@ -320,11 +320,7 @@ class ShellSoStrankou : public Okno {
     const pid_t dieta = ::fork();
     if (dieta < 0) return "(no fork)";
     if (dieta == 0) {
-      const auto prostredie = prostredie_programu(displej);
-      ::clearenv();
-      for (const auto& premenna : prostredie) ::putenv(::strdup(premenna.c_str()));
-      const int fd = ::open((koren / "shell.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(fd, 2);
+      prostredie_dietata(prostredie_programu(displej), koren / "shell.err");
       const int zapis = rura[1];
       auto obsluha = [zapis](PoziadavkaStranky& p) {
         if (p.prikaz != "zapis") return false;

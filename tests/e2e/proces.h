@@ -62,16 +62,18 @@ inline bool pockaj(std::chrono::milliseconds limit, const std::function<bool()>&
 }
 
 // Starts `argumenty[0]` with exactly the environment `prostredie` ("NAME=value"
-// texts) and its descriptors set up by `akcie`; -1 when it could not start.
+// texts), its descriptors set up by `akcie` and, when given, its signals by
+// `vlastnosti`; -1 when it could not start.
 inline pid_t spusti_s_akciami(std::vector<std::string> argumenty, std::vector<std::string> prostredie,
-                              const posix_spawn_file_actions_t& akcie) {
+                              const posix_spawn_file_actions_t& akcie,
+                              const posix_spawnattr_t* vlastnosti = nullptr) {
   std::vector<char*> argv, envp;
   for (auto& a : argumenty) argv.push_back(a.data());
   argv.push_back(nullptr);
   for (auto& e : prostredie) envp.push_back(e.data());
   envp.push_back(nullptr);
   pid_t pid;
-  return posix_spawn(&pid, argv[0], &akcie, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
+  return posix_spawn(&pid, argv[0], &akcie, vlastnosti, argv.data(), envp.data()) == 0 ? pid : -1;
 }
 
 // `prostredie`: variables to set; a value of std::nullopt removes the variable.

@@ -20,16 +20,13 @@
 // of a request (LIMIT_CUPS): a test holds a request far shorter than that.
 #include <cups/cups.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <list>
@@ -41,6 +38,7 @@
 #include <vector>
 
 #include "e2e/sprava_http.h"
+#include "e2e/unix_soket.h"
 
 enum class BodZadrzania {
   pred_telom,   // the headers passed, the body (the IPP message and any document) not yet
@@ -114,12 +112,7 @@ class ReleCups {
 
   ReleCups(const std::filesystem::path& cesta, std::filesystem::path server)
       : cesta_(cesta), server_(std::move(server)), stav_(std::make_shared<Stav>()) {
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 64) != 0 ||
-        ::pipe2(koniec_, O_CLOEXEC) != 0)
-      return;
+    if (!pocuvaj_na(fd_, cesta, 64) || ::pipe2(koniec_, O_CLOEXEC) != 0) return;
     vlakno_ = std::thread([this] { prijimaj(); });
   }
   ~ReleCups() {
@@ -218,14 +211,11 @@ class ReleCups {
       auto s = std::make_unique<Spojenie>();
       s->cislo = cislo;
       s->klient = klient;
-      sockaddr_un adresa{};
-      adresa.sun_family = AF_UNIX;
-      std::strncpy(adresa.sun_path, server_.c_str(), sizeof adresa.sun_path - 1);
       std::lock_guard z(stav_->zamok);
       // Connections that ended go, so that a batch of hundreds of jobs keeps no threads.
       std::erase_if(spojenia_, [](const auto& s) { return s->skoncene == 2; });
       // cupsd out of reach: the program's connection ends as it would at cupsd's socket.
-      if (stav_->mrtve || ::connect(s->server, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0) continue;
+      if (stav_->mrtve || !pripoj_na(s->server, server_)) continue;
       s->k_serveru = std::thread([this, p = s.get()] {
         k_serveru(*p);
         ++p->skoncene;
@@ -249,14 +239,7 @@ class ReleCups {
   }
 
   // Waits until `fd` can be read; false once the relay is gone.
-  bool pockaj(int fd) const {
-    for (;;) {
-      pollfd p[2] = {{fd, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) continue;
-      if (p[1].revents) return false;
-      if (p[0].revents) return true;
-    }
-  }
+  bool pockaj(int fd) const { return pockaj_na_citanie(fd, koniec_[0]); }
 
   // A reader of one side that keeps what it read in `precitane`, to be passed on unchanged.
   CitanieBajtov citanie(int fd, std::string& precitane) const {

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "e2e/sprava_http.h"
+#include "e2e/unix_soket.h"
 
 // Where the server drops a connection.
 enum class Bod {
@@ -47,12 +47,7 @@ class ServerPrerusenia {
   static constexpr int ID_ULOHY = 7;
 
   ServerPrerusenia(const std::filesystem::path& cesta, Bod bod, int operacia) : bod_(bod), operacia_(operacia) {
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
-        ::pipe2(padol_, O_CLOEXEC) != 0 || ::pipe2(koniec_, O_CLOEXEC) != 0)
-      return;
+    if (!pocuvaj_na(fd_, cesta, 16) || ::pipe2(padol_, O_CLOEXEC) != 0 || ::pipe2(koniec_, O_CLOEXEC) != 0) return;
     vlakno_ = std::thread([this] { prijimaj(); });
   }
   ~ServerPrerusenia() {

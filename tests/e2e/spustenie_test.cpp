@@ -23,6 +23,7 @@
 #include "e2e/proces.h"
 #include "e2e/server_prerusenia.h"
 #include "e2e/tichy_server.h"
+#include "e2e/unix_soket.h"
 #include "platforma/spojenie_cups.h"
 
 namespace fs = std::filesystem;
@@ -80,17 +81,11 @@ std::optional<int> spusti_bez_citatela(std::vector<std::string> argumenty, std::
   posix_spawnattr_setsigdefault(&vlastnosti, &predvolene);
   posix_spawnattr_setsigmask(&vlastnosti, &ziadne);
   posix_spawnattr_setflags(&vlastnosti, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  std::vector<char*> argv, envp;
-  for (auto& a : argumenty) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : prostredie) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  const int chyba = posix_spawn(&pid, argv[0], &akcie, &vlastnosti, argv.data(), envp.data());
+  const pid_t pid = spusti_s_akciami(std::move(argumenty), std::move(prostredie), akcie, &vlastnosti);
   posix_spawnattr_destroy(&vlastnosti);
   posix_spawn_file_actions_destroy(&akcie);
   ::close(rura[1]);
-  if (chyba != 0) return std::nullopt;
+  if (pid < 0) return std::nullopt;
   int stav = 0;
   if (pockaj(std::chrono::seconds(60), [&] { return ::waitpid(pid, &stav, WNOHANG) == pid; })) return stav;
   ::kill(pid, SIGKILL);
@@ -163,10 +158,8 @@ TEST_F(Spustenie, ZoznamTlaciarniBezServeraJeChyba) {
   const fs::path mrtvy = koren / "mrtvy.sock";
   {
     const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, mrtvy.c_str(), sizeof adresa.sun_path - 1);
-    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa), 0);
+    const sockaddr_un adresa = adresa_unix(mrtvy);
+    ASSERT_EQ(::bind(s, reinterpret_cast<const sockaddr*>(&adresa), sizeof adresa), 0);
     ::close(s);
   }
   std::string log;

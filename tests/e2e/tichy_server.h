@@ -7,15 +7,15 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
 #include <vector>
+
+#include "e2e/unix_soket.h"
 
 // A server on a unix socket: each connection it takes goes to `obsluz` (told whether it is the
 // first) on a thread of its own, and everything ends when the server goes.
@@ -24,12 +24,7 @@ class ServerNaSokete {
   using Obsluha = std::function<void(int klient, bool prve)>;
 
   ServerNaSokete(const std::filesystem::path& cesta, Obsluha obsluz) : obsluz_(std::move(obsluz)) {
-    sockaddr_un adresa{};
-    adresa.sun_family = AF_UNIX;
-    std::strncpy(adresa.sun_path, cesta.c_str(), sizeof adresa.sun_path - 1);
-    if (::bind(fd_, reinterpret_cast<sockaddr*>(&adresa), sizeof adresa) != 0 || ::listen(fd_, 16) != 0 ||
-        ::pipe2(koniec_, O_CLOEXEC) != 0)
-      return;
+    if (!pocuvaj_na(fd_, cesta, 16) || ::pipe2(koniec_, O_CLOEXEC) != 0) return;
     vlakno_ = std::thread([this] {
       std::vector<std::thread> spojenia;
       for (bool prve = true; pockaj_na(fd_); prve = false)
@@ -52,14 +47,7 @@ class ServerNaSokete {
   bool bezi() const { return vlakno_.joinable(); }
 
   // Waits until `fd` can be read; false once the server goes.
-  bool pockaj_na(int fd) const {
-    for (;;) {
-      pollfd p[2] = {{fd, POLLIN, 0}, {koniec_[0], POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) continue;
-      if (p[1].revents) return false;
-      if (p[0].revents) return true;
-    }
-  }
+  bool pockaj_na(int fd) const { return pockaj_na_citanie(fd, koniec_[0]); }
   // Until the server goes: a connection held so, unread and unanswered, is a server gone silent.
   void pockaj_na_koniec() const {
     pollfd p{koniec_[0], POLLIN, 0};

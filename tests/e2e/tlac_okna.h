@@ -59,19 +59,21 @@ inline std::set<int> riadky_z_textu(const std::string& text) {
   return r;
 }
 
-// Labels in the jobs captured so far in a queue's folder: a ZPL format (^XA) each, but for the
-// one with which CUPS's driver ends each page to delete its graphic again (^ID).
-inline std::size_t etikety_zpl(const CupsTestovaci& cups, const std::string& priecinok) {
-  const auto pocet = [](const std::string& text, std::string_view co) {
+// Labels in one job's ZPL: a format (^XA) each, but for the one with which CUPS's driver ends
+// each page to delete its graphic again (^ID).
+inline std::size_t etikety_v_zpl(const std::string& zpl) {
+  const auto pocet = [&](std::string_view co) {
     std::size_t n = 0;
-    for (std::size_t i = text.find(co); i != std::string::npos; i = text.find(co, i + 1)) ++n;
+    for (std::size_t i = zpl.find(co); i != std::string::npos; i = zpl.find(co, i + 1)) ++n;
     return n;
   };
+  return pocet("^XA") - pocet("^ID");
+}
+
+// Labels in the jobs captured so far in a queue's folder.
+inline std::size_t etikety_zpl(const CupsTestovaci& cups, const std::string& priecinok) {
   std::size_t n = 0;
-  for (const auto& [id, cesta] : cups.ulohy(priecinok)) {
-    const std::string uloha = precitaj(cesta);
-    n += pocet(uloha, "^XA") - pocet(uloha, "^ID");
-  }
+  for (const auto& [id, cesta] : cups.ulohy(priecinok)) n += etikety_v_zpl(precitaj(cesta));
   return n;
 }
 
@@ -118,6 +120,13 @@ inline std::set<int> cisla(const std::vector<UlohaCups>& ulohy) {
 inline std::size_t cakajuce(const CupsTestovaci& cups, const std::string& front) {
   const auto ulohy = cups.ulohy_ipp(front, "not-completed");
   return static_cast<std::size_t>(std::ranges::count_if(ulohy, [](const UlohaCups& u) { return !u.prichadza; }));
+}
+
+// Rows od to po; none when po < od.
+inline std::set<int> riadky(int od, int po) {
+  std::set<int> r;
+  for (int i = od; i <= po; ++i) r.insert(i);
+  return r;
 }
 
 // Rows 1 to n, each once.

@@ -50,23 +50,6 @@ std::set<int> rozdiel(const std::set<int>& a, const std::set<int>& b) {
   return r;
 }
 
-// Rows od to po; none when po < od.
-std::set<int> riadky(int od, int po) {
-  std::set<int> r;
-  for (int i = od; i <= po; ++i) r.insert(i);
-  return r;
-}
-
-// Labels in a raw job's ZPL, counted as etikety_zpl counts them.
-std::size_t etikety(const std::string& zpl) {
-  const auto pocet = [&](std::string_view co) {
-    std::size_t n = 0;
-    for (std::size_t i = zpl.find(co); i != std::string::npos; i = zpl.find(co, i + 1)) ++n;
-    return n;
-  };
-  return pocet("^XA") - pocet("^ID");
-}
-
 class OsudRiadkovOkno : public DavkaVOkne {
  protected:
   // While a request is held the program waits for its answer, LIMIT_CUPS at most: what the test
@@ -192,7 +175,7 @@ TEST_P(FrontaZnovaVytvorena, NieJeOdoslane) {
   // The rows of the jobs made so far, read from their documents before the queue takes them along.
   const auto riadky_uloh = [&](int pocet) {
     std::size_t n = 0;
-    for (int id = 1; id <= pocet; ++id) n += etikety(cups.dokument_v_spoole(id));
+    for (int id = 1; id <= pocet; ++id) n += etikety_v_zpl(cups.dokument_v_spoole(id));
     return static_cast<int>(n);
   };
   int stare = 0;  // rows of the jobs gone with the old queue

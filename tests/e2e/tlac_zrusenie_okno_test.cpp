@@ -34,13 +34,6 @@ class TlacZrusenieOkno : public DavkaVOkne {
   }
 };
 
-// Rows `od` to `po`.
-std::set<int> riadky(int od, int po) {
-  std::set<int> r;
-  for (int i = od; i <= po; ++i) r.insert(i);
-  return r;
-}
-
 class ZrusenaTretia : public TlacZrusenieOkno, public ::testing::WithParamInterface<bool> {};
 
 // The batch's third job cancelled in CUPS while the first two wait there: after its request

@@ -35,7 +35,7 @@ describe('start-up: templates that cannot be taken', () => {
         panel: document.querySelector('.panel') != null,
       }));
       assert.deepEqual(v, { pripravene: '1', prvky: ['p-1'], aktivna: posledna, panel: true }, posledna);
-      const o = (await zaznamOznamov(page));
+      const o = await zaznamOznamov(page);
       assert.deepEqual(o, [{ druh: 'chyba', text: 'Šablóna „Alfa“ obsahuje poškodené prvky (5); zobrazuje sa bez nich.' }], posledna);
       // The timers run: a check of updates is armed (the first fires 20 s after start).
       assert.equal(await page.evaluate(() => typeof window.__ulozCakajuce), 'function');

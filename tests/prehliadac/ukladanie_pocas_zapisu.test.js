@@ -20,6 +20,8 @@ describe('a flush of a failing save', () => {
       const zapisyNastaveni = async () => (await zapisy(page, '/nastavenia.json')).length;
       const drzane = () =>
         page.evaluate(() => (window.__host.cakajuce.uloz ?? []).filter((c) => c.args.meno === 'nastavenia.json').length);
+      const cakajNaDrzany = () =>
+        page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
       const zlyhaj = () =>
         page.evaluate((chyba) => {
           const cakajuce = window.__host.cakajuce.uloz;
@@ -47,10 +49,10 @@ describe('a flush of a failing save', () => {
         await page.clock.runFor(10);
         assert.equal(await zapisyNastaveni(), 2, 'nothing more while one write is unanswered');
         await zlyhaj();
-        await page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
+        await cakajNaDrzany();
         assert.deepEqual(await oznamy(), [ZLYHANIE], "the retry's failure shows nothing");
       } else {
-        await page.waitForFunction(() => (window.__host.cakajuce.uloz ?? []).some((c) => c.args.meno === 'nastavenia.json'));
+        await cakajNaDrzany();
       }
       assert.equal(await zapisyNastaveni(), retryVLete ? 3 : 2);
       await zlyhaj();
