@@ -216,12 +216,15 @@ inline std::optional<std::array<MiestoKliku, 4>> tlacidla_prepinacov(const Snimk
 // The buttons of the switches, in the order tlacidla_prepinacov gives them.
 enum class Prepinac { klasika, sklo, sk, en };
 
-// Presses one of them with the pointer alone, where a shot of the window taken now shows it: the
-// press is one stream of pointer events, with no key that WebKit could take apart from it and out
-// of order. False when the shot showed no switches.
-inline bool stlac_prepinac(const std::string& displej, const std::string& okno, Prepinac p) {
-  const auto tlacidla = tlacidla_prepinacov(odfot_okno(displej, okno));
-  if (!tlacidla) return false;
+// Presses one of them with the pointer alone, where shots of the window show it: the press is one
+// stream of pointer events, with no key that WebKit could take apart from it and out of order. A
+// page whose view is made may not be painted yet on a loaded machine: the switches are looked for
+// until a shot shows them. False when none did within the limit.
+inline bool stlac_prepinac(const std::string& displej, const std::string& okno, Prepinac p,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  std::optional<std::array<MiestoKliku, 4>> tlacidla;
+  if (!pockaj(limit, [&] { return (tlacidla = tlacidla_prepinacov(odfot_okno(displej, okno))).has_value(); }))
+    return false;
   const MiestoKliku b = (*tlacidla)[static_cast<std::size_t>(p)];
   klikni(displej, okno, b.x, b.y);
   return true;
